@@ -1,0 +1,55 @@
+// The image type of the analysis.
+#pragma once
+
+#include "core/image/Rgba32.h"
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace quorvane {
+
+/// A pixel array and its size. Rows are stored bottom-up without padding: buffer row 0 is the bottom line of the
+/// picture. Copies share the pixels; Clone() makes an independent image.
+class FaceImage {
+public:
+    /// An image without pixels, which is not valid.
+    FaceImage() = default;
+    /// Takes over at least width x height pixels.
+    FaceImage(std::vector<Rgba32> pixels, int width, int height);
+    /// Shares width x height pixels; through the pointer's aliasing constructor they may live in any other object.
+    FaceImage(std::shared_ptr<Rgba32[]> pixels, int width, int height);
+
+    /// An image of which the caller is about to write every pixel.
+    static FaceImage Uninitialized(int width, int height);
+    static FaceImage Filled(int width, int height, Rgba32 color);
+    /// A copy of the first width x height pixels.
+    static FaceImage CopyOf(std::span<const Rgba32> pixels, int width, int height);
+    FaceImage Clone() const;
+
+    bool IsValid() const { return _pixels && _width > 0 && _height > 0; }
+    int Width() const { return _width; }
+    int Height() const { return _height; }
+
+    /// All pixels; none when the image is not valid.
+    std::span<Rgba32> Pixels() { return {_pixels.get(), PixelCount()}; }
+    std::span<const Rgba32> Pixels() const { return {_pixels.get(), PixelCount()}; }
+
+    std::span<Rgba32> Row(int bufferRow) { return Pixels().subspan(RowStart(bufferRow), _width); }
+    std::span<const Rgba32> Row(int bufferRow) const { return Pixels().subspan(RowStart(bufferRow), _width); }
+
+    /// The row `topLeftY` lines below the top of the picture.
+    std::span<Rgba32> RowFromTop(int topLeftY) { return Row(_height - 1 - topLeftY); }
+    std::span<const Rgba32> RowFromTop(int topLeftY) const { return Row(_height - 1 - topLeftY); }
+
+private:
+    std::size_t RowStart(int bufferRow) const { return static_cast<std::size_t>(bufferRow) * _width; }
+    std::size_t PixelCount() const { return IsValid() ? RowStart(_height) : 0; }
+
+    std::shared_ptr<Rgba32[]> _pixels;
+    int _width = 0;
+    int _height = 0;
+};
+
+} // namespace quorvane

@@ -1,0 +1,18 @@
+// The landmarks themselves as values.
+#pragma once
+
+#include "core/measures/FaceMeasureBase.h"
+
+namespace quorvane {
+
+/// The pixel coordinates of every landmark, numbered from 1; draws them as dots.
+class MeasureLandmarks final : public FaceMeasureBase {
+public:
+    static constexpr int NumLandmarksDumped = 98;
+
+    MeasureLandmarks();
+    std::string Label() const override { return "LANDMARKS"; }
+    MeasureValues Calc(FaceMeasureContext& ctx, bool render) const override;
+};
+
+} // namespace quorvane

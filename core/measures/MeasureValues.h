@@ -1,0 +1,47 @@
+// The named results of a measure.
+#pragma once
+
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane {
+
+struct MeasureValue {
+    std::string Name;
+    double Value = 0;
+};
+
+/// Item name to value, enumerated in the order of insertion.
+class MeasureValues {
+public:
+    MeasureValues() = default;
+    /// The names must differ.
+    MeasureValues(std::initializer_list<MeasureValue> values) : _values(values) {}
+
+    /// Replaces the value of a name that is present, in its place; appends any other.
+    void Set(std::string_view name, double value) {
+        if (const auto found = std::ranges::find(_values, name, &MeasureValue::Name); found != _values.end())
+            found->Value = value;
+        else
+            _values.push_back({std::string(name), value});
+    }
+
+    [[nodiscard]] std::optional<double> Find(std::string_view name) const {
+        const auto found = std::ranges::find(_values, name, &MeasureValue::Name);
+        return found != _values.end() ? std::optional(found->Value) : std::nullopt;
+    }
+
+    auto begin() const { return _values.begin(); }
+    auto end() const { return _values.end(); }
+    std::size_t size() const { return _values.size(); }
+    bool empty() const { return _values.empty(); }
+
+private:
+    std::vector<MeasureValue> _values;
+};
+
+} // namespace quorvane

@@ -1,0 +1,36 @@
+// The entry point of the analysis: from a photo to landmarks, a crop and a millimetre scale.
+#pragma once
+
+#include "core/detect/IQuorvaneInference.h"
+#include "core/image/FaceImage.h"
+#include "core/pipeline/FacePipelineResult.h"
+#include "core/pipeline/FacePose.h"
+
+#include <optional>
+
+/// The state is process-wide and unguarded: any thread may call, but only one call may be in progress at a time.
+namespace quorvane::FacePipeline {
+
+/// Creates the detectors on `inference`, which is borrowed until the next call. Null leaves the pipeline not ready.
+void Initialize(IQuorvaneInference* inference);
+
+bool IsReady();
+
+/// Whether the eye keypoints of the face that Run detected last were plausible.
+bool LastDetectionEyesOk();
+
+/// Analyses the most probable face and never changes the photo's pixels. Answers nothing when the pipeline is not
+/// ready or finds no face. Throws CropError when a face cannot be aligned, and lets the service's exceptions through.
+///
+/// \param rotationAngle  the clockwise quarter turn, in degrees, that shows the photo upright; only the face detector
+///                       uses it
+/// \param flipHorizontal analyse a mirrored copy
+/// \param tiltThreshold  level a frontal photo that is tilted by more degrees than this; negative: never
+/// \param crop           cut the aligned crop of a frontal face; a side profile is always cut
+[[nodiscard]] std::optional<FacePipelineResult> Run(const FaceImage& photo, int rotationAngle, bool flipHorizontal,
+                                                    FacePose forcePose, float tiltThreshold, bool crop);
+
+/// The rotation angle for a landscape photo: 90 unless it shows an upright face or the pipeline is not ready, else 0.
+int SuggestRotation(const FaceImage& image);
+
+} // namespace quorvane::FacePipeline

@@ -1,0 +1,38 @@
+// The fixed geometry of the two crops and the landmarks they rest on.
+#pragma once
+
+#include "core/image/Rgba32.h"
+
+namespace quorvane::QuorvaneConstants {
+
+/// The side of both crops, in pixels.
+inline constexpr int StyleganWidth = 1024;
+
+// Where the pupils land in the aligned crop. Sides are the subject's: the right pupil is on the image's left.
+inline constexpr int StyleganLeftPupilX = 640;
+inline constexpr int StyleganLeftPupilY = 480;
+inline constexpr int StyleganRightPupilX = 380;
+inline constexpr int StyleganRightPupilY = 480;
+inline constexpr int StyleganPupilDist = 260;
+
+inline constexpr float StdPupilDistMm = 63;
+/// The tilt threshold that never levels a photo.
+inline constexpr float DefaultTiltThreshold = -1;
+
+// The WFLW landmark layout.
+inline constexpr int LmRightPupil = 96;
+inline constexpr int LmLeftPupil = 97;
+inline constexpr int LmCount = 98;
+
+inline constexpr Rgba32 FillColorWhite{255, 255, 255, 255};
+inline constexpr Rgba32 FillColorBlack{0, 0, 0, 255};
+
+/// Millimetres per pixel of every profile crop.
+inline constexpr float LateralPix2mm = 0.24f;
+
+// The margins around the face in the profile crop, as fractions of its side.
+inline constexpr float LateralPadTopRatio = 0.12f;
+inline constexpr float LateralPadBottomRatio = 0.10f;
+inline constexpr float LateralLeftMarginRatio = 0.20f;
+
+} // namespace quorvane::QuorvaneConstants
