@@ -1,0 +1,83 @@
+#include "platform/image/ImageCodec.h"
+
+#include "platform/image/QtImage.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+#include <algorithm>
+#include <mutex>
+#include <stdexcept>
+
+namespace quorvane::platform::ImageCodec {
+
+namespace {
+
+/// Above the 200 megapixels of the largest phone cameras.
+constexpr qint64 MaxPixels = 256'000'000;
+constexpr int MaxDecodedMegabytes = 1024;
+
+bool HasSaneSize(const QImageReader& reader) {
+    static std::once_flag limitRaised;
+    std::call_once(limitRaised, QImageReader::setAllocationLimit, MaxDecodedMegabytes);
+    const QSize size = reader.size();
+    return !size.isEmpty() && qint64{size.width()} * size.height() <= MaxPixels;
+}
+
+/// The JPEG decoder paints whatever is missing grey and reports success, so look for the end marker ourselves. The
+/// header segments are stepped over, because an embedded thumbnail has an end marker of its own.
+bool IsWholeJpeg(QByteArrayView file) {
+    constexpr uchar Marker = 0xFF;
+    constexpr uchar StartOfScan = 0xDA;
+    const auto byteAt = [&](qsizetype index) { return static_cast<uchar>(file[index]); };
+
+    qsizetype at = 2;
+    while (at + 3 < file.size() && byteAt(at) == Marker && byteAt(at + 1) != StartOfScan)
+        at += byteAt(at + 1) == Marker ? 1 : 2 + byteAt(at + 2) * 256 + byteAt(at + 3);
+    return at < file.size() && file.indexOf("\xFF\xD9", at) >= 0;
+}
+
+QSize LimitedTo(QSize size, int maxSize) {
+    if (std::max(size.width(), size.height()) <= maxSize)
+        return size;
+    return size.scaled(maxSize, maxSize, Qt::KeepAspectRatio).expandedTo({1, 1});
+}
+
+} // namespace
+
+std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality) {
+    QBuffer encoded;
+    if (!ToQImage(texture).save(&encoded, "JPEG", quality))
+        throw std::runtime_error("The image could not be encoded as JPEG.");
+    return {encoded.data().begin(), encoded.data().end()};
+}
+
+Texture DecodePng(std::span<const std::uint8_t> bytes) {
+    QBuffer buffer;
+    buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes)));
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false);
+    return HasSaneSize(reader) ? FromQImage(reader.read()) : Texture();
+}
+
+Texture LoadPhoto(const std::filesystem::path& path, int maxSize) {
+    std::error_code unreadable;
+    QFile file(path);
+    if (!std::filesystem::is_regular_file(path, unreadable) || !file.open(QIODevice::ReadOnly))
+        return {};
+
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    if (!HasSaneSize(reader))
+        return {};
+    const bool isJpeg = reader.format() == "jpeg";
+    if (const QSize limited = LimitedTo(reader.size(), maxSize); limited != reader.size())
+        reader.setScaledSize(limited);
+
+    Texture photo = FromQImage(reader.read());
+    return !isJpeg || (file.seek(0) && IsWholeJpeg(file.readAll())) ? photo : Texture();
+}
+
+} // namespace quorvane::platform::ImageCodec

@@ -1,0 +1,24 @@
+// Textures to and from image files. Safe on any thread.
+#pragma once
+
+#include "platform/image/Texture.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+namespace quorvane::platform::ImageCodec {
+
+/// Both throw std::runtime_error when the texture is none or cannot be encoded.
+std::vector<std::uint8_t> EncodePng(const Texture& texture);
+std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality);
+
+/// None when the bytes are not a whole PNG.
+[[nodiscard]] Texture DecodePng(std::span<const std::uint8_t> bytes);
+
+/// A photo in any format Qt reads, whatever its name says: upright by its EXIF orientation and scaled down so that no
+/// side exceeds `maxSize`. None when the file is missing, cut short, not an image, or claims an absurd size.
+[[nodiscard]] Texture LoadPhoto(const std::filesystem::path& path, int maxSize);
+
+} // namespace quorvane::platform::ImageCodec

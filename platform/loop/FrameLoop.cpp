@@ -1,0 +1,78 @@
+#include "platform/loop/FrameLoop.h"
+
+#include <QThreadPool>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace quorvane::platform {
+
+namespace {
+
+FrameLoop* current = nullptr;
+
+FrameLoop::Clock SteadyClock() {
+    return [start = std::chrono::steady_clock::now()] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+}
+
+} // namespace
+
+FrameLoop::FrameLoop() : FrameLoop(SteadyClock()) {}
+
+FrameLoop::FrameLoop(Clock clock) : _clock(std::move(clock)), _workers(std::make_unique<QThreadPool>()) {
+    if (current)
+        throw std::logic_error("There is a frame loop already.");
+    current = this;
+}
+
+FrameLoop::~FrameLoop() {
+    StopWorkers();
+    current = nullptr;
+}
+
+FrameLoop& FrameLoop::Current() {
+    if (!current)
+        throw std::logic_error("There is no frame loop.");
+    return *current;
+}
+
+std::shared_ptr<Dispatcher> FrameLoop::MainDispatcher() {
+    return current ? current->_dispatcher : nullptr;
+}
+
+void FrameLoop::Step() {
+    const double now = _clock();
+    _deltaTime = static_cast<float>(now - std::exchange(_frameStart, now));
+
+    _dispatcher->Drain();
+    for (const Promise<>& waiting : std::exchange(_waitingForFrame, {}))
+        waiting.Resolve();
+    Update.Call();
+
+    _waitingForFrame = std::exchange(_waitingForPresent, {});
+    Present.Call();
+}
+
+Task<> FrameLoop::NextFrame() {
+    return _waitingForPresent.emplace_back().Wait();
+}
+
+void FrameLoop::SetPaused(bool paused) {
+    if (std::exchange(_paused, paused) != paused)
+        Paused.Call(paused);
+}
+
+void FrameLoop::StartWorker(std::function<void()> job) {
+    if (!_dispatcher->IsClosed())
+        _workers->start(std::move(job));
+}
+
+void FrameLoop::StopWorkers() {
+    _dispatcher->Close();
+    _workers->clear();
+    _workers->waitForDone();
+}
+
+} // namespace quorvane::platform

@@ -1,0 +1,99 @@
+// The app's heartbeat: frames, clocks, pause and resume, and the worker pool.
+#pragma once
+
+#include "platform/loop/Callbacks.h"
+#include "platform/loop/Dispatcher.h"
+#include "platform/loop/Promise.h"
+
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+class QThreadPool;
+
+namespace quorvane::platform {
+
+/// One exists at a time, on the main thread. It has no timer of its own: the window steps it sixty times a second,
+/// a test steps it by hand.
+class FrameLoop {
+public:
+    /// Seconds since the loop was made.
+    using Clock = std::function<double()>;
+
+    FrameLoop();
+    explicit FrameLoop(Clock clock);
+    ~FrameLoop();
+    FrameLoop(const FrameLoop&) = delete;
+    FrameLoop& operator=(const FrameLoop&) = delete;
+
+    static FrameLoop& Current();
+    /// The main thread's dispatcher, or null while there is no loop. It stays safe to use after the loop has gone.
+    static std::shared_ptr<Dispatcher> MainDispatcher();
+
+    /// One frame: posted work, the routines that wait for it, the Update callbacks, then the Present callbacks.
+    void Step();
+
+    /// Ends in the frame after the next presentation, so whatever was changed before the wait has been drawn.
+    Task<> NextFrame();
+
+    /// Seconds since start-up.
+    [[nodiscard]] float Now() const { return static_cast<float>(_clock()); }
+    /// Seconds between the starts of the previous frame and this one.
+    [[nodiscard]] float DeltaTime() const { return _deltaTime; }
+
+    /// Tells the Paused callbacks when the app goes to the background (true) or returns (false).
+    void SetPaused(bool paused);
+    /// False while the app is in the background and nothing has asked to keep running there.
+    [[nodiscard]] bool WantsFrames() const { return !_paused || RunInBackground; }
+
+    /// Runs `job`, which must not throw, on the worker pool. Prefer RunOnWorker.
+    void StartWorker(std::function<void()> job);
+    /// Begins the shutdown: ends every hand-over with an error, drops the jobs that have not begun and waits for the
+    /// rest. No routine that waits for a worker continues afterwards.
+    void StopWorkers();
+
+    Callbacks<> Update;
+    Callbacks<> Present;
+    Callbacks<bool> Paused;
+    int TargetFrameRate = 60;
+    bool RunInBackground = false;
+
+private:
+    Clock _clock;
+    double _frameStart = 0;
+    float _deltaTime = 0;
+    bool _paused = false;
+    std::vector<Promise<>> _waitingForPresent;
+    std::vector<Promise<>> _waitingForFrame;
+    std::shared_ptr<Dispatcher> _dispatcher = std::make_shared<Dispatcher>();
+    std::unique_ptr<QThreadPool> _workers;
+};
+
+inline Task<> NextFrame() {
+    return FrameLoop::Current().NextFrame();
+}
+
+/// Starts `work` on the worker pool; the task ends on the main thread with its value or its error. The work goes on
+/// even if the task is destroyed, so it must own what it touches. Long work should give up once
+/// `FrameLoop::MainDispatcher()->IsClosed()`.
+template <class Work, class T = std::invoke_result_t<Work&>>
+Task<T> RunOnWorker(Work work) {
+    const Promise<T> promise;
+    auto job = [promise, work = std::make_shared<Work>(std::move(work)), main = FrameLoop::MainDispatcher()] {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                (*work)();
+                main->Post([promise] { promise.Resolve(); });
+            } else {
+                main->Post([promise, value = std::make_shared<T>((*work)())] { promise.Resolve(std::move(*value)); });
+            }
+        } catch (...) {
+            main->Post([promise, error = std::current_exception()] { promise.Reject(error); });
+        }
+    };
+    FrameLoop::Current().StartWorker(std::move(job));
+    return promise.Wait();
+}
+
+} // namespace quorvane::platform

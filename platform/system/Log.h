@@ -1,0 +1,39 @@
+// The app's log: one line an event, to standard error and to a file. Safe on any thread.
+#pragma once
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quorvane::platform::Log {
+
+enum class Level { Info, Warning, Error };
+
+void Info(std::string_view message);
+void Warning(std::string_view message);
+void Error(std::string_view message);
+
+/// Logs an error that nothing else handled.
+void Unhandled(const std::exception_ptr& error);
+
+/// Runs `callback`; an error that leaves it is logged and goes no further.
+template <class Callback>
+void Guarded(Callback&& callback) {
+    try {
+        callback();
+    } catch (...) {
+        Unhandled(std::current_exception());
+    }
+}
+
+/// Starts a new log file at `path`; the one before it is kept beside it with ".previous" in its name.
+void OpenFile(const std::filesystem::path& path);
+/// The log file, or an empty path when there is none.
+std::filesystem::path FilePath();
+
+/// Hands the lines to `sink` in place of standard error; an empty sink restores that.
+void Redirect(std::function<void(Level, std::string_view)> sink);
+
+} // namespace quorvane::platform::Log

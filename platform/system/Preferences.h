@@ -1,0 +1,16 @@
+// The stored key/value settings, a file in the device's configuration folder. Main thread only.
+#pragma once
+
+#include <string>
+
+namespace quorvane::platform::Preferences {
+
+/// `fallback` when the key is absent or its value is not a number of that kind.
+float GetFloat(const std::string& key, float fallback);
+int GetInt(const std::string& key, int fallback);
+
+/// Both save to disk at once. A failure is logged; the value then holds until the app ends.
+void SaveFloat(const std::string& key, float value);
+void SaveInt(const std::string& key, int value);
+
+} // namespace quorvane::platform::Preferences

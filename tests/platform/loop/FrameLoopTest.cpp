@@ -1,0 +1,94 @@
+#include "platform/loop/FrameLoop.h"
+
+#include "platform/loop/TaskScope.h"
+#include "tests/support/TestPlatform.h"
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+
+namespace quorvane::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+struct FrameLoopTest : testing::Test {
+    test::TestPlatform Platform;
+    std::vector<std::string> Events;
+
+    Task<> NoteAfterOneFrame(std::shared_ptr<int> held = nullptr) {
+        co_await NextFrame();
+        Events.emplace_back(held ? "continued holding" : "continued");
+    }
+};
+
+TEST_F(FrameLoopTest, ARoutineContinuesOnlyAfterItsChangesWerePresented) {
+    const Subscription presents = FrameLoop::Current().Present.Add([&] { Events.emplace_back("present"); });
+    Platform.Await(NoteAfterOneFrame());
+    EXPECT_THAT(Events, ElementsAre("present", "continued", "present"));
+}
+
+TEST_F(FrameLoopTest, WorkersAnswerOnTheMainThreadWithTheirValueOrError) {
+    const auto main = FrameLoop::MainDispatcher();
+    EXPECT_FALSE(*Platform.Await(RunOnWorker([main] { return std::make_unique<bool>(main->IsMainThread()); })));
+
+    bool sentToMain = false;
+    Platform.Await(RunOnWorker([&] { main->Send([&] { sentToMain = main->IsMainThread(); }); }));
+    EXPECT_TRUE(sentToMain);
+
+    EXPECT_THROW(Platform.Await(RunOnWorker([main] { main->Send([] { throw std::domain_error("x"); }); })),
+                 std::domain_error);
+}
+
+TEST_F(FrameLoopTest, ShuttingDownEndsAWaitingHandOverWithAnError) {
+    const auto main = FrameLoop::MainDispatcher();
+    std::atomic<bool> ran = false;
+    std::atomic<bool> failed = false;
+    const Task<> work = RunOnWorker([&] {
+        try {
+            main->Send([&] { ran = true; });
+        } catch (const std::runtime_error&) {
+            failed = true;
+        }
+    });
+    main->WaitForWork(1min);
+
+    FrameLoop::Current().StopWorkers();
+    Platform.Step();
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(work.IsDone());
+}
+
+TEST_F(FrameLoopTest, DestroyingAScopeUnwindsItsRoutines) {
+    const auto held = std::make_shared<int>();
+    {
+        TaskScope scope;
+        scope.Start(NoteAfterOneFrame(held));
+        EXPECT_EQ(held.use_count(), 2);
+    }
+    EXPECT_EQ(held.use_count(), 1);
+    Platform.Step();
+    Platform.Step();
+    EXPECT_THAT(Events, ElementsAre());
+}
+
+TEST_F(FrameLoopTest, ErrorsOfCallbacksAndRoutinesAreLoggedAndTheFrameGoesOn) {
+    FrameLoop& loop = FrameLoop::Current();
+    const Subscription failing = loop.Update.Add([] { throw std::runtime_error("in a callback"); });
+    const Subscription next = loop.Update.Add([&] { Events.emplace_back("updated"); });
+    Platform.Step();
+
+    const Promise<int> answer;
+    TaskScope scope;
+    scope.Start(answer.Wait());
+    answer.Reject(std::make_exception_ptr(std::runtime_error("in a routine")));
+
+    EXPECT_THAT(Events, ElementsAre("updated"));
+    EXPECT_THAT(Platform.Errors(), ElementsAre(HasSubstr("in a callback"), HasSubstr("in a routine")));
+}
+
+} // namespace
+} // namespace quorvane::platform
