@@ -1,0 +1,62 @@
+#include "host/image/FaceImageBridge.h"
+
+#include <cmath>
+
+namespace quorvane::FaceImageBridge {
+
+using platform::Pixel;
+using platform::Texture;
+
+namespace {
+
+Rgba32 ToCore(Pixel pixel) {
+    return {pixel.R, pixel.G, pixel.B, pixel.A};
+}
+
+int QuarterTurns(int degrees) {
+    const int withinOneTurn = (degrees % 360 + 360) % 360;
+    return static_cast<int>(std::nearbyint(static_cast<float>(withinOneTurn) / 90)) % 4;
+}
+
+} // namespace
+
+Texture ToTexture(const FaceImage& img) {
+    static_assert(sizeof(Pixel) == sizeof(Rgba32), "both are the bytes R, G, B, A");
+    const auto* first = reinterpret_cast<const Pixel*>(img.Pixels().data());
+    return {img.Width(), img.Height(), std::vector<Pixel>(first, first + img.Pixels().size())};
+}
+
+FaceImage FromTexture(const Texture& tex) {
+    return FromPixels32(tex.Pixels(), tex.Width(), tex.Height());
+}
+
+FaceImage FromPixels32(std::span<const Pixel> pixels, int width, int height) {
+    return FaceImage::CopyOf({reinterpret_cast<const Rgba32*>(pixels.data()), pixels.size()}, width, height);
+}
+
+FaceImage FromCameraPixels(std::span<const Pixel> pixels, int width, int height, int videoRotationAngle,
+                           bool flipHorizontal) {
+    const int turns = QuarterTurns(videoRotationAngle);
+    const bool transposed = turns % 2 == 1;
+    const bool rowsReversed = turns >= 2;
+    const bool columnsReversed = rowsReversed != flipHorizontal;
+
+    FaceImage upright = FaceImage::Uninitialized(transposed ? height : width, transposed ? width : height);
+    for (int y = 0; y < upright.Height(); ++y) {
+        const std::span<Rgba32> row = upright.Row(y);
+        for (int x = 0; x < upright.Width(); ++x) {
+            const int along = transposed ? y : x;
+            const int across = transposed ? x : y;
+            const int sourceRow = rowsReversed ? height - 1 - across : across;
+            const int sourceColumn = columnsReversed ? width - 1 - along : along;
+            row[x] = ToCore(pixels[static_cast<size_t>(sourceRow) * width + sourceColumn]);
+        }
+    }
+    return upright;
+}
+
+Texture RotateCw90(const Texture& tex) {
+    return ToTexture(FromCameraPixels(tex.Pixels(), tex.Width(), tex.Height(), 90, true));
+}
+
+} // namespace quorvane::FaceImageBridge
