@@ -20,10 +20,21 @@ int QuarterTurns(int degrees) {
 
 } // namespace
 
+static_assert(sizeof(Pixel) == sizeof(Rgba32), "both are the bytes R, G, B, A");
+
+FaceImage ViewOf(const Texture& tex) {
+    auto* first = reinterpret_cast<Rgba32*>(const_cast<Pixel*>(tex.Pixels().data()));
+    return {std::shared_ptr<Rgba32[]>(std::make_shared<Texture>(tex), first), tex.Width(), tex.Height()};
+}
+
+Texture IntoTexture(FaceImage img) {
+    const auto owner = std::make_shared<const FaceImage>(std::move(img));
+    const auto* first = reinterpret_cast<const Pixel*>(owner->Pixels().data());
+    return {owner->Width(), owner->Height(), std::shared_ptr<const Pixel[]>(owner, first)};
+}
+
 Texture ToTexture(const FaceImage& img) {
-    static_assert(sizeof(Pixel) == sizeof(Rgba32), "both are the bytes R, G, B, A");
-    const auto* first = reinterpret_cast<const Pixel*>(img.Pixels().data());
-    return {img.Width(), img.Height(), std::vector<Pixel>(first, first + img.Pixels().size())};
+    return IntoTexture(img.Clone());
 }
 
 FaceImage FromTexture(const Texture& tex) {
@@ -56,7 +67,7 @@ FaceImage FromCameraPixels(std::span<const Pixel> pixels, int width, int height,
 }
 
 Texture RotateCw90(const Texture& tex) {
-    return ToTexture(FromCameraPixels(tex.Pixels(), tex.Width(), tex.Height(), 90, true));
+    return IntoTexture(FromCameraPixels(tex.Pixels(), tex.Width(), tex.Height(), 90, true));
 }
 
 } // namespace quorvane::FaceImageBridge

@@ -1,4 +1,4 @@
-// Between the platform's textures and the core's images. Both keep their rows bottom-up; every result has new pixels.
+// Between the platform's textures and the core's images. Both keep their rows bottom-up.
 #pragma once
 
 #include "core/image/FaceImage.h"
@@ -7,6 +7,13 @@
 #include <span>
 
 namespace quorvane::FaceImageBridge {
+
+/// The texture's own pixels as an image, for reading only.
+FaceImage ViewOf(const platform::Texture& tex);
+/// The image's own pixels as a texture; no copy of the image may change them afterwards.
+platform::Texture IntoTexture(FaceImage img);
+
+// The results below have new pixels.
 
 platform::Texture ToTexture(const FaceImage& img);
 FaceImage FromTexture(const platform::Texture& tex);

@@ -9,7 +9,14 @@ namespace quorvane::platform {
 Texture::Texture(int width, int height, std::vector<Pixel> bottomUp) : _width(width), _height(height) {
     if (width < 1 || height < 1 || bottomUp.size() != static_cast<size_t>(width) * height)
         throw std::invalid_argument("A texture's pixels do not match its size.");
-    _pixels = std::make_shared<const std::vector<Pixel>>(std::move(bottomUp));
+    const auto owner = std::make_shared<const std::vector<Pixel>>(std::move(bottomUp));
+    _pixels = {owner, owner->data()};
+}
+
+Texture::Texture(int width, int height, std::shared_ptr<const Pixel[]> bottomUp)
+    : _width(width), _height(height), _pixels(std::move(bottomUp)) {
+    if (width < 1 || height < 1 || !_pixels)
+        throw std::invalid_argument("A texture needs pixels.");
 }
 
 Texture Texture::Scaled(int width, int height) const {

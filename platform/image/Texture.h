@@ -25,11 +25,15 @@ public:
     Texture() = default;
     /// Throws std::invalid_argument unless both sizes are positive and there are width * height pixels.
     Texture(int width, int height, std::vector<Pixel> bottomUp);
+    /// Shares width * height pixels, which nobody may change any more; they may live in any other object.
+    Texture(int width, int height, std::shared_ptr<const Pixel[]> bottomUp);
 
     explicit operator bool() const { return _pixels != nullptr; }
     [[nodiscard]] int Width() const { return _width; }
     [[nodiscard]] int Height() const { return _height; }
-    [[nodiscard]] std::span<const Pixel> Pixels() const { return _pixels ? *_pixels : std::span<const Pixel>(); }
+    [[nodiscard]] std::span<const Pixel> Pixels() const {
+        return {_pixels.get(), _pixels ? static_cast<std::size_t>(_width) * _height : 0};
+    }
 
     /// A filtered copy, stretched to this size.
     [[nodiscard]] Texture Scaled(int width, int height) const;
@@ -40,7 +44,7 @@ public:
 private:
     int _width = 0;
     int _height = 0;
-    std::shared_ptr<const std::vector<Pixel>> _pixels;
+    std::shared_ptr<const Pixel[]> _pixels;
 };
 
 } // namespace quorvane::platform

@@ -1,0 +1,35 @@
+// Finds the face in every frame of a video.
+#pragma once
+
+#include "host/video/VideoFrameData.h"
+#include "platform/image/Texture.h"
+#include "platform/loop/Task.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace quorvane::VideoAnalyzer {
+
+/// Longer videos are analysed over their first MaxFrames frames.
+inline constexpr int MaxFrames = 5000;
+
+enum class Outcome : std::int32_t { Ok = 0, OpenFailed = 1, NoFaces = 2, Canceled = 3 };
+
+/// Only an Ok result has frames, a frame rate and a thumbnail.
+struct Result {
+    VideoAnalyzer::Outcome Outcome = VideoAnalyzer::Outcome::Ok;
+    /// The frames that could be read and show a face, in ascending order.
+    std::vector<VideoFrameData> Frames;
+    float Fps = 0;
+    /// The aligned crop of the first of them.
+    platform::Texture Thumbnail;
+};
+
+/// Analyses one video frame per frame of the app, on the main thread. `cancelRequested` is asked before each frame
+/// and `progress` told after it; either may be empty. An error of the analysis ends the task with that error.
+platform::Task<Result> AnalyzeAsync(std::filesystem::path path, std::function<void(int done, int total)> progress,
+                                    std::function<bool()> cancelRequested);
+
+} // namespace quorvane::VideoAnalyzer

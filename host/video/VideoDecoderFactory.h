@@ -1,0 +1,19 @@
+// Opens videos with the decoder of the platform the app runs on.
+#pragma once
+
+#include "host/video/IVideoDecoder.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace quorvane::VideoDecoderFactory {
+
+[[nodiscard]] bool IsSupported();
+
+/// Null, with a warning in the log, when the file cannot be opened as a video.
+[[nodiscard]] std::unique_ptr<IVideoDecoder> Open(const std::filesystem::path& path);
+
+/// Whether the name ends in ".mp4", ".mov" or ".m4v", in any case. The file is not looked at.
+[[nodiscard]] bool IsVideoPath(const std::filesystem::path& path);
+
+} // namespace quorvane::VideoDecoderFactory

@@ -1,0 +1,53 @@
+// Videos made at test time.
+#pragma once
+
+#include "platform/image/Texture.h"
+
+#include <filesystem>
+#include <functional>
+
+namespace quorvane::test {
+
+struct VideoOptions {
+    int Fps = 30;
+    /// Frames from one key frame to the next.
+    int KeyFrameInterval = 12;
+    int BFrames = 0;
+    /// B-frames before a key frame may depend on it.
+    bool OpenGop = false;
+    /// Frames last one, two or three times 1 / Fps in turn.
+    bool VariableFrameRate = false;
+    bool Hevc = false;
+    bool TenBit = false;
+    /// BT.601 in place of BT.709.
+    bool Bt601 = false;
+    bool FullRange = false;
+    /// The file tells players to turn its frames clockwise by this many degrees, then to mirror them left to right.
+    int Rotation = 0;
+    bool Mirrored = false;
+    /// An edit list hides this many of the first frames, as trimming on a phone does.
+    int HiddenFrames = 0;
+    /// The index lies before the frames, so a truncated file still opens.
+    bool IndexFirst = false;
+    /// The index is spread over the file, as in a live recording.
+    bool Fragmented = false;
+};
+
+/// Writes an MP4 file whose frames are `frameAt(0)` to `frameAt(frameCount - 1)`, all of one even size, and returns
+/// its path. Throws on failure.
+std::filesystem::path WriteVideo(const std::filesystem::path& path, int frameCount,
+                                 const std::function<platform::Texture(int index)>& frameAt,
+                                 const VideoOptions& options = {});
+
+/// A 128 x 64 picture that shows a number below 65536 in a way that survives compression.
+platform::Texture NumberedFrame(int number);
+/// The number that such a picture shows; -1 for no texture.
+int NumberOf(const platform::Texture& frame);
+
+/// A picture whose pixels are `colorAt(x, y)`, counted from the top left.
+platform::Texture Painted(int width, int height, const std::function<platform::Pixel(int x, int y)>& colorAt);
+platform::Pixel PixelFromTop(const platform::Texture& texture, int x, int y);
+/// The largest difference between the two in any channel.
+int ColorDistance(platform::Pixel a, platform::Pixel b);
+
+} // namespace quorvane::test
