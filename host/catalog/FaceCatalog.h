@@ -1,0 +1,99 @@
+// The store of every analysed photo and video: one folder an entry, and their list in memory.
+#pragma once
+
+#include "core/image/FaceImage.h"
+#include "host/catalog/EntryContents.h"
+#include "host/catalog/FaceClip.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quorvane {
+
+struct VideoFrameData;
+
+/// Main thread only; new entries are encoded and written on workers.
+///
+/// Files are replaced atomically. Only content that is malformed or missing is ever deleted as corrupt, never what
+/// merely could not be read. An id that is not one plain folder name fails an operation before it touches the disk.
+/// Operations that are not said to throw log their failures as warnings.
+class FaceCatalog : public std::enable_shared_from_this<FaceCatalog> {
+public:
+    using MeasureState = quorvane::MeasureState;
+    using EntryPtr = std::shared_ptr<CatalogEntry>;
+
+    /// Made and loaded on first use, from the folder "catalog" in the device's data folder.
+    static FaceCatalog& Instance();
+    /// Forgets the instance; the next use loads the catalog afresh.
+    static void Release();
+
+    /// Newest first.
+    [[nodiscard]] const std::vector<EntryPtr>& Entries() const { return _entries; }
+
+    // New entries. A failure fails the task and leaves the list as it was.
+
+    /// `original` is shared with a worker: leave its pixels alone until the task ends.
+    platform::Task<EntryPtr> Save(platform::Texture crop, std::vector<Vec2> landmarks,
+                                  std::optional<FaceAnalysisMeta> analysis, std::string source, FaceImage original,
+                                  int rotAngle, bool flipHorizontal);
+    /// Copies a video into the catalog folder, where it lasts until it is saved or discarded, or the app starts again.
+    platform::Task<std::filesystem::path> StageVideo(std::filesystem::path sourceVideoPath);
+    /// Does nothing for an empty path or a file that has gone.
+    void DiscardStaged(const std::filesystem::path& stagedPath);
+    platform::Task<EntryPtr> SaveVideo(std::filesystem::path sourceVideoPath, std::vector<VideoFrameData> frames,
+                                       float fps, platform::Texture thumbCrop, std::string source, bool moveSource);
+
+    // Opening and deleting
+
+    /// Null when the entry is unknown or cannot be opened.
+    [[nodiscard]] std::unique_ptr<FaceClip> LoadClip(const std::string& id);
+    /// Deletes a photo entry that turns out to be corrupt. One whose crop is there but cannot be decoded is kept.
+    [[nodiscard]] PhotoDetail LoadDetail(const std::string& id);
+    /// Throws when the folder cannot be deleted; the entry then stays in the list.
+    void Delete(const std::string& id);
+
+    // A photo's original and its re-analysis
+
+    [[nodiscard]] bool HasOriginal(const std::string& id) const;
+    [[nodiscard]] std::optional<OriginalPhoto> LoadOriginal(const std::string& id) const;
+    /// Turns the stored picture; its stored angle stays.
+    [[nodiscard]] bool RotateOriginalCw90(const std::string& id);
+
+    /// Replaces landmarks, analysis, crop and thumbnail together: after an error, which is thrown, or a crash the entry
+    /// has all of the old ones.
+    void SaveReanalysis(const std::string& id, const platform::Texture& crop, std::span<const Vec2> landmarks,
+                        const std::optional<FaceAnalysisMeta>& analysis);
+    /// Both throw on failure.
+    void SaveLandmarks(const std::string& id, std::span<const Vec2> landmarks);
+    void SaveAnalysis(const std::string& id, const std::optional<FaceAnalysisMeta>& analysis);
+    /// Replaces the crop and the thumbnail. Does nothing without a crop or without the entry's folder.
+    void SaveCrop(const std::string& id, const platform::Texture& crop);
+
+    // The user's choices for an entry
+
+    /// Throws on failure.
+    void SaveMeasures(const std::string& id, std::span<const MeasureState> states);
+    /// None when no selection is stored or it cannot be read.
+    [[nodiscard]] std::optional<std::vector<MeasureState>> LoadMeasures(const std::string& id);
+    /// Both change the entry in memory even when it cannot be written.
+    void UpdateCutRange(const std::string& id, int cutStart, int cutEnd);
+    void UpdateForcedPose(const std::string& id, const std::string& forcedPose);
+
+private:
+    explicit FaceCatalog(std::filesystem::path dir);
+
+    void LoadAll();
+    [[nodiscard]] EntryPtr FindEntry(const std::string& id) const;
+    platform::Task<EntryPtr> AddWhenWritten(EntryMeta meta, platform::Task<platform::Texture> written);
+    void CacheThumbnail(const std::string& id, platform::Texture thumbnail);
+    void WriteMeta(const CatalogEntry& entry);
+
+    std::filesystem::path _dir;
+    std::vector<EntryPtr> _entries;
+};
+
+} // namespace quorvane

@@ -1,0 +1,80 @@
+// Whole files and folders, written so that neither an error nor a crash leaves half a file. Safe on any thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace quorvane::platform {
+
+/// What every file operation throws. The message names the operation, the path and the cause.
+class FileError : public std::system_error {
+public:
+    FileError(std::string_view operation, const std::filesystem::path& path, std::error_code cause);
+
+    /// The file is known not to be there. Every other error says nothing about the file or its content.
+    [[nodiscard]] bool IsMissing() const;
+};
+
+namespace Files {
+
+using Bytes = std::vector<std::uint8_t>;
+
+/// Throws when it cannot be told.
+[[nodiscard]] bool Exists(const std::filesystem::path& path);
+
+/// Both refuse anything but a regular file.
+[[nodiscard]] Bytes Read(const std::filesystem::path& path);
+[[nodiscard]] std::string ReadText(const std::filesystem::path& path);
+
+/// Creates or replaces a file atomically, through a PendingFile.
+void Write(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+void WriteText(const std::filesystem::path& path, std::string_view text);
+[[nodiscard]] Bytes ToBytes(std::string_view text);
+
+/// Copies a regular file to a path that is still free. The copy appears whole or not at all, and is given up with an
+/// error as soon as the app shuts down.
+void Copy(const std::filesystem::path& from, const std::filesystem::path& to);
+/// Gives a file a second name, or copies it where the file system cannot.
+void LinkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to);
+/// Renames a file or folder over whatever is at `to`. Between file systems a file is copied and then removed.
+void Move(const std::filesystem::path& from, const std::filesystem::path& to);
+
+/// A path that does not exist is no error.
+void Remove(const std::filesystem::path& file);
+/// With everything in it. Symbolic links are not followed.
+void RemoveFolder(const std::filesystem::path& folder);
+/// Removes a file or a folder where nothing depends on it; never throws.
+void Discard(const std::filesystem::path& path);
+
+/// With any missing parents.
+void CreateFolder(const std::filesystem::path& folder);
+/// Returns once the names in the folder are on disk.
+void SyncFolder(const std::filesystem::path& folder);
+
+struct FolderItem {
+    std::string Name;
+    bool IsFolder = false;
+};
+
+/// In the file system's order.
+[[nodiscard]] std::vector<FolderItem> List(const std::filesystem::path& folder);
+
+/// 32 random lower-case hexadecimal digits.
+[[nodiscard]] std::string RandomName();
+/// A hidden name that no other file has, and the test for one. Only a crash leaves such a file behind.
+[[nodiscard]] std::string TemporaryName();
+[[nodiscard]] bool IsTemporaryName(std::string_view name);
+
+/// For tests: `fault` is asked before each step that reaches the disk, one call at a time, and the step fails with the
+/// `errno` value that it answers; 0 lets it run. An empty function ends that.
+void InjectFaults(std::function<int(std::string_view operation, const std::filesystem::path& path)> fault);
+
+} // namespace Files
+
+} // namespace quorvane::platform

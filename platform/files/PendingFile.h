@@ -1,0 +1,38 @@
+// A file that is written beside its target and takes its place only when it is complete.
+#pragma once
+
+#include "platform/files/Files.h"
+
+namespace quorvane::platform {
+
+/// The target is untouched until a commit succeeds; destroying an uncommitted file removes it. Failures are FileErrors.
+class PendingFile {
+public:
+    /// Creates an empty file under a temporary name in the target's folder. A target that is a symbolic link stands for
+    /// the file it points to; one that exists and is no regular file is refused.
+    explicit PendingFile(const std::filesystem::path& target);
+    PendingFile(PendingFile&& other) noexcept;
+    PendingFile& operator=(PendingFile&&) = delete;
+    ~PendingFile();
+
+    /// Where another writer may fill the file. Its extension is not the target's.
+    [[nodiscard]] const std::filesystem::path& Path() const { return _path; }
+
+    void Append(std::span<const std::uint8_t> bytes);
+    /// Returns once the content is on disk. A commit does this itself.
+    void Flush();
+
+    /// Puts the file in the target's place, with the permissions of the file it replaces.
+    void Commit();
+    /// Like Commit, but answers false and stays pending when something is at the target's path.
+    [[nodiscard]] bool CommitIfAbsent();
+
+private:
+    void Committed();
+
+    std::filesystem::path _target;
+    /// Empty once committed.
+    std::filesystem::path _path;
+};
+
+} // namespace quorvane::platform
