@@ -1,0 +1,214 @@
+#include "platform/ui/Canvas.h"
+
+#include "platform/image/QtImage.h"
+#include "platform/loop/FrameLoop.h"
+#include "platform/system/Device.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/ScrollView.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace quorvane::ui {
+
+using platform::Device;
+namespace Log = platform::Log;
+
+namespace {
+
+constexpr int MousePointerId = -1;
+
+/// How far a pointer may wander before its press becomes a drag.
+float DragThresholdPixels() {
+    constexpr float Least = 10;
+    constexpr float Inches = 0.08f;
+    return std::max(Least, Device::Current().Dpi * Inches);
+}
+
+} // namespace
+
+Canvas::Canvas(std::string name, float width)
+    : _width(width), _onPresent(platform::FrameLoop::Current().Present.Add([this] { EndFrame(); })) {
+    _name = std::move(name);
+}
+
+float Canvas::PixelsPerUnit() const {
+    return static_cast<float>(Device::Current().ScreenWidth) / _width;
+}
+
+Rect Canvas::RootRect() const {
+    const Device& device = Device::Current();
+    return {0, 0, _width, _width * static_cast<float>(device.ScreenHeight) / static_cast<float>(device.ScreenWidth)};
+}
+
+bool Canvas::NeedsPaint() {
+    EnsureArranged();
+    return _needsPaint;
+}
+
+void Canvas::Draw(QPainter& painter) {
+    EnsureArranged();
+    _needsPaint = false;
+    painter.save();
+    painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    painter.scale(PixelsPerUnit(), PixelsPerUnit());
+    PaintTree(painter, painter.transform().mapRect(QRectF(0, 0, _rect.Width, _rect.Height)));
+    painter.restore();
+}
+
+platform::Texture Canvas::Screenshot() {
+    QImage image(Device::Current().ScreenWidth, Device::Current().ScreenHeight, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    Draw(painter);
+    painter.end();
+    return platform::FromQImage(std::move(image));
+}
+
+void Canvas::SetControlsEnabled(bool enabled) {
+    _controlsEnabled = enabled;
+    if (!enabled)
+        EndGesture(false);
+}
+
+void Canvas::MouseDown(Point screen) {
+    _input.MousePosition = screen;
+    _input.MouseHeld = _input.MousePressedThisFrame = true;
+    PointerDown(MousePointerId, screen);
+}
+
+void Canvas::MouseMove(Point screen) {
+    _input.MousePosition = screen;
+    PointerMove(MousePointerId, screen);
+}
+
+void Canvas::MouseUp(Point screen) {
+    _input.MousePosition = screen;
+    _input.MouseHeld = false;
+    PointerUp(MousePointerId, screen);
+}
+
+void Canvas::Wheel(Point screen, float steps) {
+    _input.MousePosition = screen;
+    _input.Wheel += steps;
+    const auto isScrollView = [](const Node& node) { return dynamic_cast<const ScrollView*>(&node) != nullptr; };
+    if (const auto view = _controlsEnabled ? NearestAt(screen, isScrollView) : nullptr)
+        static_cast<ScrollView&>(*view).OnWheel(steps);
+}
+
+void Canvas::TouchDown(int id, Point screen) {
+    _input.Touches.push_back({id, screen, true});
+    // A second finger makes a pinch, which is no tap.
+    if (_input.Touches.size() == 1)
+        PointerDown(id, screen);
+    else
+        EndGesture(false);
+}
+
+void Canvas::TouchMove(int id, Point screen) {
+    if (const auto touch = std::ranges::find(_input.Touches, id, &Input::Touch::Id); touch != _input.Touches.end())
+        touch->Position = screen;
+    PointerMove(id, screen);
+}
+
+void Canvas::TouchUp(int id, Point screen) {
+    std::erase_if(_input.Touches, [id](const Input::Touch& touch) { return touch.Id == id; });
+    PointerUp(id, screen);
+}
+
+void Canvas::CancelPointers() {
+    _input.Touches.clear();
+    _input.MouseHeld = false;
+    EndGesture(false);
+}
+
+void Canvas::KeyDown(QKeyEvent& key) {
+    if (key.key() == Qt::Key_Escape && !key.isAutoRepeat())
+        _input.EscapePressedThisFrame = true;
+    const auto field = _focused.lock();
+    if (!field || !_controlsEnabled)
+        return;
+    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Escape)
+        Focus(nullptr);
+    else
+        field->Edit(key);
+}
+
+template <class Accepts>
+std::shared_ptr<Node> Canvas::NearestAt(Point screen, Accepts accepts) {
+    for (Node* node = HitTest(screen); node && node != this; node = node->_parent) {
+        if (std::invoke(accepts, *node))
+            return node->shared_from_this();
+    }
+    return nullptr;
+}
+
+void Canvas::PointerDown(int id, Point screen) {
+    if (!_controlsEnabled || _gesture)
+        return;
+    auto pressed = NearestAt(screen, &Node::TakesPresses);
+    const auto draggable = NearestAt(screen, &Node::TakesDrags);
+    // Catching a list that still glides only stops it.
+    if (auto* view = dynamic_cast<ScrollView*>(draggable.get()); view && view->StopGliding())
+        pressed = nullptr;
+
+    _gesture = Gesture{id, screen, screen, pressed, draggable, draggable && draggable == pressed};
+    Focus(std::dynamic_pointer_cast<InputField>(pressed));
+    if (pressed)
+        Log::Guarded([&] { pressed->OnPress(pressed->LocalFromScreen(screen).value_or(Point{})); });
+}
+
+void Canvas::PointerMove(int id, Point screen) {
+    const auto dragged = _gesture && _gesture->PointerId == id ? _gesture->Draggable.lock() : nullptr;
+    if (!dragged || !dragged->IsShown())
+        return;
+    if (!_gesture->Dragging) {
+        if ((screen - _gesture->Start).Length() < DragThresholdPixels())
+            return;
+        _gesture->Dragging = true;
+        if (const auto pressed = std::exchange(_gesture->Pressed, {}).lock())
+            pressed->OnRelease(false);
+    }
+    const auto from = dragged->LocalFromScreen(std::exchange(_gesture->Last, screen));
+    const auto to = dragged->LocalFromScreen(screen);
+    if (from && to)
+        Log::Guarded([&] { dragged->OnDrag(*from, *to); });
+}
+
+void Canvas::PointerUp(int id, Point screen) {
+    if (_gesture && _gesture->PointerId == id)
+        EndGesture(_gesture->Pressed.lock() == NearestAt(screen, &Node::TakesPresses));
+}
+
+void Canvas::EndGesture(bool tapped) {
+    const std::optional<Gesture> gesture = std::exchange(_gesture, std::nullopt);
+    if (!gesture)
+        return;
+    if (const auto dragged = gesture->Draggable.lock(); dragged && gesture->Dragging)
+        dragged->OnDragEnd();
+    if (const auto pressed = gesture->Pressed.lock())
+        Log::Guarded([&] { pressed->OnRelease(tapped); });
+}
+
+void Canvas::Focus(const std::shared_ptr<InputField>& field) {
+    const auto before = std::exchange(_focused, field).lock();
+    if (before == field)
+        return;
+    if (before)
+        Log::Guarded([&] { before->SetEditing(false); });
+    if (field)
+        field->SetEditing(true);
+}
+
+void Canvas::EndFrame() {
+    for (Input::Touch& touch : _input.Touches)
+        touch.BeganThisFrame = false;
+    _input.MousePressedThisFrame = _input.EscapePressedThisFrame = false;
+    _input.Wheel = 0;
+    if (const auto field = _focused.lock(); field && !field->IsShown())
+        Focus(nullptr);
+}
+
+} // namespace quorvane::ui

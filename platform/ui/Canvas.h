@@ -1,0 +1,76 @@
+// The root of the user interface: it fills the screen, paints the tree and routes input into it.
+#pragma once
+
+#include "platform/image/Texture.h"
+#include "platform/loop/Callbacks.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Node.h"
+
+class QKeyEvent;
+
+namespace quorvane::ui {
+
+class InputField;
+
+/// It is always `width` units wide and has the shape of the device's screen.
+class Canvas : public Node {
+public:
+    Canvas(std::string name, float width);
+
+    /// Physical pixels a canvas unit.
+    [[nodiscard]] float PixelsPerUnit() const override;
+
+    /// Whether anything that is shown has changed since the last Draw.
+    [[nodiscard]] bool NeedsPaint();
+    /// The painter's units must be physical pixels.
+    void Draw(QPainter& painter);
+    /// What the screen shows.
+    [[nodiscard]] platform::Texture Screenshot();
+
+    [[nodiscard]] const Input& GetInput() const { return _input; }
+    /// While off, no control is pressed, dragged, scrolled or typed into; GetInput still follows the user.
+    void SetControlsEnabled(bool enabled);
+
+    // What the window, or a test, reports. Points are screen pixels from the bottom-left. An error in a handler is
+    // logged.
+    void MouseDown(Point screen);
+    void MouseMove(Point screen);
+    void MouseUp(Point screen);
+    void Wheel(Point screen, float steps);
+    void TouchDown(int id, Point screen);
+    void TouchMove(int id, Point screen);
+    void TouchUp(int id, Point screen);
+    /// The system took the fingers and the mouse away: nothing is tapped.
+    void CancelPointers();
+    void KeyDown(QKeyEvent& key);
+
+private:
+    /// The mouse or the first finger, from its press to its release.
+    struct Gesture {
+        int PointerId = 0;
+        Point Start;
+        Point Last;
+        std::weak_ptr<Node> Pressed;
+        std::weak_ptr<Node> Draggable;
+        bool Dragging = false;
+    };
+
+    [[nodiscard]] Rect RootRect() const override;
+    template <class Accepts>
+    std::shared_ptr<Node> NearestAt(Point screen, Accepts accepts);
+    void PointerDown(int id, Point screen);
+    void PointerMove(int id, Point screen);
+    void PointerUp(int id, Point screen);
+    void EndGesture(bool tapped);
+    void Focus(const std::shared_ptr<InputField>& field);
+    void EndFrame();
+
+    float _width;
+    Input _input;
+    bool _controlsEnabled = true;
+    std::optional<Gesture> _gesture;
+    std::weak_ptr<InputField> _focused;
+    platform::Subscription _onPresent;
+};
+
+} // namespace quorvane::ui

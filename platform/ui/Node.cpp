@@ -1,0 +1,263 @@
+#include "platform/ui/Node.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <ranges>
+
+namespace quorvane::ui {
+
+namespace {
+
+auto ActiveOf(const std::vector<std::shared_ptr<Node>>& nodes) {
+    return nodes | std::views::filter([](const auto& node) { return node->IsActive(); });
+}
+
+/// The length of `count` things in a row, with gaps between them.
+float Stacked(float total, std::ptrdiff_t count, float spacing) {
+    return total + spacing * static_cast<float>(std::max<std::ptrdiff_t>(count - 1, 0));
+}
+
+} // namespace
+
+Node::~Node() {
+    // A child that is handling a tap outlives its parent for a moment.
+    for (const auto& child : _children)
+        child->_parent = nullptr;
+}
+
+void Node::Adopt(const std::shared_ptr<Node>& child, std::string name, const Placement& placement) {
+    child->_name = std::move(name);
+    child->_placement = placement;
+    child->_parent = this;
+    _children.push_back(child);
+    Invalidate();
+}
+
+void Node::DestroyChildren() {
+    for (const auto& child : std::exchange(_children, {})) {
+        child->_parent = nullptr;
+        child->_active = false;
+    }
+    Invalidate();
+}
+
+void Node::MoveToFront() {
+    auto& siblings = _parent->_children;
+    const auto self = std::ranges::find(siblings, this, &std::shared_ptr<Node>::get);
+    std::rotate(self, self + 1, siblings.end());
+    Invalidate();
+}
+
+Node* Node::Find(std::string_view path) const {
+    const size_t slash = path.find('/');
+    for (const auto& child : _children) {
+        Node* found = nullptr;
+        if (child->_name == path.substr(0, slash))
+            found = slash == std::string_view::npos ? child.get() : child->Find(path.substr(slash + 1));
+        if (found || (found = child->Find(path)))
+            return found;
+    }
+    return nullptr;
+}
+
+void Node::SetActive(bool active) {
+    if (Change(_active, active) && _parent)
+        _parent->Invalidate();
+}
+
+void Node::Place(const Placement& placement) {
+    Change(_placement, placement);
+}
+
+void Node::SetScale(Point scale) {
+    Change(_scale, scale);
+}
+
+void Node::SetClockwiseTurn(float degrees) {
+    Change(_clockwiseTurn, degrees);
+}
+
+void Node::SetClipsChildren(bool clips) {
+    Change(_clipsChildren, clips);
+}
+
+void Node::SetLayout(const ListLayout& list) {
+    _layout = list;
+    Invalidate();
+}
+
+void Node::SetLayout(const GridLayout& grid) {
+    _layout = grid;
+    Invalidate();
+}
+
+void Node::SetPreferredHeight(float height) {
+    Change(_preferredHeight, std::optional(height));
+}
+
+Node& Node::Root() {
+    return _parent ? _parent->Root() : *this;
+}
+
+void Node::Invalidate() {
+    Node& root = Root();
+    root._needsLayout = true;
+    root._needsPaint |= IsShown();
+}
+
+void Node::EnsureArranged() {
+    Node& root = Root();
+    const Rect rect = root.RootRect();
+    root._needsPaint |= rect != root._rect;
+    if (std::exchange(root._needsLayout, false) || rect != root._rect)
+        root.Arrange(rect);
+}
+
+float Node::ContentWidth() {
+    const auto* list = std::get_if<ListLayout>(&_layout);
+    if (!list)
+        return 0;
+    float widest = 0;
+    for (const auto& child : ActiveOf(_children))
+        widest = std::max(widest, child->ContentWidth());
+    return list->Padding.Left + widest + list->Padding.Right;
+}
+
+float Node::ContentHeight(float width) {
+    const std::ptrdiff_t count = std::ranges::distance(ActiveOf(_children));
+    if (const auto* list = std::get_if<ListLayout>(&_layout)) {
+        float rows = 0;
+        for (const auto& child : ActiveOf(_children))
+            rows += child->PreferredHeight(width - list->Padding.Left - list->Padding.Right);
+        return list->Padding.Top + Stacked(rows, count, list->Spacing) + list->Padding.Bottom;
+    }
+    if (const auto* grid = std::get_if<GridLayout>(&_layout)) {
+        const std::ptrdiff_t rows = (count + grid->Columns - 1) / grid->Columns;
+        return grid->Padding.Top + Stacked(static_cast<float>(rows) * grid->CellSize, rows, grid->Spacing) +
+               grid->Padding.Bottom;
+    }
+    return 0;
+}
+
+float Node::PreferredHeight(float width) {
+    return _preferredHeight ? *_preferredHeight : ContentHeight(width);
+}
+
+void Node::Arrange(const Rect& rect) {
+    _rect = rect;
+    if (const auto* list = std::get_if<ListLayout>(&_layout)) {
+        ArrangeList(*list);
+    } else if (const auto* grid = std::get_if<GridLayout>(&_layout)) {
+        ArrangeGrid(*grid);
+    } else {
+        for (const auto& child : _children)
+            ArrangePlaced(*child);
+    }
+    OnArranged();
+}
+
+void Node::ArrangePlaced(Node& child) const {
+    Point size = child._placement.SizeIn(_rect.Size());
+    if (const auto* list = std::get_if<ListLayout>(&child._layout); list && list->FitWidth)
+        size.X = child.ContentWidth();
+    if (child.HasLayout())
+        size.Y = child.ContentHeight(size.X);
+    child.Arrange(child._placement.RectIn(_rect.Size(), size));
+}
+
+void Node::ArrangeList(const ListLayout& list) {
+    const float width = _rect.Width - list.Padding.Left - list.Padding.Right;
+    float top = _rect.Height - list.Padding.Top;
+    for (const auto& child : ActiveOf(_children)) {
+        const float height = child->PreferredHeight(width);
+        child->Arrange({list.Padding.Left, top - height, width, height});
+        top -= height + list.Spacing;
+    }
+}
+
+void Node::ArrangeGrid(const GridLayout& grid) {
+    const float pitch = grid.CellSize + grid.Spacing;
+    const Point first{grid.Padding.Left, _rect.Height - grid.Padding.Top - grid.CellSize};
+    int index = 0;
+    for (const auto& child : ActiveOf(_children)) {
+        const auto [row, column] = std::div(index++, grid.Columns);
+        child->Arrange({first.X + static_cast<float>(column) * pitch, first.Y - static_cast<float>(row) * pitch,
+                        grid.CellSize, grid.CellSize});
+    }
+}
+
+QTransform Node::ParentFromLocal() const {
+    if (!_parent)
+        return {};
+    const Point pivot = _rect.At(_placement.Pivot);
+    return QTransform::fromTranslate(pivot.X, _parent->_rect.Height - pivot.Y)
+        .rotate(_clockwiseTurn)
+        .scale(_scale.X, _scale.Y)
+        .translate(_rect.X - pivot.X, pivot.Y - _rect.Top());
+}
+
+QTransform Node::RootFromLocal() const {
+    return _parent ? ParentFromLocal() * _parent->RootFromLocal() : QTransform();
+}
+
+Point Node::Size() {
+    EnsureArranged();
+    return _rect.Size();
+}
+
+Rect Node::CanvasRect() {
+    EnsureArranged();
+    const QRectF bounds = RootFromLocal().mapRect(QRectF(0, 0, _rect.Width, _rect.Height));
+    return {static_cast<float>(bounds.left()), static_cast<float>(Root()._rect.Height - bounds.bottom()),
+            static_cast<float>(bounds.width()), static_cast<float>(bounds.height())};
+}
+
+std::optional<Point> Node::LocalFromScreen(Point screen) {
+    EnsureArranged();
+    bool invertible = false;
+    const QTransform localFromRoot = RootFromLocal().inverted(&invertible);
+    if (!invertible)
+        return std::nullopt;
+    const Point onCanvas = screen * (1 / Root().PixelsPerUnit());
+    const QPointF local = localFromRoot.map(QPointF(onCanvas.X, Root()._rect.Height - onCanvas.Y));
+    return Point{static_cast<float>(local.x()), static_cast<float>(_rect.Height - local.y())};
+}
+
+bool Node::ContainsScreenPoint(Point screen) {
+    const std::optional<Point> local = LocalFromScreen(screen);
+    return local && Rect{0, 0, _rect.Width, _rect.Height}.Contains(*local);
+}
+
+Node* Node::HitTest(Point screen) {
+    if (!_active || (_clipsChildren && !ContainsScreenPoint(screen)))
+        return nullptr;
+    for (auto child = _children.rbegin(); child != _children.rend(); ++child) {
+        if (Node* hit = (*child)->HitTest(screen))
+            return hit;
+    }
+    return _catchesPointer && ContainsScreenPoint(screen) ? this : nullptr;
+}
+
+void Node::PaintTree(QPainter& painter, const QRectF& visibleOnDevice) {
+    if (!_active)
+        return;
+    const QRectF local(0, 0, _rect.Width, _rect.Height);
+    const QTransform deviceFromLocal = ParentFromLocal() * painter.transform();
+    const QRectF onDevice = deviceFromLocal.mapRect(local);
+    // Rows and cells keep within their rectangles, so a long list costs only what is in view.
+    if (_parent && _parent->HasLayout() && !onDevice.intersects(visibleOnDevice))
+        return;
+
+    painter.save();
+    painter.setTransform(deviceFromLocal);
+    painter.setOpacity(painter.opacity() * Opacity());
+    Paint(painter, _rect.Size());
+    if (_clipsChildren)
+        painter.setClipRect(local, Qt::IntersectClip);
+    for (const auto& child : _children)
+        child->PaintTree(painter, _clipsChildren ? visibleOnDevice & onDevice : visibleOnDevice);
+    painter.restore();
+}
+
+} // namespace quorvane::ui

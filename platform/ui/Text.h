@@ -1,0 +1,89 @@
+// A text in the built-in font, and an icon from the built-in icon font.
+#pragma once
+
+#include "platform/ui/Node.h"
+
+class QPainterPath;
+class QTextLayout;
+
+namespace quorvane::ui {
+
+/// Copies of the shape behind it, moved by the distance towards all four corners.
+struct Outline {
+    Color Tint = Clear;
+    float Distance = 0;
+
+    friend bool operator==(const Outline&, const Outline&) = default;
+};
+
+struct TextStyle {
+    /// The font's em, in canvas units.
+    int Size = 14;
+    bool Bold = false;
+    Color Tint = White;
+    /// The point of the rectangle that the text is drawn towards.
+    Point Align = Centre;
+    float LineSpacing = 1;
+    /// The text is neither wrapped nor cut. Otherwise it wraps, and lines after the first that do not fit are left out.
+    bool Overflows = false;
+    /// When above 0, the size shrinks as far as this to make the text fit.
+    int BestFitMinSize = 0;
+    Outline Edge;
+
+    friend bool operator==(const TextStyle&, const TextStyle&) = default;
+};
+
+/// Plain UTF-8 text. It catches the pointer; as a row of a list it is as high as its lines.
+class Text : public Node {
+public:
+    Text(std::string text, const TextStyle& style);
+    ~Text() override;
+
+    void SetText(const std::string& text);
+    [[nodiscard]] const std::string& GetText() const { return _text; }
+    void SetFontSize(int size);
+    [[nodiscard]] const TextStyle& Style() const { return _style; }
+    /// Whether every line is drawn.
+    [[nodiscard]] bool Fits();
+
+protected:
+    void Paint(QPainter& painter, Point size) override;
+    [[nodiscard]] float ContentWidth() override;
+    [[nodiscard]] float ContentHeight(float width) override;
+
+private:
+    const QTextLayout& Lines(float width, int fontSize);
+    const QTextLayout& LinesIn(Point size);
+
+    std::string _text;
+    TextStyle _style;
+    std::unique_ptr<QTextLayout> _lines;
+    float _linesWidth = 0;
+};
+
+/// The outline of an icon in a unit square; null stands for a missing icon.
+using Sprite = std::shared_ptr<const QPainterPath>;
+
+[[nodiscard]] Sprite LoadSprite(std::string_view name);
+
+/// Draws a sprite as large as fits, keeping its shape.
+class Icon : public Node {
+public:
+    explicit Icon(Sprite sprite) : _sprite(std::move(sprite)) {}
+
+    void SetSprite(const Sprite& sprite) { Change(_sprite, sprite); }
+    [[nodiscard]] const Sprite& GetSprite() const { return _sprite; }
+    void SetColor(Color color) { Change(_color, color); }
+    [[nodiscard]] Color GetColor() const { return _color; }
+    void SetOutline(const Outline& outline) { Change(_outline, outline); }
+
+protected:
+    void Paint(QPainter& painter, Point size) override;
+
+private:
+    Sprite _sprite;
+    Color _color = White;
+    Outline _outline;
+};
+
+} // namespace quorvane::ui
