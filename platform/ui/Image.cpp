@@ -43,8 +43,8 @@ void Image::PaintTexture(QPainter& painter, Point size) {
     QImage image = platform::UpsideDownView(_texture);
     if (wholeOnScreen.width() < image.width() * ReduceBelow) {
         if (!_reduced || _reduced->size() != wholeOnScreen)
-            _reduced = std::make_shared<QImage>(
-                image.scaled(wholeOnScreen, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            _reduced =
+                std::make_shared<QImage>(image.scaled(wholeOnScreen, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         image = *_reduced;
     }
 

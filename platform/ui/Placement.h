@@ -63,7 +63,10 @@ struct Placement {
     }
     /// Fills the anchor box less the insets.
     static constexpr Placement Box(Point anchorMin, Point anchorMax, Insets in = {}) {
-        return {anchorMin, anchorMax, Centre, {(in.Left - in.Right) / 2, (in.Bottom - in.Top) / 2},
+        return {anchorMin,
+                anchorMax,
+                Centre,
+                {(in.Left - in.Right) / 2, (in.Bottom - in.Top) / 2},
                 {-in.Left - in.Right, -in.Bottom - in.Top}};
     }
     /// Fills the parent less the insets.
