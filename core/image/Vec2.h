@@ -25,6 +25,7 @@ struct Vec2 {
     friend constexpr Vec2 operator*(float factor, Vec2 v) { return v * factor; }
     friend constexpr Vec2 operator/(Vec2 v, float divisor) { return {v.X / divisor, v.Y / divisor}; }
 
+    bool IsFinite() const { return std::isfinite(X) && std::isfinite(Y); }
     constexpr float SqrMagnitude() const { return X * X + Y * Y; }
     float Magnitude() const { return std::sqrt(SqrMagnitude()); }
 

@@ -1,0 +1,184 @@
+// The axis-aligned half of ImageUtils: flips, bilinear resizing and clipping.
+#include "core/image/ImageUtils.h"
+
+#include "core/image/MathHelpers.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+namespace quorvane::ImageUtils {
+namespace {
+
+/// A pixel as one word, which lets the compiler work on several pixels at once. All four channels are treated alike,
+/// so their order in the word does not matter.
+using Packed = std::uint32_t;
+
+inline Packed LerpPacked(Packed a, Packed b, float t) {
+    const auto channel = [=](int shift) {
+        const auto from = static_cast<float>(static_cast<int>(a >> shift & 0xFF));
+        const auto to = static_cast<float>(static_cast<int>(b >> shift & 0xFF));
+        return static_cast<Packed>(static_cast<int>(from + (to - from) * t)) << shift;
+    };
+    return channel(0) | channel(8) | channel(16) | channel(24);
+}
+
+/// The positions [Begin, End) of a window that fall on a source.
+struct Overlap {
+    int Begin = 0;
+    int End = 0;
+
+    Overlap(std::int64_t windowStart, int windowSize, int sourceSize)
+        : Begin(static_cast<int>(std::clamp<std::int64_t>(-windowStart, 0, windowSize))),
+          End(static_cast<int>(std::clamp<std::int64_t>(sourceSize - windowStart, Begin, windowSize))) {}
+
+    int Size() const { return End - Begin; }
+};
+
+/// Produces a run of columns of a resized image, row by row. The two source rows used last stay resized
+/// horizontally, as the next row mostly needs one or both of them again.
+class RowResizer {
+public:
+    RowResizer(const FaceImage& src, Rect region, int dstWidth, int firstColumn, int columnCount)
+        : _src(src), _left(columnCount), _right(columnCount) {
+        for (int i = 0; i < columnCount; ++i) {
+            const BilinearTap tap = ResizeTap(firstColumn + i, dstWidth, region.X, region.Width, src.Width());
+            _columns.emplace_back(tap.First, tap.Second);
+            _weights.push_back(tap.Weight);
+        }
+        _first.Pixels.resize(columnCount);
+        _second.Pixels.resize(columnCount);
+    }
+
+    void Resize(BilinearTap rows, std::span<Rgba32> out) {
+        if (rows.First == _second.Row)
+            std::swap(_first, _second);
+        Load(_first, rows.First);
+        Load(_second, rows.Second);
+
+        const Packed* first = _first.Pixels.data();
+        const Packed* second = _second.Pixels.data();
+        Rgba32* target = out.data();
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const Packed pixel = LerpPacked(first[i], second[i], rows.Weight);
+            std::memcpy(target + i, &pixel, sizeof pixel);
+        }
+    }
+
+private:
+    struct ResizedRow {
+        int Row = -1;
+        std::vector<Packed> Pixels;
+    };
+
+    void Load(ResizedRow& resized, int row) {
+        if (std::exchange(resized.Row, row) == row)
+            return;
+        // Gathering in a loop of its own leaves the arithmetic a loop over plain arrays, which vectorises.
+        const std::span<const Rgba32> source = _src.Row(row);
+        for (std::size_t i = 0; i < _columns.size(); ++i) {
+            _left[i] = std::bit_cast<Packed>(source[_columns[i].first]);
+            _right[i] = std::bit_cast<Packed>(source[_columns[i].second]);
+        }
+        for (std::size_t i = 0; i < _weights.size(); ++i)
+            resized.Pixels[i] = LerpPacked(_left[i], _right[i], _weights[i]);
+    }
+
+    const FaceImage& _src;
+    std::vector<std::pair<int, int>> _columns;
+    std::vector<float> _weights;
+    std::vector<Packed> _left, _right;
+    ResizedRow _first, _second;
+};
+
+Rect WholeOf(const FaceImage& image) {
+    return {0, 0, image.Width(), image.Height()};
+}
+
+} // namespace
+
+void FlipHorizontal(FaceImage& image) {
+    for (int y = 0; y < image.Height(); ++y)
+        std::ranges::reverse(image.Row(y));
+}
+
+FaceImage FlipVertical(const FaceImage& src) {
+    FaceImage dst = FaceImage::Uninitialized(src.Width(), src.Height());
+    for (int y = 0; y < dst.Height(); ++y)
+        std::ranges::copy(src.RowFromTop(y), dst.Row(y).begin());
+    return dst;
+}
+
+BilinearTap ResizeTap(int index, int dstSize, int regionStart, int regionSize, int srcSize) {
+    const float step = static_cast<float>(regionSize) / static_cast<float>(dstSize);
+    const auto start = static_cast<float>(regionStart);
+    const float position = MathHelpers::Clamp(step * (static_cast<float>(index) + 0.5f) + start - 0.5f, start,
+                                              static_cast<float>(regionStart + regionSize - 1));
+    const int first = MathHelpers::TruncToInt(position);
+    return {first, first + 1 < srcSize ? first + 1 : first, position - static_cast<float>(first)};
+}
+
+Rgba32 LerpColor(Rgba32 a, Rgba32 b, float t) {
+    return std::bit_cast<Rgba32>(LerpPacked(std::bit_cast<Packed>(a), std::bit_cast<Packed>(b), t));
+}
+
+FaceImage ResizeBilinear(const FaceImage& src, Vec2i dstSize) {
+    return ResizeBilinear(src, WholeOf(src), dstSize);
+}
+
+FaceImage ResizeBilinear(const FaceImage& src, Rect region, Vec2i dstSize) {
+    FaceImage dst = FaceImage::Uninitialized(dstSize.X, dstSize.Y);
+    RowResizer resizer(src, region, dst.Width(), 0, dst.Width());
+    for (int y = 0; y < dst.Height(); ++y)
+        resizer.Resize(ResizeTap(y, dst.Height(), region.Y, region.Height, src.Height()), dst.Row(y));
+    return dst;
+}
+
+FaceImage ResizeAndClip(const FaceImage& src, Vec2i scaledSize, Rect topLeftWindow, Rgba32 background) {
+    const auto [windowX, windowY, width, height] = topLeftWindow;
+    const Overlap columns(windowX, width, scaledSize.X);
+    const Overlap rows(windowY, height, scaledSize.Y);
+    if (!src.IsValid() || columns.Size() == 0)
+        return FaceImage::Filled(width, height, background);
+
+    FaceImage dst = FaceImage::Uninitialized(width, height);
+    RowResizer resizer(src, WholeOf(src), scaledSize.X, windowX + columns.Begin, columns.Size());
+    const int topRow = src.Height() - 1;
+    for (int y = 0; y < height; ++y) {
+        const std::span<Rgba32> out = dst.RowFromTop(y);
+        if (y < rows.Begin || y >= rows.End) {
+            std::ranges::fill(out, background);
+            continue;
+        }
+        const BilinearTap fromTop = ResizeTap(windowY + y, scaledSize.Y, 0, src.Height(), src.Height());
+        std::ranges::fill(out.first(columns.Begin), background);
+        resizer.Resize({topRow - fromTop.First, topRow - fromTop.Second, fromTop.Weight},
+                       out.subspan(columns.Begin, columns.Size()));
+        std::ranges::fill(out.subspan(columns.End), background);
+    }
+    return dst;
+}
+
+Clipped SafeClip(const FaceImage& src, Rect rect, Rgba32 background) {
+    FaceImage dst = FaceImage::Filled(rect.Width, rect.Height, background);
+    const Overlap columns(rect.X, dst.Width(), src.Width());
+    const Overlap rows(rect.Y, dst.Height(), src.Height());
+    for (int y = rows.Begin; y < rows.End && columns.Size() > 0; ++y)
+        std::ranges::copy(src.Row(rect.Y + y).subspan(rect.X + columns.Begin, columns.Size()),
+                          dst.Row(y).begin() + columns.Begin);
+    return {std::move(dst), {std::max(-rect.X, 0), std::max(-rect.Y, 0)}};
+}
+
+std::vector<Vec2> ScaleCropPoints(std::span<const Vec2> points, Vec2i cropOrigin, float scale) {
+    std::vector<Vec2> moved;
+    moved.reserve(points.size());
+    for (const Vec2 point : points) {
+        const Vec2 exact = point * scale - Vec2(cropOrigin.X, cropOrigin.Y);
+        moved.emplace_back(MathHelpers::TruncToInt(exact.X), MathHelpers::TruncToInt(exact.Y));
+    }
+    return moved;
+}
+
+} // namespace quorvane::ImageUtils

@@ -1,0 +1,140 @@
+// Detects a face and routes it to the frontal or the lateral branch.
+#include "core/pipeline/FacePipeline.h"
+
+#include "core/detect/BlazeFaceDetector.h"
+#include "core/detect/SpigaLandmarkDetector.h"
+#include "core/image/ImageUtils.h"
+#include "core/image/MathHelpers.h"
+#include "core/lateral/LateralChartRenderer.h"
+#include "core/lateral/LateralCropper.h"
+#include "core/pipeline/PoseClassifier.h"
+#include "core/pipeline/PupilScale.h"
+#include "core/pipeline/StyleGanCropper.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quorvane::FacePipeline {
+namespace {
+
+using Face = SpigaLandmarkDetector::Detection;
+
+/// Widening the photo leaves the profile crop room in front of the nose, and room for the chart behind the head.
+constexpr float LateralWidthMultiplier = 1.5f;
+
+struct State {
+    IQuorvaneInference* Inference = nullptr;
+    BlazeFaceDetector BlazeFace{Inference};
+    SpigaLandmarkDetector Spiga{Inference};
+    bool LastDetectionEyesOk = false;
+};
+
+State state;
+
+FaceImage Mirrored(const FaceImage& image) {
+    FaceImage copy = image.Clone();
+    ImageUtils::FlipHorizontal(copy);
+    return copy;
+}
+
+std::optional<Face> DetectBboxAndLandmarks(const FaceImage& image, int rotationAngle) {
+    const auto detection = state.BlazeFace.TryDetectBbox(image, rotationAngle);
+    state.LastDetectionEyesOk = state.BlazeFace.LastDetectionEyesOk();
+    return detection ? state.Spiga.Detect(image, detection->Bbox) : std::nullopt;
+}
+
+FacePipelineResult RunFrontal(const FaceImage& working, Face face, FacePose resolvedPose, float tiltThreshold,
+                              bool crop) {
+    const float yaw = face.HeadPose.empty() ? 0 : face.HeadPose[0];
+    StyleGanCropper::Result aligned = crop ? StyleGanCropper::Crop(working, face.Landmarks, yaw, tiltThreshold)
+                                           : StyleGanCropper::Result{working, std::move(face.Landmarks)};
+    const float pupillaryDistance = ComputePupillaryDistance(aligned.Landmarks);
+    return {.AlignedCrop = std::move(aligned.Image),
+            .Wflw98 = std::move(aligned.Landmarks),
+            .HeadPose = std::move(face.HeadPose),
+            .Pose = resolvedPose,
+            .Pix2mm = Pix2mmFromPupillaryDistance(pupillaryDistance),
+            .PupillaryDistance = pupillaryDistance,
+            .FaceRotationRad = aligned.RotationRad};
+}
+
+/// Centres the photo on a wider black canvas and moves the landmarks with it.
+std::pair<FaceImage, std::vector<Vec2>> PadCanvasWidth(const FaceImage& photo, std::vector<Vec2> landmarks,
+                                                       float widthMultiplier) {
+    const int width = MathHelpers::RoundToInt(static_cast<float>(photo.Width()) * widthMultiplier);
+    if (width <= photo.Width())
+        return {photo, std::move(landmarks)};
+
+    const int offset = (width - photo.Width()) / 2;
+    for (Vec2& landmark : landmarks)
+        landmark.X += static_cast<float>(offset);
+    const ImageUtils::Rect canvas{-offset, 0, width, photo.Height()};
+    return {ImageUtils::SafeClip(photo, canvas, QuorvaneConstants::FillColorBlack).Image, std::move(landmarks)};
+}
+
+std::optional<FacePipelineResult> RunLateral(FaceImage working, Face face, bool facingLeft, FacePose resolvedPose) {
+    if (!facingLeft) {
+        working = Mirrored(working);
+        auto mirroredFace = DetectBboxAndLandmarks(working, 0);
+        if (!mirroredFace)
+            return std::nullopt;
+        face = std::move(*mirroredFace);
+    }
+
+    const auto [padded, paddedLandmarks] = PadCanvasWidth(working, std::move(face.Landmarks), LateralWidthMultiplier);
+    LateralCropper::Result crop = LateralCropper::Crop(padded, paddedLandmarks);
+    auto analysis = LateralAnalyzer::Analyze(*state.Inference, crop.Image, crop.Landmarks);
+    if (analysis)
+        LateralChartRenderer::Overlay(crop.Image, *analysis);
+    return FacePipelineResult{.AlignedCrop = std::move(crop.Image),
+                              .Wflw98 = std::move(crop.Landmarks),
+                              .HeadPose = std::move(face.HeadPose),
+                              .Pose = resolvedPose,
+                              .IsLateral = true,
+                              .Flipped = !facingLeft,
+                              .Pix2mm = QuorvaneConstants::LateralPix2mm,
+                              .LateralAnalysis = std::move(analysis)};
+}
+
+} // namespace
+
+void Initialize(IQuorvaneInference* inference) {
+    state = State{inference};
+}
+
+bool IsReady() {
+    return state.BlazeFace.IsReady() && state.Spiga.IsReady();
+}
+
+bool LastDetectionEyesOk() {
+    return state.LastDetectionEyesOk;
+}
+
+std::optional<FacePipelineResult> Run(const FaceImage& photo, int rotationAngle, bool flipHorizontal,
+                                      FacePose forcePose, float tiltThreshold, bool crop) {
+    state.LastDetectionEyesOk = false;
+    if (!IsReady() || !photo.IsValid())
+        return std::nullopt;
+
+    FaceImage working = flipHorizontal ? Mirrored(photo) : photo;
+    auto face = DetectBboxAndLandmarks(working, rotationAngle);
+    if (!face)
+        return std::nullopt;
+    if (forcePose == FacePose::Frontal || forcePose == FacePose::Quarter)
+        return RunFrontal(working, std::move(*face), forcePose, tiltThreshold, crop);
+
+    const auto classify = forcePose == FacePose::Detect ? PoseClassifier::IsLateral : PoseClassifier::ForceLateral;
+    const auto [isLateral, facingLeft] = classify(face->HeadPose, face->Landmarks, working.Width());
+    if (isLateral)
+        return RunLateral(std::move(working), std::move(*face), facingLeft, FacePose::Lateral);
+    return RunFrontal(working, std::move(*face), FacePose::Frontal, tiltThreshold, crop);
+}
+
+int SuggestRotation(const FaceImage& image) {
+    if (!IsReady())
+        return 0;
+    static_cast<void>(state.BlazeFace.TryDetectBbox(image, 0));
+    return state.BlazeFace.LastDetectionEyesOk() ? 0 : 90;
+}
+
+} // namespace quorvane::FacePipeline

@@ -1,0 +1,123 @@
+// The text of the renderer: a 5 x 7 bitmap font of capitals, digits and a few signs.
+#include "core/render/FaceRenderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace quorvane::FaceRenderer {
+namespace {
+
+constexpr int GlyphWidth = 5;
+constexpr int GlyphHeight = 7;
+constexpr int GlyphSpacing = 1;
+constexpr int GlyphAdvance = GlyphWidth + GlyphSpacing;
+constexpr Rgba32 TextOutlineColor = NumberOutlineColor;
+
+/// Top row first; bit 4 is the left-most column.
+using Glyph = std::array<std::uint8_t, GlyphHeight>;
+
+/// By byte. Characters without a glyph, like the space, are blank.
+constexpr std::array<Glyph, 256> BuildGlyphMap() {
+    std::array<Glyph, 256> map{};
+    map['%'] = {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03};
+    map[','] = {0x00, 0x00, 0x00, 0x00, 0x04, 0x04, 0x08};
+    map['-'] = {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00};
+    map['.'] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x04};
+    map['0'] = {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E};
+    map['1'] = {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E};
+    map['2'] = {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F};
+    map['3'] = {0x1E, 0x01, 0x01, 0x0E, 0x01, 0x01, 0x1E};
+    map['4'] = {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02};
+    map['5'] = {0x1F, 0x10, 0x10, 0x1E, 0x01, 0x01, 0x1E};
+    map['6'] = {0x0E, 0x10, 0x10, 0x1E, 0x11, 0x11, 0x0E};
+    map['7'] = {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08};
+    map['8'] = {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E};
+    map['9'] = {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x01, 0x0E};
+    map[':'] = {0x00, 0x04, 0x04, 0x00, 0x04, 0x04, 0x00};
+    map['A'] = {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11};
+    map['B'] = {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E};
+    map['C'] = {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E};
+    map['D'] = {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E};
+    map['E'] = {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F};
+    map['F'] = {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10};
+    map['G'] = {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F};
+    map['H'] = {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11};
+    map['I'] = {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E};
+    map['J'] = {0x07, 0x02, 0x02, 0x02, 0x12, 0x12, 0x0C};
+    map['K'] = {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11};
+    map['L'] = {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F};
+    map['M'] = {0x11, 0x1B, 0x15, 0x11, 0x11, 0x11, 0x11};
+    map['N'] = {0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11};
+    map['O'] = {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E};
+    map['P'] = {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10};
+    map['Q'] = {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D};
+    map['R'] = {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11};
+    map['S'] = {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E};
+    map['T'] = {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04};
+    map['U'] = {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E};
+    map['V'] = {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04};
+    map['W'] = {0x11, 0x11, 0x11, 0x15, 0x15, 0x1B, 0x11};
+    map['X'] = {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11};
+    map['Y'] = {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04};
+    map['Z'] = {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F};
+    for (int letter = 0; letter < 26; ++letter)
+        map['a' + letter] = map['A' + letter];
+    return map;
+}
+
+constexpr std::array<Glyph, 256> GlyphMap = BuildGlyphMap();
+
+/// In UTF-8, every byte does but those that continue a character.
+bool StartsCharacter(char byte) {
+    return (byte & 0xC0) != 0x80;
+}
+
+/// Sets the part of a square that lies inside the image.
+void FillBlock(FaceImage& image, std::int64_t left, std::int64_t bottom, int side, Rgba32 color) {
+    const auto clampTo = [](std::int64_t value, int limit) {
+        return static_cast<int>(std::clamp<std::int64_t>(value, 0, limit));
+    };
+    const int firstColumn = clampTo(left, image.Width());
+    const int columnCount = clampTo(left + side, image.Width()) - firstColumn;
+    const int endRow = clampTo(bottom + side, image.Height());
+    for (int y = clampTo(bottom, image.Height()); y < endRow; ++y)
+        std::ranges::fill(image.Row(y).subspan(firstColumn, columnCount), color);
+}
+
+/// Each font pixel becomes a square of side `scale`, widened by `spread` pixels all round.
+void DrawGlyph(FaceImage& image, std::int64_t left, std::int64_t bottom, const Glyph& glyph, Rgba32 color, int scale,
+               int spread) {
+    for (int row = 0; row < GlyphHeight; ++row)
+        for (int column = 0; column < GlyphWidth; ++column)
+            if (glyph[row] >> (GlyphWidth - 1 - column) & 1)
+                FillBlock(image, left + column * scale - spread, bottom + (GlyphHeight - 1 - row) * scale - spread,
+                          scale + 2 * spread, color);
+}
+
+void DrawTextRaw(FaceImage& image, Vec2i bottomLeft, std::string_view text, Rgba32 color, int scale, int spread) {
+    std::int64_t left = bottomLeft.X;
+    for (const char byte : text) {
+        if (!StartsCharacter(byte))
+            continue;
+        DrawGlyph(image, left, bottomLeft.Y, GlyphMap[static_cast<unsigned char>(byte)], color, scale, spread);
+        left += scale * GlyphAdvance;
+    }
+}
+
+} // namespace
+
+void DrawText(FaceImage& image, Vec2i bottomLeft, std::string_view text, Rgba32 color, int scale, bool outlined) {
+    if (!image.IsValid() || scale < 1)
+        return;
+    if (outlined)
+        DrawTextRaw(image, bottomLeft, text, TextOutlineColor, scale, 1);
+    DrawTextRaw(image, bottomLeft, text, color, scale, 0);
+}
+
+Vec2i GetTextSize(std::string_view text, int scale) {
+    const auto length = static_cast<int>(std::ranges::count_if(text, StartsCharacter));
+    return length == 0 ? Vec2i::Zero : Vec2i(scale * (GlyphAdvance * length - GlyphSpacing), scale * GlyphHeight);
+}
+
+} // namespace quorvane::FaceRenderer
