@@ -21,22 +21,6 @@ public:
     MeasureValues Calc(FaceMeasureContext& ctx, bool render) const override;
 };
 
-/// Between the inner eye corners.
-class MeasureIntercanthalDistance final : public FaceMeasureBase {
-public:
-    MeasureIntercanthalDistance();
-    std::string Label() const override { return "INTERCANTHAL"; }
-    MeasureValues Calc(FaceMeasureContext& ctx, bool render) const override;
-};
-
-/// Between the inner mouth corners.
-class MeasureMouthLength final : public FaceMeasureBase {
-public:
-    MeasureMouthLength();
-    std::string Label() const override { return "MOUTH LENGTH"; }
-    MeasureValues Calc(FaceMeasureContext& ctx, bool render) const override;
-};
-
 /// The width of the nose at its wings and at the nostrils.
 class MeasureNoseFrontal final : public FaceMeasureBase {
 public:
@@ -45,12 +29,38 @@ public:
     MeasureValues Calc(FaceMeasureContext& ctx, bool render) const override;
 };
 
+/// A measure whose one item is the distance between two landmarks.
+class SingleDistanceMeasure : public FaceMeasureBase {
+public:
+    MeasureValues Calc(FaceMeasureContext& ctx, bool render) const final;
+
+protected:
+    SingleDistanceMeasure(const std::string& item, int fromLandmark, int toLandmark);
+
+private:
+    int _fromLandmark;
+    int _toLandmark;
+};
+
+/// Between the inner eye corners.
+class MeasureIntercanthalDistance final : public SingleDistanceMeasure {
+public:
+    MeasureIntercanthalDistance();
+    std::string Label() const override { return "INTERCANTHAL"; }
+};
+
+/// Between the inner mouth corners.
+class MeasureMouthLength final : public SingleDistanceMeasure {
+public:
+    MeasureMouthLength();
+    std::string Label() const override { return "MOUTH LENGTH"; }
+};
+
 /// Between the outer eye corners.
-class MeasureOuterEyeCorners final : public FaceMeasureBase {
+class MeasureOuterEyeCorners final : public SingleDistanceMeasure {
 public:
     MeasureOuterEyeCorners();
     std::string Label() const override { return "OUTER EYE"; }
-    MeasureValues Calc(FaceMeasureContext& ctx, bool render) const override;
 };
 
 } // namespace quorvane
