@@ -41,10 +41,10 @@ struct Overlap {
 /// horizontally, as the next row mostly needs one or both of them again.
 class RowResizer {
 public:
-    RowResizer(const FaceImage& src, Rect region, int dstWidth, int firstColumn, int columnCount)
-        : _src(src), _left(columnCount), _right(columnCount) {
+    RowResizer(PaddedImage src, Rect region, int dstWidth, int firstColumn, int columnCount)
+        : _src(std::move(src)), _paddedRow(_src.Width(), _src.BarColor), _left(columnCount), _right(columnCount) {
         for (int i = 0; i < columnCount; ++i) {
-            const BilinearTap tap = ResizeTap(firstColumn + i, dstWidth, region.X, region.Width, src.Width());
+            const BilinearTap tap = ResizeTap(firstColumn + i, dstWidth, region.X, region.Width, _src.Width());
             _columns.emplace_back(tap.First, tap.Second);
             _weights.push_back(tap.Weight);
         }
@@ -73,11 +73,18 @@ private:
         std::vector<Packed> Pixels;
     };
 
+    std::span<const Rgba32> SourceRow(int row) {
+        if (_src.Width() == _src.Image.Width())
+            return _src.Image.Row(row);
+        std::ranges::copy(_src.Image.Row(row), _paddedRow.begin() + _src.LeftBar);
+        return _paddedRow;
+    }
+
     void Load(ResizedRow& resized, int row) {
         if (std::exchange(resized.Row, row) == row)
             return;
         // Gathering in a loop of its own leaves the arithmetic a loop over plain arrays, which vectorises.
-        const std::span<const Rgba32> source = _src.Row(row);
+        const std::span<const Rgba32> source = SourceRow(row);
         for (std::size_t i = 0; i < _columns.size(); ++i) {
             _left[i] = std::bit_cast<Packed>(source[_columns[i].first]);
             _right[i] = std::bit_cast<Packed>(source[_columns[i].second]);
@@ -86,16 +93,13 @@ private:
             resized.Pixels[i] = LerpPacked(_left[i], _right[i], _weights[i]);
     }
 
-    const FaceImage& _src;
+    PaddedImage _src;
+    std::vector<Rgba32> _paddedRow;
     std::vector<std::pair<int, int>> _columns;
     std::vector<float> _weights;
     std::vector<Packed> _left, _right;
     ResizedRow _first, _second;
 };
-
-Rect WholeOf(const FaceImage& image) {
-    return {0, 0, image.Width(), image.Height()};
-}
 
 } // namespace
 
@@ -125,26 +129,26 @@ Rgba32 LerpColor(Rgba32 a, Rgba32 b, float t) {
 }
 
 FaceImage ResizeBilinear(const FaceImage& src, Vec2i dstSize) {
-    return ResizeBilinear(src, WholeOf(src), dstSize);
+    return ResizeBilinear(src, {0, 0, src.Width(), src.Height()}, dstSize);
 }
 
 FaceImage ResizeBilinear(const FaceImage& src, Rect region, Vec2i dstSize) {
     FaceImage dst = FaceImage::Uninitialized(dstSize.X, dstSize.Y);
-    RowResizer resizer(src, region, dst.Width(), 0, dst.Width());
+    RowResizer resizer({src}, region, dst.Width(), 0, dst.Width());
     for (int y = 0; y < dst.Height(); ++y)
         resizer.Resize(ResizeTap(y, dst.Height(), region.Y, region.Height, src.Height()), dst.Row(y));
     return dst;
 }
 
-FaceImage ResizeAndClip(const FaceImage& src, Vec2i scaledSize, Rect topLeftWindow, Rgba32 background) {
+FaceImage ResizeAndClip(const PaddedImage& src, Vec2i scaledSize, Rect topLeftWindow, Rgba32 background) {
     const auto [windowX, windowY, width, height] = topLeftWindow;
     const Overlap columns(windowX, width, scaledSize.X);
     const Overlap rows(windowY, height, scaledSize.Y);
-    if (!src.IsValid() || columns.Size() == 0)
+    if (!src.Image.IsValid() || columns.Size() == 0)
         return FaceImage::Filled(width, height, background);
 
     FaceImage dst = FaceImage::Uninitialized(width, height);
-    RowResizer resizer(src, WholeOf(src), scaledSize.X, windowX + columns.Begin, columns.Size());
+    RowResizer resizer(src, {0, 0, src.Width(), src.Height()}, scaledSize.X, windowX + columns.Begin, columns.Size());
     const int topRow = src.Height() - 1;
     for (int y = 0; y < height; ++y) {
         const std::span<Rgba32> out = dst.RowFromTop(y);

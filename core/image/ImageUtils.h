@@ -36,6 +36,17 @@ struct BilinearTap {
     float Weight = 0;
 };
 
+/// An image between two bars of one colour. It is only described: resizing it needs no copy at the full width.
+struct PaddedImage {
+    FaceImage Image;
+    int LeftBar = 0;
+    int RightBar = 0;
+    Rgba32 BarColor{};
+
+    int Width() const { return LeftBar + Image.Width() + RightBar; }
+    int Height() const { return Image.Height(); }
+};
+
 struct Clipped {
     FaceImage Image;
     /// Where the part copied from the source begins in Image.
@@ -55,7 +66,7 @@ FaceImage ResizeBilinear(const FaceImage& src, Vec2i dstSize);
 FaceImage ResizeBilinear(const FaceImage& src, Rect region, Vec2i dstSize);
 /// Cuts `topLeftWindow` out of a bottom-up picture as resized to `scaledSize`. The pixels are exactly those of
 /// FlipVertical, ResizeBilinear, SafeClip and FlipVertical in turn, but only the window's are computed.
-FaceImage ResizeAndClip(const FaceImage& src, Vec2i scaledSize, Rect topLeftWindow, Rgba32 background);
+FaceImage ResizeAndClip(const PaddedImage& src, Vec2i scaledSize, Rect topLeftWindow, Rgba32 background);
 /// Cuts out a rectangle that may overhang the source.
 Clipped SafeClip(const FaceImage& src, Rect rect, Rgba32 background);
 

@@ -35,7 +35,7 @@ FaceBounds BoundsOf(std::span<const Vec2> landmarks) {
     return bounds;
 }
 
-float ChooseScale(const FaceImage& photo, const FaceBounds& face) {
+float ChooseScale(const ImageUtils::PaddedImage& photo, const FaceBounds& face) {
     const float covering = Side / static_cast<float>(Min(photo.Width(), photo.Height()));
     const float fitting = (Side - TopMargin - BottomMargin) / static_cast<float>(Max(1, face.Bottom - face.Top));
     return std::min(covering, Max(Epsilon, fitting));
@@ -54,7 +54,7 @@ int CropTop(int scaledFaceTop, int scaledFaceBottom, int scaledHeight) {
 
 } // namespace
 
-Result Crop(const FaceImage& photo, std::span<const Vec2> landmarks) {
+Result Crop(const ImageUtils::PaddedImage& photo, std::span<const Vec2> landmarks) {
     const FaceBounds face = landmarks.empty() ? FaceBounds{0, 0, photo.Height() - 1} : BoundsOf(landmarks);
     const float scale = ChooseScale(photo, face);
     const auto scaled = [scale](int pixels) { return RoundToInt(scale * static_cast<float>(pixels)); };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/image/FaceImage.h"
+#include "core/image/ImageUtils.h"
 #include "core/image/Vec2.h"
 
 #include <span>
@@ -18,6 +19,6 @@ struct Result {
 
 /// Scales the photo to cover the crop, or less where the face would not fit between the margins. The face must look
 /// left. Without landmarks the whole height counts as the face and the crop is centred.
-[[nodiscard]] Result Crop(const FaceImage& photo, std::span<const Vec2> landmarks);
+[[nodiscard]] Result Crop(const ImageUtils::PaddedImage& photo, std::span<const Vec2> landmarks);
 
 } // namespace quorvane::LateralCropper

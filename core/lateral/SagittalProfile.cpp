@@ -15,7 +15,7 @@ using Binary = std::vector<std::uint8_t>;
 
 std::vector<float> RunU2Net(IQuorvaneInference& inference, const FaceImage& photo) {
     const FaceImage input =
-        ImageUtils::ResizeAndClip(photo, {U2NetSize, U2NetSize}, {0, 0, U2NetSize, U2NetSize}, Rgba32{});
+        ImageUtils::ResizeAndClip({photo}, {U2NetSize, U2NetSize}, {0, 0, U2NetSize, U2NetSize}, Rgba32{});
     return inference.RunU2Net(ToPlanarTensor(input, ImageNetMean, ImageNetStd));
 }
 

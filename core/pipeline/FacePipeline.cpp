@@ -59,17 +59,14 @@ FacePipelineResult RunFrontal(const FaceImage& working, Face face, FacePose reso
 }
 
 /// Centres the photo on a wider black canvas and moves the landmarks with it.
-std::pair<FaceImage, std::vector<Vec2>> PadCanvasWidth(const FaceImage& photo, std::vector<Vec2> landmarks,
-                                                       float widthMultiplier) {
+std::pair<ImageUtils::PaddedImage, std::vector<Vec2>>
+PadCanvasWidth(const FaceImage& photo, std::vector<Vec2> landmarks, float widthMultiplier) {
     const int width = MathHelpers::RoundToInt(static_cast<float>(photo.Width()) * widthMultiplier);
-    if (width <= photo.Width())
-        return {photo, std::move(landmarks)};
-
-    const int offset = (width - photo.Width()) / 2;
+    const int added = std::max(width - photo.Width(), 0);
+    const int leftBar = added / 2;
     for (Vec2& landmark : landmarks)
-        landmark.X += static_cast<float>(offset);
-    const ImageUtils::Rect canvas{-offset, 0, width, photo.Height()};
-    return {ImageUtils::SafeClip(photo, canvas, QuorvaneConstants::FillColorBlack).Image, std::move(landmarks)};
+        landmark.X += static_cast<float>(leftBar);
+    return {{photo, leftBar, added - leftBar, QuorvaneConstants::FillColorBlack}, std::move(landmarks)};
 }
 
 std::optional<FacePipelineResult> RunLateral(FaceImage working, Face face, bool facingLeft, FacePose resolvedPose) {

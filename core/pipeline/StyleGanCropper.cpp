@@ -87,7 +87,7 @@ Result Crop(const FaceImage& photo, std::span<const Vec2> landmarks, float yaw, 
 
     const ImageUtils::Rect window{placement->Origin.X, placement->Origin.Y, StyleganWidth, StyleganWidth};
     result.Image =
-        ImageUtils::ResizeAndClip(result.Image, {placement->ScaledWidth, scaledHeight}, window, FillColorWhite);
+        ImageUtils::ResizeAndClip({result.Image}, {placement->ScaledWidth, scaledHeight}, window, FillColorWhite);
     result.Landmarks = placement->CropFromPhoto(result.Landmarks);
     return result;
 }
