@@ -25,6 +25,8 @@ struct VideoOptions {
     /// The file tells players to turn its frames clockwise by this many degrees, then to mirror them left to right.
     int Rotation = 0;
     bool Mirrored = false;
+    /// How many times wider than high a pixel is.
+    int PixelAspect = 1;
     /// An edit list hides this many of the first frames, as trimming on a phone does.
     int HiddenFrames = 0;
     /// The index lies before the frames, so a truncated file still opens.

@@ -1,0 +1,59 @@
+#include "host/video/VideoDecoderFactory.h"
+
+#include "host/video/NativeVideoDecoderAndroid.h"
+#include "platform/system/Device.h"
+#include "platform/system/Log.h"
+#include "platform/video/VideoReader.h"
+
+namespace quorvane::VideoDecoderFactory {
+
+using namespace platform;
+
+namespace {
+
+class DesktopVideoDecoder final : public IVideoDecoder {
+public:
+    explicit DesktopVideoDecoder(std::unique_ptr<VideoReader> reader) : _reader(std::move(reader)) {}
+
+    int FrameCount() const override { return _reader->FrameCount(); }
+    float Fps() const override { return _reader->Fps(); }
+    int Width() const override { return _reader->Width(); }
+    int Height() const override { return _reader->Height(); }
+    Texture TryReadNext() override { return _next < FrameCount() ? TryReadFrame(_next++) : Texture(); }
+    Texture TryReadFrame(int index) override { return _reader->ReadFrame(index); }
+
+private:
+    std::unique_ptr<VideoReader> _reader;
+    int _next = 0;
+};
+
+std::unique_ptr<IVideoDecoder> TryOpen(const std::filesystem::path& path) {
+    if (Device::Current().IsMobile())
+        return NativeVideoDecoderAndroid::TryOpen(path);
+    auto reader = VideoReader::Open(path);
+    return reader ? std::make_unique<DesktopVideoDecoder>(std::move(reader)) : nullptr;
+}
+
+} // namespace
+
+bool IsSupported() {
+    return !Device::Current().IsMobile() || NativeVideoDecoderAndroid::IsSupported();
+}
+
+std::unique_ptr<IVideoDecoder> Open(const std::filesystem::path& path) {
+    auto decoder = TryOpen(path);
+    if (!decoder)
+        Log::Warning("[VideoDecoderFactory] No video decoder available on this platform yet: " + path.string());
+    return decoder;
+}
+
+bool IsVideoPath(const std::filesystem::path& path) {
+    std::string name = path.filename();
+    for (char& letter : name) {
+        if (letter >= 'A' && letter <= 'Z')
+            letter += 'a' - 'A';
+    }
+    return name.ends_with(".mp4") || name.ends_with(".mov") || name.ends_with(".m4v");
+}
+
+} // namespace quorvane::VideoDecoderFactory

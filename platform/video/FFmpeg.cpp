@@ -1,0 +1,42 @@
+#include "platform/video/FFmpeg.h"
+
+#include <array>
+#include <mutex>
+#include <stdexcept>
+
+namespace quorvane::platform::ffmpeg {
+
+void Check(int status) {
+    if (status >= 0)
+        return;
+    std::array<char, AV_ERROR_MAX_STRING_SIZE> description{};
+    av_strerror(status, description.data(), description.size());
+    throw std::runtime_error(description.data());
+}
+
+void SilenceLog() {
+    static std::once_flag once;
+    std::call_once(once, av_log_set_level, AV_LOG_QUIET);
+}
+
+std::string LocalUrl(const std::filesystem::path& path) {
+    return "file:" + path.string();
+}
+
+Owned<AVFrame> NewPicture(AVPixelFormat format, int width, int height) {
+    Owned<AVFrame> picture = Own(av_frame_alloc());
+    picture->format = format;
+    picture->width = width;
+    picture->height = height;
+    Check(av_frame_get_buffer(picture.get(), 0));
+    return picture;
+}
+
+double SaneFps(double fps) {
+    constexpr double Lowest = 0.01;
+    constexpr double Highest = 10000;
+    constexpr double Usual = 30;
+    return fps >= Lowest && fps <= Highest ? fps : Usual;
+}
+
+} // namespace quorvane::platform::ffmpeg

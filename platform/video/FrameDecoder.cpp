@@ -1,0 +1,106 @@
+#include "platform/video/FrameDecoder.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace quorvane::platform {
+
+namespace {
+
+constexpr std::int64_t MaxPixels = std::int64_t{8192} * 8192;
+
+/// The decoder's threads work about this far ahead, and a seek throws their work away.
+constexpr int FramesWorthASeek = 16;
+
+} // namespace
+
+FrameDecoder::FrameDecoder(const std::filesystem::path& path) : _track(path) {
+    OpenCodec();
+    StartAt(0);
+    if (_index >= _track.FrameCount())
+        throw std::runtime_error("No frame of the video can be decoded.");
+}
+
+void FrameDecoder::OpenCodec() {
+    const AVCodecParameters* parameters = _track.Stream().codecpar;
+    const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+    if (!decoder)
+        throw std::runtime_error("The video's codec is not supported.");
+    _codec = ffmpeg::Own(avcodec_alloc_context3(decoder));
+    ffmpeg::Check(avcodec_parameters_to_context(_codec.get(), parameters));
+    _codec->pkt_timebase = _track.Stream().time_base;
+    _codec->max_pixels = MaxPixels;
+    _codec->thread_count = 0; // As many as suit the machine.
+    ffmpeg::Check(avcodec_open2(_codec.get(), decoder, nullptr));
+}
+
+bool FrameDecoder::MoveTo(int index) {
+    if (!IsOnTheWay(index)) {
+        const int group = _track.GroupOf(index);
+        StartAt(group);
+        // A frame that is shown before its group's key frame may refer to the group before.
+        if (index < _index && group > 0)
+            StartAt(group - 1);
+    }
+    while (_index < index)
+        DecodeNext();
+    return _index == index;
+}
+
+bool FrameDecoder::IsOnTheWay(int index) const {
+    return index >= _lostFrom && _track.FirstFrameOf(_track.GroupOf(index)) - _index <= FramesWorthASeek;
+}
+
+void FrameDecoder::StartAt(int group) {
+    avcodec_flush_buffers(_codec.get());
+    _pendingTimes.clear();
+    _index = _track.FirstFrameOf(group) - 1;
+
+    const AVPacket* key = _track.ReadKeyFrame(group);
+    _startTime = key && group > 0 ? key->pts : std::numeric_limits<std::int64_t>::min();
+    Send(key);
+    DecodeNext();
+    if (group > 0)
+        _lostFrom = _index;
+}
+
+void FrameDecoder::DecodeNext() {
+    _lostFrom = _index + 1;
+    while (ReceivePicture()) {
+        const auto time = _pendingTimes.find(_picture->pts);
+        if (time == _pendingTimes.end() || *time < _startTime)
+            continue;
+        // Pictures come out in the order they are shown, so earlier ones that are still pending will never come.
+        _index += static_cast<int>(std::distance(_pendingTimes.begin(), time)) + 1;
+        _pendingTimes.erase(_pendingTimes.begin(), std::next(time));
+        return;
+    }
+    _index = _track.FrameCount();
+}
+
+bool FrameDecoder::ReceivePicture() {
+    // Any other error stands for one damaged packet, and decoding goes on after it.
+    for (int errors = 0; errors <= _track.FrameCount();) {
+        const int status = avcodec_receive_frame(_codec.get(), _picture.get());
+        if (status == 0)
+            return true;
+        if (status == AVERROR_EOF || (status == AVERROR(EAGAIN) && _draining))
+            return false;
+        if (status == AVERROR(EAGAIN))
+            Send(_track.Read());
+        else
+            ++errors;
+    }
+    return false;
+}
+
+void FrameDecoder::Send(const AVPacket* packet) {
+    _draining = !packet;
+    if (packet && !(packet->flags & AV_PKT_FLAG_DISCARD))
+        _pendingTimes.insert(packet->pts);
+    // An empty packet would tell the decoder that the track has ended; a refused one shows as a lost frame.
+    if (!packet || packet->size > 0)
+        avcodec_send_packet(_codec.get(), packet);
+}
+
+} // namespace quorvane::platform

@@ -1,0 +1,100 @@
+#include "platform/video/PictureConverter.h"
+
+#include <algorithm>
+#include <array>
+
+namespace quorvane::platform {
+
+namespace {
+
+/// The scaler writes whole groups of this many pixels, so only rows made of such groups can go without padding.
+constexpr int PixelsPerGroup = 16;
+
+int MatrixOf(const AVFrame& picture) {
+    if (picture.colorspace != AVCOL_SPC_UNSPECIFIED)
+        return picture.colorspace;
+    const bool highDefinition =
+        std::max(picture.width, picture.height) >= 1280 || std::min(picture.width, picture.height) > 576;
+    return highDefinition ? SWS_CS_ITU709 : SWS_CS_ITU601;
+}
+
+/// Copies a top-down RGBA picture into bottom-up rows, turned as the layout says.
+void Arrange(const AVFrame& scaled, const PictureLayout& layout, Pixel* bottomUp) {
+    const int width = layout.ShownWidth();
+    const int height = layout.ShownHeight();
+    const std::ptrdiff_t stride = scaled.linesize[0] / std::ptrdiff_t{sizeof(Pixel)};
+    std::ptrdiff_t stepRight = layout.Transposed ? stride : 1;
+    std::ptrdiff_t stepUp = layout.Transposed ? 1 : stride;
+    const auto* bottomLeft = reinterpret_cast<const Pixel*>(scaled.data[0]);
+    if (layout.MirroredLeftRight) {
+        bottomLeft += stepRight * (width - 1);
+        stepRight = -stepRight;
+    }
+    if (!layout.MirroredTopBottom) {
+        bottomLeft += stepUp * (height - 1);
+        stepUp = -stepUp;
+    }
+
+    // A transposition reads down the columns; strips keep the lines it has touched in the cache until they are used up.
+    constexpr int TransposedStripWidth = 128;
+    const int stripWidth = layout.Transposed ? TransposedStripWidth : width;
+    for (int left = 0; left < width; left += stripWidth) {
+        const int count = std::min(stripWidth, width - left);
+        for (int row = 0; row < height; ++row) {
+            const Pixel* from = bottomLeft + row * stepUp + left * stepRight;
+            Pixel* to = bottomUp + std::ptrdiff_t{row} * width + left;
+            for (int x = 0; x < count; ++x)
+                to[x] = from[x * stepRight];
+        }
+    }
+}
+
+} // namespace
+
+Texture PictureConverter::Convert(const AVFrame& picture, const PictureLayout& layout) {
+    const int width = layout.ScaledWidth;
+    const int height = layout.ScaledHeight;
+    Prepare({picture.width, picture.height, picture.format, MatrixOf(picture), picture.color_range == AVCOL_RANGE_JPEG,
+             width, height});
+    if (!_scaler)
+        return {};
+
+    const auto scaleInto = [&](void* topRow, int stride) {
+        const std::array<std::uint8_t*, 4> planes{static_cast<std::uint8_t*>(topRow)};
+        const std::array<int, 4> strides{stride};
+        return sws_scale(_scaler.get(), picture.data, picture.linesize, 0, picture.height, planes.data(),
+                         strides.data()) > 0;
+    };
+
+    auto pixels = std::make_unique_for_overwrite<Pixel[]>(static_cast<std::size_t>(width) * height);
+    const bool turned = layout.Transposed || layout.MirroredLeftRight || layout.MirroredTopBottom;
+    if (!turned && width % PixelsPerGroup == 0) {
+        if (!scaleInto(&pixels[static_cast<std::size_t>(height - 1) * width], -width * int{sizeof(Pixel)}))
+            return {};
+    } else {
+        if (!_scratch)
+            _scratch = ffmpeg::NewPicture(AV_PIX_FMT_RGBA, FFALIGN(width, PixelsPerGroup), height);
+        if (!scaleInto(_scratch->data[0], _scratch->linesize[0]))
+            return {};
+        Arrange(*_scratch, layout, pixels.get());
+    }
+    return {layout.ShownWidth(), layout.ShownHeight(), std::move(pixels)};
+}
+
+void PictureConverter::Prepare(const Conversion& conversion) {
+    if (conversion == _prepared)
+        return;
+    ffmpeg::SilenceLog();
+    _prepared = conversion;
+    _scratch.reset();
+    _scaler.reset(sws_getContext(conversion.SourceWidth, conversion.SourceHeight,
+                                 static_cast<AVPixelFormat>(conversion.Format), conversion.Width, conversion.Height,
+                                 AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!_scaler)
+        return;
+    constexpr int Unchanged = 1 << 16;
+    const int* matrix = sws_getCoefficients(conversion.Matrix);
+    sws_setColorspaceDetails(_scaler.get(), matrix, conversion.FullRange, matrix, 1, 0, Unchanged, Unchanged);
+}
+
+} // namespace quorvane::platform

@@ -1,0 +1,48 @@
+// Turns the pictures of videos and cameras into textures. For this layer only.
+#pragma once
+
+#include "platform/image/Texture.h"
+#include "platform/video/FFmpeg.h"
+
+namespace quorvane::platform {
+
+/// How a stored picture becomes the one to show: scaled to this size, then transposed, then mirrored.
+struct PictureLayout {
+    int ScaledWidth = 0;
+    int ScaledHeight = 0;
+    bool Transposed = false;
+    bool MirroredLeftRight = false;
+    bool MirroredTopBottom = false;
+
+    [[nodiscard]] int ShownWidth() const { return Transposed ? ScaledHeight : ScaledWidth; }
+    [[nodiscard]] int ShownHeight() const { return Transposed ? ScaledWidth : ScaledHeight; }
+};
+
+/// Keeps its tables and its scratch picture from one call to the next. One thread at a time.
+class PictureConverter {
+public:
+    /// Follows the picture's colour matrix and range; without a matrix, the one usual for its size. Its planes must be
+    /// padded as FFmpeg pads them. None when its format cannot be converted.
+    [[nodiscard]] Texture Convert(const AVFrame& picture, const PictureLayout& layout);
+
+private:
+    struct Conversion {
+        int SourceWidth = 0;
+        int SourceHeight = 0;
+        int Format = AV_PIX_FMT_NONE;
+        int Matrix = 0;
+        bool FullRange = false;
+        int Width = 0;
+        int Height = 0;
+
+        friend bool operator==(const Conversion&, const Conversion&) = default;
+    };
+
+    void Prepare(const Conversion& conversion);
+
+    Conversion _prepared;
+    ffmpeg::Owned<SwsContext> _scaler;
+    ffmpeg::Owned<AVFrame> _scratch;
+};
+
+} // namespace quorvane::platform

@@ -1,0 +1,95 @@
+#include "platform/video/VideoReader.h"
+
+#include "platform/video/FrameDecoder.h"
+#include "platform/video/PictureConverter.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace quorvane::platform {
+
+namespace {
+
+/// The width at which the picture's pixels are square, as measuring in them needs.
+int SquarePixelWidth(const AVStream& stream, const AVFrame& picture) {
+    constexpr double MaxStretch = 4;
+    const double aspect =
+        av_q2d(stream.sample_aspect_ratio.num > 0 ? stream.sample_aspect_ratio : picture.sample_aspect_ratio);
+    const bool plausible = aspect >= 1 / MaxStretch && aspect <= MaxStretch;
+    return plausible ? static_cast<int>(std::ceil(picture.width * aspect)) : picture.width;
+}
+
+PictureLayout LayoutOf(const AVStream& stream, const AVFrame& picture) {
+    PictureLayout layout{SquarePixelWidth(stream, picture), picture.height};
+
+    std::array<std::int32_t, 9> matrix{};
+    std::size_t size = 0;
+    const std::uint8_t* stored = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (size < sizeof(matrix))
+        return layout;
+    std::memcpy(matrix.data(), stored, sizeof(matrix));
+
+    // The stored point (x, y) is shown at (xFromX * x + xFromY * y, yFromX * x + yFromY * y).
+    const double xFromX = matrix[0];
+    const double yFromX = matrix[1];
+    const double xFromY = matrix[3];
+    const double yFromY = matrix[4];
+    layout.Transposed = std::abs(yFromX) > std::abs(xFromX);
+    layout.MirroredLeftRight = (layout.Transposed ? xFromY : xFromX) < 0;
+    layout.MirroredTopBottom = (layout.Transposed ? yFromX : yFromY) < 0;
+    return layout;
+}
+
+} // namespace
+
+struct VideoReader::Source {
+    explicit Source(const std::filesystem::path& path)
+        : Decoder(path), Layout(LayoutOf(Decoder.Track().Stream(), Decoder.Picture())) {}
+
+    Texture Read(int index) { return Decoder.MoveTo(index) ? Converter.Convert(Decoder.Picture(), Layout) : Texture(); }
+
+    FrameDecoder Decoder;
+    const PictureLayout Layout;
+    PictureConverter Converter;
+};
+
+std::unique_ptr<VideoReader> VideoReader::Open(const std::filesystem::path& path) {
+    try {
+        return std::unique_ptr<VideoReader>(new VideoReader(path));
+    } catch (const std::runtime_error&) {
+        return nullptr;
+    }
+}
+
+VideoReader::VideoReader(const std::filesystem::path& path)
+    : _source(std::make_unique<Source>(path)), _frameCount(_source->Decoder.Track().FrameCount()),
+      _fps(static_cast<float>(ffmpeg::SaneFps(av_q2d(_source->Decoder.Track().Stream().avg_frame_rate)))) {}
+
+VideoReader::~VideoReader() = default;
+
+int VideoReader::Width() const {
+    return _source->Layout.ShownWidth();
+}
+
+int VideoReader::Height() const {
+    return _source->Layout.ShownHeight();
+}
+
+Texture VideoReader::ReadFrame(int index) {
+    if (index < 0 || index >= _frameCount)
+        return {};
+    if (index == _lastIndex)
+        return _last;
+
+    const bool prepared = _ahead.valid() && index == _lastIndex + 1;
+    const Texture ahead = _ahead.valid() ? _ahead.get() : Texture();
+    _last = prepared ? ahead : _source->Read(index);
+
+    if (index > _lastIndex && index + 1 < _frameCount)
+        _ahead = std::async(std::launch::async, &Source::Read, _source.get(), index + 1);
+    _lastIndex = index;
+    return _last;
+}
+
+} // namespace quorvane::platform

@@ -1,0 +1,43 @@
+// Reads the frames of an MP4 or MOV file.
+#pragma once
+
+#include "platform/image/Texture.h"
+
+#include <filesystem>
+#include <future>
+#include <memory>
+
+namespace quorvane::platform {
+
+/// Frames are as a player shows them: upright, with square pixels, counted from 0 in the order of presentation. While
+/// the caller moves forward, the frame after the one it asked for is prepared in the background. One thread at a time.
+class VideoReader {
+public:
+    /// Null unless `path` is a local MP4 or MOV file with a frame that can be decoded. No other file is ever opened.
+    [[nodiscard]] static std::unique_ptr<VideoReader> Open(const std::filesystem::path& path);
+    ~VideoReader();
+
+    [[nodiscard]] int FrameCount() const { return _frameCount; }
+    /// The average, where the rate varies.
+    [[nodiscard]] float Fps() const { return _fps; }
+    [[nodiscard]] int Width() const;
+    [[nodiscard]] int Height() const;
+
+    /// The same picture whatever was read before; none when there is no such frame or it cannot be decoded.
+    [[nodiscard]] Texture ReadFrame(int index);
+
+private:
+    struct Source;
+
+    explicit VideoReader(const std::filesystem::path& path);
+
+    std::unique_ptr<Source> _source;
+    int _frameCount = 0;
+    float _fps = 0;
+    int _lastIndex = -1;
+    Texture _last;
+    /// The frame after `_lastIndex`. Its thread has the source to itself, and is awaited before the source goes.
+    std::future<Texture> _ahead;
+};
+
+} // namespace quorvane::platform

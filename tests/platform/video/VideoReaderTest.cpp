@@ -1,0 +1,204 @@
+// Reading videos: the right frame by any route, as a player shows it, and a clear outcome for broken files.
+#include "platform/video/VideoReader.h"
+
+#include "platform/video/Mp4Track.h"
+#include "tests/support/Quadrants.h"
+#include "tests/support/TestPlatform.h"
+
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+
+namespace quorvane::test {
+namespace {
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+class VideoReaderTest : public testing::Test {
+protected:
+    std::unique_ptr<VideoReader> OpenQuadrants(int width, int height, const VideoOptions& options) {
+        return VideoReader::Open(WriteVideo(
+            _path, 1, [&](int) { return Quadrants(width, height); }, options));
+    }
+
+    void Overwrite(std::int64_t offset, const std::string& bytes) {
+        std::fstream(_path, std::ios::in | std::ios::out | std::ios::binary).seekp(offset) << bytes;
+    }
+
+    TestPlatform _platform;
+    const fs::path _path = _platform.Dir() / "clip.mp4";
+};
+
+std::vector<int> NumbersInOrder(VideoReader& reader) {
+    std::vector<int> numbers(reader.FrameCount());
+    for (int index = 0; index < reader.FrameCount(); ++index)
+        numbers[index] = NumberOf(reader.ReadFrame(index));
+    return numbers;
+}
+
+/// Reads every frame in order, then backward, then in a shuffled order, and expects the very same pixels each time.
+void ExpectSameByEveryRoute(VideoReader& reader) {
+    std::vector<Texture> inOrder;
+    std::vector<int> route;
+    for (int index = 0; index < reader.FrameCount(); ++index) {
+        inOrder.push_back(reader.ReadFrame(index));
+        route.insert(route.begin(), index);
+    }
+    std::mt19937 random(1);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const int index : route) {
+            for (int repeat = 0; repeat < 2; ++repeat)
+                ASSERT_TRUE(std::ranges::equal(reader.ReadFrame(index).Pixels(), inOrder[index].Pixels())) << index;
+        }
+        std::ranges::shuffle(route, random);
+    }
+}
+
+TEST_F(VideoReaderTest, EveryFrameIsTheSameInOrderAndByAJump) {
+    constexpr int Written = 62;
+    const std::map<std::string, VideoOptions> cases{
+        {"plain", {}},
+        {"key frames only", {.KeyFrameInterval = 1}},
+        {"B-frames", {.BFrames = 3}},
+        {"open groups", {.BFrames = 4, .OpenGop = true}},
+        {"variable rate", {.BFrames = 2, .VariableFrameRate = true}},
+        {"HEVC", {.BFrames = 3, .Hevc = true}},
+        {"HEVC, open groups", {.BFrames = 4, .OpenGop = true, .VariableFrameRate = true, .Hevc = true}},
+        {"trimmed", {.BFrames = 3, .HiddenFrames = 5}},
+        {"trimmed past a key frame", {.BFrames = 4, .OpenGop = true, .Hevc = true, .HiddenFrames = 22}},
+    };
+    for (const auto& [name, options] : cases) {
+        SCOPED_TRACE(name);
+        const auto reader = VideoReader::Open(WriteVideo(_path, Written, NumberedFrame, options));
+        ASSERT_TRUE(reader);
+        std::vector<int> shown(Written - options.HiddenFrames);
+        std::iota(shown.begin(), shown.end(), options.HiddenFrames);
+        EXPECT_EQ(NumbersInOrder(*reader), shown);
+        EXPECT_NEAR(reader->Fps(), options.VariableFrameRate ? 15 : 30, 1);
+        EXPECT_FALSE(reader->ReadFrame(-1));
+        EXPECT_FALSE(reader->ReadFrame(reader->FrameCount()));
+        ExpectSameByEveryRoute(*reader);
+    }
+}
+
+TEST_F(VideoReaderTest, ReadsARealClipWithSound) {
+    const fs::path clip = SampleDataPath("video/grid_bbaf2n.mp4");
+    if (!fs::exists(clip))
+        GTEST_SKIP() << "No sample clip at " << clip;
+    const auto reader = VideoReader::Open(clip);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->FrameCount(), 75);
+    EXPECT_EQ(reader->Fps(), 25);
+    EXPECT_TRUE(reader->ReadFrame(74));
+    ExpectSameByEveryRoute(*reader);
+}
+
+TEST_F(VideoReaderTest, ShowsFramesAsAPlayerDoes) {
+    struct Case {
+        VideoOptions Options;
+        std::string Corners;
+        int Width;
+        int Height;
+    };
+    // The width is no multiple of the scaler's group of pixels, and wider than one strip of the transposition.
+    const std::vector<Case> cases{
+        {{}, "RGBS", 202, 138},
+        {{.Rotation = 90}, "BRSG", 138, 202},
+        {{.Rotation = 180}, "SBGR", 202, 138},
+        {{.Rotation = 270}, "GSRB", 138, 202},
+        {{.Mirrored = true}, "GRSB", 202, 138},
+        {{.Rotation = 90, .Mirrored = true}, "RBGS", 138, 202},
+        {{.PixelAspect = 2}, "RGBS", 404, 138},
+    };
+    for (const Case& expected : cases) {
+        const auto reader = OpenQuadrants(202, 138, expected.Options);
+        ASSERT_TRUE(reader);
+        const Texture frame = reader->ReadFrame(0);
+        EXPECT_EQ(CornersOf(frame), expected.Corners);
+        EXPECT_EQ(std::pair(frame.Width(), frame.Height()), std::pair(expected.Width, expected.Height));
+        EXPECT_EQ(std::pair(reader->Width(), reader->Height()), std::pair(expected.Width, expected.Height));
+    }
+}
+
+TEST_F(VideoReaderTest, ColoursFollowTheMatrixAndRangeOfTheStream) {
+    for (int variant = 0; variant < 16; ++variant) {
+        const auto bit = [variant](int which) { return (variant >> which & 1) != 0; };
+        const auto reader =
+            OpenQuadrants(128, 64, {.Hevc = bit(0), .TenBit = bit(1), .Bt601 = bit(2), .FullRange = bit(3)});
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(CornersOf(reader->ReadFrame(0)), "RGBS") << variant;
+    }
+}
+
+TEST_F(VideoReaderTest, RefusesWhatIsNoMp4Video) {
+    const fs::path dir = _platform.Dir();
+    WriteVideo(_path, 30, NumberedFrame);
+    fs::copy(_path, dir / "truncated.mp4");
+    fs::resize_file(dir / "truncated.mp4", fs::file_size(_path) / 2);
+    fs::copy(PortraitPath(), dir / "photo.mp4");
+    fs::create_directory(dir / "folder.mp4");
+    mkfifo((dir / "pipe.mp4").c_str(), S_IRWXU);
+    std::ofstream(dir / "empty.mp4").flush();
+    std::ofstream(dir / "text.mp4") << "This is not a video.\n";
+    std::ofstream(dir / "playlist.mp4") << "ffconcat version 1.0\nfile clip.mp4\n";
+
+    testing::internal::CaptureStderr();
+    for (const std::string name : {"truncated", "photo", "folder", "pipe", "empty", "text", "playlist", "missing"})
+        EXPECT_FALSE(VideoReader::Open(dir / (name + ".mp4"))) << name;
+    EXPECT_FALSE(VideoReader::Open("concat:" + _path.string()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(VideoReaderTest, ATruncatedFileCountsOnlyTheFramesItStillHas) {
+    WriteVideo(_path, 60, NumberedFrame, {.IndexFirst = true});
+    fs::resize_file(_path, Mp4Track(_path).ReadKeyFrame(2)->pos + 5);
+    const auto reader = VideoReader::Open(_path);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->FrameCount(), 24);
+    EXPECT_EQ(NumberOf(reader->ReadFrame(23)), 23);
+}
+
+TEST_F(VideoReaderTest, ADamagedFrameDoesNotShiftTheOthers) {
+    WriteVideo(_path, 36, NumberedFrame);
+    Mp4Track track(_path);
+    const AVPacket* lastOfGroup = track.ReadKeyFrame(1);
+    for (int index = 12; index < 23; ++index)
+        lastOfGroup = track.Read();
+    Overwrite(lastOfGroup->pos, std::string(lastOfGroup->size, '\xFF'));
+
+    std::vector<int> expected(36);
+    std::iota(expected.begin(), expected.end(), 0);
+    expected[23] = -1;
+    const auto reader = VideoReader::Open(_path);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(NumbersInOrder(*reader), expected);
+    ExpectSameByEveryRoute(*reader);
+}
+
+TEST_F(VideoReaderTest, AMutatedFileIsRefusedOrGivesFramesOfItsSize) {
+    const fs::path valid = WriteVideo(_platform.Dir() / "valid.mp4", 26, NumberedFrame, {.BFrames = 2, .Rotation = 90});
+    std::mt19937 random(7);
+    int framesRead = 0;
+    for (int round = 0; round < 150; ++round) {
+        fs::copy_file(valid, _path, fs::copy_options::overwrite_existing);
+        for (int change = 0; change < 4; ++change)
+            Overwrite(static_cast<std::int64_t>(random() % fs::file_size(valid)), {static_cast<char>(random())});
+        const auto reader = VideoReader::Open(_path);
+        if (!reader)
+            continue;
+        for (const int index : {0, 1, 25, 11, 12}) {
+            if (const Texture frame = reader->ReadFrame(index)) {
+                ++framesRead;
+                EXPECT_EQ(std::pair(frame.Width(), frame.Height()), std::pair(reader->Width(), reader->Height()));
+            }
+        }
+    }
+    EXPECT_GT(framesRead, 0);
+}
+
+} // namespace
+} // namespace quorvane::test
