@@ -18,6 +18,9 @@ struct MeasureValue {
 /// Item name to value, enumerated in the order of insertion.
 class MeasureValues {
 public:
+    using value_type = MeasureValue;
+    using const_iterator = std::vector<MeasureValue>::const_iterator;
+
     MeasureValues() = default;
     /// The names must differ.
     MeasureValues(std::initializer_list<MeasureValue> values) : _values(values) {}
@@ -35,8 +38,8 @@ public:
         return found != _values.end() ? std::optional(found->Value) : std::nullopt;
     }
 
-    auto begin() const { return _values.begin(); }
-    auto end() const { return _values.end(); }
+    const_iterator begin() const { return _values.begin(); }
+    const_iterator end() const { return _values.end(); }
     std::size_t size() const { return _values.size(); }
     bool empty() const { return _values.empty(); }
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
+#include <cmath>
 #include <vector>
 
 namespace quorvane::SyntheticFace {
@@ -63,7 +63,7 @@ inline constexpr std::array<Vec2, 6> ProfileTruth{
 inline Face Profile() {
     Face face = Front();
     for (Vec2& point : face.Landmarks)
-        point = {300 + (point.X - 240) / 4, point.Y - 60};
+        point = {300 + std::floor((point.X - 240) / 4), point.Y - 60};
     const auto [glabella, nasion, tip, subnasal, fold, pogonion] = ProfileTruth;
     face.Landmarks[35].Y = glabella.Y;
     face.Landmarks[51] = nasion;

@@ -1,0 +1,46 @@
+// What the tests of the analysis core share.
+#pragma once
+
+#include "core/pipeline/FacePipeline.h"
+#include "core/pipeline/QuorvaneConfig.h"
+#include "core/render/FaceRenderer.h"
+#include "core/render/NumberFormat.h"
+#include "tests/support/ImageChecks.h"
+#include "tests/support/ScriptedInference.h"
+#include "tests/support/SyntheticFace.h"
+
+#include <gmock/gmock.h>
+
+#include <array>
+#include <cmath>
+
+namespace quorvane {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using Bounds = std::pair<Vec2i, Vec2i>;
+
+inline constexpr Rgba32 Black{0, 0, 0, 255};
+inline constexpr Rgba32 White{255, 255, 255, 255};
+inline constexpr Rgba32 Red{255, 0, 0, 255};
+
+/// Coordinates that a broken network or a damaged file may hold.
+inline constexpr std::array WildValues{NAN, HUGE_VALF, -HUGE_VALF, 3e38f, -3e38f, 2.2e9f, -1e8f};
+
+/// Runs the pipeline on a scripted service, and puts the core's process-wide settings back afterwards.
+class CoreTest : public testing::Test {
+protected:
+    CoreTest() { FacePipeline::Initialize(&Inference); }
+
+    ~CoreTest() override {
+        FacePipeline::Initialize(nullptr);
+        QuorvaneConfig::AutoLateral = true;
+        QuorvaneConfig::PupilDistMm = QuorvaneConstants::StdPupilDistMm;
+        FaceRenderer::DisplayMode = FaceRenderer::LandmarkDisplayMode::Off;
+        NumberFormat::SetDecimalSeparator(".");
+    }
+
+    ScriptedInference Inference;
+};
+
+} // namespace quorvane

@@ -1,0 +1,166 @@
+// What the face and landmark detectors feed their networks, and how they read the answers.
+#include "core/detect/BlazeFaceDetector.h"
+#include "core/detect/GreedyNms.h"
+#include "core/detect/SpigaLandmarkDetector.h"
+#include "tests/core/CoreTest.h"
+
+namespace quorvane {
+namespace {
+
+using ImageUtils::Rect;
+using Output = IQuorvaneInference::BlazeFaceOutput;
+using Tensor = ScriptedInference::Tensor;
+
+/// One candidate on the first anchor, whose centre is (4, 4).
+Output Candidate(const Tensor& values, float logit = 5) {
+    Output output = ScriptedInference::NoFaceOutput();
+    ScriptedInference::SetAnchor(output, 0, logit, values);
+    return output;
+}
+
+/// A network that takes the red pixels of its input for a face.
+Output FindRed(const Tensor& tensor) {
+    FaceImage input = FaceImage::Uninitialized(128, 128);
+    for (int i = 0; i < 128 * 128; ++i)
+        input.RowFromTop(i / 128)[i % 128] = tensor[3 * i] > 0 && tensor[3 * i + 2] == -1 ? Red : Black;
+    const auto [min, max] = BoundsOfColor(input, Red);
+    return Candidate(
+        {(min.X + max.X + 1) / 2.0f - 4, (min.Y + max.Y + 1) / 2.0f - 4, max.X - min.X + 1.0f, max.Y - min.Y + 1.0f});
+}
+
+class BlazeFace : public CoreTest {
+protected:
+    std::optional<BlazeFaceDetector::Detection> Detect(const std::optional<Output>& answer) {
+        Inference.BlazeFace = [answer](const Tensor&) { return answer; };
+        return Detector.TryDetectBbox(FaceImage::Filled(129, 129, Black), 0);
+    }
+
+    BlazeFaceDetector Detector{&Inference};
+};
+
+TEST_F(BlazeFace, TurnsItsInputBySnappedQuarterTurns) {
+    FaceImage photo = FaceImage::Filled(128, 128, Black);
+    photo.RowFromTop(10)[30] = Red;
+    const std::pair<int, Vec2i> cases[] = {{0, {30, 10}},   {40, {30, 10}},   {315, {30, 10}},  {45, {10, 30}},
+                                           {450, {10, 30}}, {135, {97, 117}}, {-90, {117, 97}}, {225, {117, 97}}};
+    for (const auto& [angle, expected] : cases) {
+        Tensor wanted(128 * 128 * 3, -1);
+        wanted[(expected.Y * 128 + expected.X) * 3] = 1;
+        bool matches = false;
+        Inference.BlazeFace = [&](const Tensor& tensor) {
+            matches = tensor == wanted;
+            return std::nullopt;
+        };
+        EXPECT_FALSE(Detector.TryDetectBbox(photo, angle));
+        EXPECT_TRUE(matches) << angle;
+    }
+}
+
+TEST_F(BlazeFace, TheBoxLandsOnTheFaceWhateverTheRotationAndShape) {
+    Inference.BlazeFace = FindRed;
+    for (const Vec2i size : {Vec2i(401, 256), Vec2i(256, 400)}) {
+        const Rect face{100, 140, 40, 70};
+        FaceImage photo = FaceImage::Filled(size.X, size.Y, Black);
+        FaceRenderer::DrawRect(photo, {100, 140}, {139, 209}, Red, 1, true, 1);
+        for (const int rotation : {0, 90, 180, 270}) {
+            SCOPED_TRACE(size.ToString() + " turned by " + std::to_string(rotation));
+            const Rect box = Detector.TryDetectBbox(photo, rotation).value().Bbox;
+            for (const auto field : {&Rect::X, &Rect::Y, &Rect::Width, &Rect::Height})
+                EXPECT_NEAR(box.*field, face.*field, 1);
+        }
+    }
+}
+
+TEST_F(BlazeFace, TheMostProbableAnchorWins) {
+    Output output = Candidate({0, 0, 8, 8}, 1);
+    ScriptedInference::SetAnchor(output, 1, NAN, {0, 0, 8, 8});
+    ScriptedInference::SetAnchor(output, (3 * 16 + 5) * 2 + 1, 2, {0, 0, 10, 20});
+    EXPECT_EQ(Detect(output).value().Bbox, (Rect{39, 90, 10, 20})) << "the fine grid's cell (5, 3) lies at (44, 28)";
+
+    ScriptedInference::SetAnchor(output, 512 + (6 * 8 + 2) * 6 + 5, 1000, {1, -2, 10, 20});
+    EXPECT_THAT(Detect(output).value(), testing::FieldsAre(Rect{36, 16, 10, 20}, 1))
+        << "the coarse grid's cell (2, 6) lies at (40, 104)";
+    EXPECT_EQ(Detect(Candidate({0, 0, 8, 8}, 0)).value().Score, 0.5f);
+}
+
+TEST_F(BlazeFace, UnusableAnswersMeanNoFace) {
+    const auto sized = [](int regressors, int scores) { return Output{Tensor(regressors, 8), Tensor(scores, 5)}; };
+    const std::pair<const char*, std::optional<Output>> cases[] = {{"no answer", std::nullopt},
+                                                                   {"three values a row", sized(3 * 896, 896)},
+                                                                   {"ragged rows", sized(4 * 896 + 1, 896)},
+                                                                   {"too few scores", sized(4 * 896, 895)},
+                                                                   {"improbable", Candidate({60, 60, 50, 50}, -0.01f)},
+                                                                   {"no width", Candidate({60, 60, 0, 50})},
+                                                                   {"no centre", Candidate({NAN, 60, 50, 50})},
+                                                                   {"endless", Candidate({60, 60, 50, HUGE_VALF})},
+                                                                   {"far outside", Candidate({3e38f, 60, 3e38f, 50})}};
+    for (const auto& [name, answer] : cases)
+        EXPECT_FALSE(Detect(answer)) << name;
+
+    EXPECT_TRUE(Detect(sized(4 * 896, 896)));
+    EXPECT_FALSE(Detector.LastDetectionEyesOk()) << "four values a row hold no keypoints";
+}
+
+TEST_F(BlazeFace, ChecksThatTheEyesSitLikeThoseOfAnUprightFace) {
+    const struct {
+        const char* Name;
+        Tensor Row;
+        bool EyesOk;
+    } cases[] = {{"upright", {60, 60, 100, 100, 40, 40, 80, 40}, true},
+                 {"one eye too low", {60, 60, 100, 100, 40, 40, 40, 81}, false},
+                 {"beside the box", {60, 60, 100, 100, -24, 40, 20, 40}, true},
+                 {"too far beside the box", {60, 60, 100, 100, -26, 40, 20, 40}, false},
+                 {"too close for the box", {60, 60, 100, 100, 40, 40, 51, 40}, false},
+                 {"too far apart", {60, 60, 100, 100, 14, 40, 105, 40}, false},
+                 {"five pixels apart", {60, 60, 10, 10, 57, 58, 62, 58}, false}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(Detect(Candidate(c.Row))) << c.Name;
+        EXPECT_EQ(Detector.LastDetectionEyesOk(), c.EyesOk) << c.Name;
+    }
+    EXPECT_FALSE(Detect(Candidate({260, 60, 100, 100, 240, 40, 280, 40})));
+    EXPECT_TRUE(Detector.LastDetectionEyesOk()) << "the check outlives a box that misses the photo";
+}
+
+TEST(GreedyNms, OnlyKeptBoxesSuppressAndOnlyAboveTheThreshold) {
+    const ScoredBox boxes[] = {{{4, 0}, {10, 1}, 0.7f}, {{0, 0}, {6, 1}, 0.9f}, {{2, 0}, {8, 1}, 0.8f}};
+    EXPECT_THAT(GreedyNms(boxes, 0.3f), ElementsAre(1, 0));
+    EXPECT_THAT(GreedyNms(boxes, 0.5f), ElementsAre(1, 2, 0));
+}
+
+using Spiga = CoreTest;
+
+TEST_F(Spiga, SeesTheWindowTopDownAndAnswersInPhotoPixels) {
+    // This box gives scale 1 and puts buffer pixel (70, 120), which is top-left (70, 179), on window pixel (128, 127).
+    FaceImage photo = FaceImage::Filled(200, 300, White);
+    photo.RowFromTop(169)[75] = {255, 51, 0, 255};
+    Inference.Spiga = [](const Tensor& tensor) {
+        const auto at = [&](int x, int y) {
+            return std::array{tensor[y * 256 + x], tensor[65536 + y * 256 + x], tensor[131072 + y * 256 + x]};
+        };
+        EXPECT_THAT(at(133, 117), ElementsAre(1, 0.2f, 0));
+        EXPECT_THAT(at(58, 117), ElementsAre(1, 1, 1));
+        EXPECT_THAT(at(57, 117), ElementsAre(0, 0, 0)) << "left of the photo";
+        return IQuorvaneInference::SpigaOutput{Tensor(196, 0.5f), {1, 2, 3}};
+    };
+    const auto face = SpigaLandmarkDetector(&Inference).Detect(photo, {20, 40, 100, 160}).value();
+    EXPECT_EQ(face.Landmarks, std::vector<Vec2>(98, {70, 180}));
+    EXPECT_THAT(face.HeadPose, ElementsAre(1, 2, 3));
+}
+
+TEST_F(Spiga, ShortOrNonFiniteAnswersMeanNoLandmarks) {
+    const auto detects = [&](const Tensor& values) {
+        Inference.Spiga = [&](const Tensor&) { return IQuorvaneInference::SpigaOutput{values}; };
+        return SpigaLandmarkDetector(&Inference).Detect(SyntheticFace::Photo(64, 64), {8, 8, 40, 40}).has_value();
+    };
+    EXPECT_FALSE(detects(Tensor(195, 0.5f)));
+    for (const float wild : {NAN, HUGE_VALF, 3e38f}) {
+        Tensor values(197, 0.5f);
+        values[196] = wild;
+        EXPECT_TRUE(detects(values)) << "further values are not read";
+        values[195] = wild;
+        EXPECT_FALSE(detects(values)) << wild;
+    }
+}
+
+} // namespace
+} // namespace quorvane
