@@ -15,7 +15,7 @@ struct Hsv {
 
 /// The channels lie in [0, 1]. A grey has hue 0.
 inline Hsv RgbToHsv(float r, float g, float b) {
-    const auto [smallest, largest] = std::ranges::minmax({r, g, b});
+    const auto [smallest, largest] = std::minmax({r, g, b});
     if (largest == smallest)
         return {0, 0, largest};
 

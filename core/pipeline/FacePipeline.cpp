@@ -66,7 +66,8 @@ PadCanvasWidth(const FaceImage& photo, std::vector<Vec2> landmarks, float widthM
     const int leftBar = added / 2;
     for (Vec2& landmark : landmarks)
         landmark.X += static_cast<float>(leftBar);
-    return {{photo, leftBar, added - leftBar, QuorvaneConstants::FillColorBlack}, std::move(landmarks)};
+    return {ImageUtils::PaddedImage{photo, leftBar, added - leftBar, QuorvaneConstants::FillColorBlack},
+            std::move(landmarks)};
 }
 
 std::optional<FacePipelineResult> RunLateral(FaceImage working, Face face, bool facingLeft, FacePose resolvedPose) {

@@ -54,9 +54,9 @@ void FindCrossings(std::span<const Vec2i> contour, int y, std::vector<int>& cros
 }
 
 void FillPolygon(FaceImage& image, std::span<const Vec2i> contour, Rgba32 color, float alpha) {
-    const auto [lowest, highest] = std::ranges::minmax(contour, {}, &Vec2i::Y);
+    const auto [lowest, highest] = std::ranges::minmax_element(contour, {}, &Vec2i::Y);
     std::vector<int> crossings;
-    for (int y = ClampToRow(image, lowest.Y); y <= ClampToRow(image, highest.Y); ++y) {
+    for (int y = ClampToRow(image, lowest->Y); y <= ClampToRow(image, highest->Y); ++y) {
         FindCrossings(contour, y, crossings);
         for (std::size_t i = 0; i + 1 < crossings.size(); i += 2)
             BlendRun(image, y, crossings[i], crossings[i + 1], color, alpha);

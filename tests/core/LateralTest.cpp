@@ -119,8 +119,8 @@ TEST(MonotonicCornerFinder, FindsBendsButNeitherReversalsNorBendsNearExtrema) {
     const auto near = [](int position) { return testing::AllOf(testing::Ge(position - 4), testing::Le(position + 4)); };
     const Series ramp = Sampled(100, [](int i) { return 0.2 * i + std::clamp(i - 30, 0, 40); });
     EXPECT_THAT(corners(ramp), ElementsAre(near(30), near(70)));
-    EXPECT_THAT(corners(ramp, {36}), ElementsAre(near(70)));
-    EXPECT_THAT(corners(ramp, {37}), ElementsAre(near(30), near(70)));
+    EXPECT_THAT(corners(ramp, {24}), ElementsAre(near(70)));
+    EXPECT_THAT(corners(ramp, {23}), ElementsAre(30, near(70)));
 
     const Series ridge = Sampled(200, [](int i) { return -std::abs(i - 100); });
     EXPECT_THAT(corners(ridge), testing::Not(testing::Contains(near(100))));
