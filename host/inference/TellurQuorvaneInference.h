@@ -1,0 +1,52 @@
+// The app's three networks behind the core's inference interface.
+#pragma once
+
+#include "core/detect/IQuorvaneInference.h"
+#include "platform/inference/Network.h"
+#include "platform/loop/Dispatcher.h"
+
+#include <atomic>
+#include <memory>
+
+namespace quorvane {
+
+/// Made, loaded and destroyed on the main thread, where every network runs: a run asked for on a worker waits for
+/// its turn there. The wait ends with std::runtime_error when the frame loop stops its workers or the host has gone.
+/// A worker may not begin a run on a host that has gone, so stop the workers first when quitting.
+class TellurQuorvaneInference final : public IQuorvaneInference {
+public:
+    /// Records the main thread. Without a frame loop, runs take place on the thread that asks.
+    TellurQuorvaneInference();
+    TellurQuorvaneInference(const TellurQuorvaneInference&) = delete;
+    TellurQuorvaneInference& operator=(const TellurQuorvaneInference&) = delete;
+
+    /// Loads the models from the resources folder; call it once. Without the face detector or the landmark network
+    /// the host logs an error and stays not ready.
+    void Load();
+
+    bool IsReady() const override { return _isReady; }
+    /// Whether side profiles can be analysed.
+    bool IsU2NetReady() const { return _u2netWorker != nullptr; }
+
+    std::optional<BlazeFaceOutput> RunBlazeFace(std::vector<float> tensor) override;
+    std::optional<SpigaOutput> RunSpiga(std::vector<float> imageTensor) override;
+    std::vector<float> RunU2Net(std::vector<float> imageTensor) override;
+
+private:
+    std::optional<BlazeFaceOutput> RunBlazeFaceCore(std::span<const float> tensor);
+    std::optional<SpigaOutput> RunSpigaCore(std::span<const float> imageTensor);
+    std::vector<float> RunU2NetCore(std::span<const float> imageTensor);
+    template <class Body>
+    auto RunOnInferenceThread(const Body& body);
+
+    std::unique_ptr<platform::Network> _blazeWorker;
+    std::unique_ptr<platform::Network> _spigaWorker;
+    std::unique_ptr<platform::Network> _u2netWorker;
+    platform::Backend _backend = platform::Backend::Cpu;
+    std::shared_ptr<platform::Dispatcher> _mainContext;
+    /// Expires with the host, which is how a queued run learns that it comes too late.
+    std::shared_ptr<void> _lifetime = std::make_shared<char>();
+    std::atomic<bool> _isReady = false;
+};
+
+} // namespace quorvane

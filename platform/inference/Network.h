@@ -1,0 +1,57 @@
+// A neural network from the built-in resources, run by ONNX Runtime.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane::platform {
+
+/// Networks run on the CPU. The default Device describes itself so that callers choose that.
+enum class Backend { GpuCompute, Cpu };
+std::string_view NameOf(Backend backend);
+
+/// The outputs of one run, each flat in its element order.
+class NetworkOutputs {
+public:
+    /// Both give nothing when there is no such output or it is not a tensor of floats.
+    [[nodiscard]] std::optional<std::vector<float>> Named(std::string_view name) const;
+    [[nodiscard]] std::optional<std::vector<float>> At(std::size_t index) const;
+
+private:
+    friend class Network;
+    std::vector<std::string> _names;
+    std::vector<std::optional<std::vector<float>>> _values;
+};
+
+/// Works on the calling thread and uses no processor time between runs.
+class Network {
+public:
+    /// A tensor of floats that the caller will supply. The name of a model's only input may be left empty.
+    struct Input {
+        std::string Name;
+        std::vector<std::int64_t> Shape;
+    };
+
+    /// The model `name`.onnx of the resources folder, or null when there is none. A file that is damaged, or does not
+    /// take exactly these inputs, is logged as an error and counts as missing.
+    [[nodiscard]] static std::unique_ptr<Network> Load(std::string_view name, std::vector<Input> inputs);
+    ~Network();
+
+    /// Takes one array for each input given to Load, in that order. Throws when an array has the wrong length or the
+    /// run fails.
+    [[nodiscard]] NetworkOutputs Run(std::initializer_list<std::span<const float>> arrays);
+
+private:
+    struct Session;
+    explicit Network(std::unique_ptr<Session> session);
+
+    std::unique_ptr<Session> _session;
+};
+
+} // namespace quorvane::platform
