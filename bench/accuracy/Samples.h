@@ -1,0 +1,26 @@
+// The photos and reference tables of a folder of faces, and their analysis.
+#pragma once
+
+#include "core/pipeline/FacePipelineResult.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvane::bench {
+
+/// The JPEG files of a folder in the order of their names; none when there is no such folder.
+std::vector<std::filesystem::path> PhotosIn(const std::filesystem::path& folder);
+/// Throws when the file cannot be read.
+FaceImage LoadPhoto(const std::filesystem::path& file);
+/// The cells of each line of a CSV file after its heading. Throws when the file cannot be read.
+std::vector<std::vector<std::string>> ReadTable(const std::filesystem::path& file);
+/// The point in a row's last two cells.
+Vec2 PointOf(const std::vector<std::string>& row);
+
+/// Analyses a photo as an import does, except that a frontal face is not cropped.
+std::optional<FacePipelineResult> Analyze(const FaceImage& photo, FacePose pose = FacePose::Detect,
+                                          bool mirrored = false);
+
+} // namespace quorvane::bench

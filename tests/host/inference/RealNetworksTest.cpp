@@ -1,0 +1,86 @@
+// Real faces through the models that the build installs.
+#include "core/image/ImageUtils.h"
+#include "core/image/MathHelpers.h"
+#include "core/lateral/LateralLandmarkFinder.h"
+#include "core/pipeline/FacePipeline.h"
+#include "host/image/FaceImageBridge.h"
+#include "host/inference/TellurQuorvaneInference.h"
+#include "platform/image/ImageCodec.h"
+#include "tests/support/TestPlatform.h"
+
+#include <gmock/gmock.h>
+
+namespace quorvane {
+namespace {
+
+using namespace platform;
+
+class RealNetworks : public testing::Test {
+protected:
+    RealNetworks() {
+        _host.Load();
+        FacePipeline::Initialize(&_host);
+    }
+    ~RealNetworks() override { FacePipeline::Initialize(nullptr); }
+
+    static FaceImage Load(const std::filesystem::path& path) {
+        return FaceImageBridge::FromTexture(ImageCodec::LoadPhoto(path, 4096));
+    }
+
+    /// Analysed on a worker, with the landmarks of a frontal face in the photo's own pixels.
+    std::optional<FacePipelineResult> Analyze(const FaceImage& photo, int rotation = 0) {
+        return _platform.Await(
+            RunOnWorker([=] { return FacePipeline::Run(photo, rotation, false, FacePose::Detect, -1, false); }));
+    }
+
+private:
+    test::TestPlatform _platform;
+    TellurQuorvaneInference _host;
+};
+
+TEST_F(RealNetworks, PlaceAPortraitsLandmarksAtAnyTilt) {
+    // Pupils, nose tip, mouth corners and chin, read off the picture; the pupils are 43 pixels apart.
+    const std::pair<int, Vec2> known[] = {{96, {203, 101}}, {97, {246, 103}}, {54, {223, 127}},
+                                          {76, {202, 139}}, {82, {246, 141}}, {16, {221, 177}}};
+    constexpr float TolerancePixels = 3;
+    constexpr float PortraitRoll = 3;
+    const FaceImage portrait = Load(test::PortraitPath());
+
+    for (const float tilt : {0.f, 25.f, -25.f}) {
+        // The rows are bottom-up, so Straighten turns the picture clockwise here.
+        const auto result = Analyze(ImageUtils::Straighten(portrait, tilt * MathHelpers::Deg2Rad));
+        ASSERT_TRUE(result) << tilt;
+        EXPECT_FALSE(result->IsLateral);
+        EXPECT_THAT(result->HeadPose, testing::ElementsAre(testing::FloatNear(0, 10), testing::FloatNear(0, 15),
+                                                           testing::FloatNear(PortraitRoll + tilt, 3)));
+        const std::vector<Vec2> upright = ImageUtils::RotateCropPoints(result->Wflw98, {256, 255}, tilt);
+        for (const auto& [index, place] : known)
+            EXPECT_LE(Vec2::Distance(upright[index], place), TolerancePixels) << index << " at " << tilt;
+    }
+}
+
+TEST_F(RealNetworks, FindNoFaceInABlankPicture) {
+    EXPECT_FALSE(Analyze(FaceImage::Filled(300, 300, {128, 128, 128, 255})));
+}
+
+TEST_F(RealNetworks, TraceASideProfileWhicheverWayItFaces) {
+    if (!std::filesystem::exists(test::SampleDataPath("faces")))
+        GTEST_SKIP() << "No sample faces at " << test::SampleDataPath("faces");
+
+    // A side view fails the eye check, so in a landscape photo it comes with a rotation of 90.
+    const std::tuple<const char*, int, bool> cases[] = {
+        {"faces/left/001.jpg", 0, false}, {"faces/left/001.jpg", 90, false}, {"faces/right/004.jpg", 90, true}};
+    for (const auto& [file, rotation, facesRight] : cases) {
+        SCOPED_TRACE(testing::Message() << file << " at " << rotation);
+        const auto result = Analyze(Load(test::SampleDataPath(file)), rotation);
+        ASSERT_TRUE(result && result->LateralAnalysis);
+        EXPECT_EQ(result->Flipped, facesRight);
+
+        const auto& [points, xs, ys] = *result->LateralAnalysis;
+        EXPECT_TRUE(points.front().Y > 0 && std::ranges::is_sorted(points, {}, &Vec2::Y));
+        EXPECT_NEAR(points[LateralLandmarkFinder::NasalTip].X, std::ranges::min(xs), 1);
+    }
+}
+
+} // namespace
+} // namespace quorvane
