@@ -48,7 +48,8 @@ void ConfigureContainer(Mp4Output& output, const VideoOptions& options) {
     if (options.IndexFirst)
         Check(av_opt_set(output.File().priv_data, "movflags", "faststart", 0));
     if (options.Fragmented)
-        Check(av_opt_set(output.File().priv_data, "movflags", "frag_keyframe+empty_moov+global_sidx", 0));
+        Check(av_opt_set(output.File().priv_data, "movflags", "frag_keyframe+empty_moov+default_base_moof+global_sidx",
+                         0));
 }
 
 ffmpeg::Owned<AVFrame> ToPicture(const Texture& frame, const AVCodecContext& codec, const VideoOptions& options) {

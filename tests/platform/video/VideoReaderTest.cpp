@@ -70,6 +70,7 @@ TEST_F(VideoReaderTest, EveryFrameIsTheSameInOrderAndByAJump) {
         {"HEVC, open groups", {.BFrames = 4, .OpenGop = true, .VariableFrameRate = true, .Hevc = true}},
         {"trimmed", {.BFrames = 3, .HiddenFrames = 5}},
         {"trimmed past a key frame", {.BFrames = 4, .OpenGop = true, .Hevc = true, .HiddenFrames = 22}},
+        {"fragmented", {.BFrames = 2, .Fragmented = true}},
     };
     for (const auto& [name, options] : cases) {
         SCOPED_TRACE(name);

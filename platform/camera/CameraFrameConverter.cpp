@@ -1,0 +1,81 @@
+#include "platform/camera/CameraFrameConverter.h"
+
+#include "platform/image/QtImage.h"
+
+#include <QScopeGuard>
+
+#include <array>
+
+namespace quorvane::platform {
+
+namespace {
+
+using Format = QVideoFrameFormat;
+
+/// A camera's picture is opaque, whatever it leaves in the fourth byte.
+AVPixelFormat PixelFormatOf(Format::PixelFormat format) {
+    // clang-format off
+    switch (format) {
+    case Format::Format_YUYV: return AV_PIX_FMT_YUYV422;
+    case Format::Format_UYVY: return AV_PIX_FMT_UYVY422;
+    case Format::Format_NV12: return AV_PIX_FMT_NV12;
+    case Format::Format_NV21: return AV_PIX_FMT_NV21;
+    case Format::Format_YUV420P: case Format::Format_YV12: return AV_PIX_FMT_YUV420P;
+    case Format::Format_YUV422P: return AV_PIX_FMT_YUV422P;
+    case Format::Format_P010: return AV_PIX_FMT_P010;
+    case Format::Format_Y8: return AV_PIX_FMT_GRAY8;
+    case Format::Format_Y16: return AV_PIX_FMT_GRAY16;
+    case Format::Format_ARGB8888: case Format::Format_XRGB8888: return AV_PIX_FMT_0RGB;
+    case Format::Format_ABGR8888: case Format::Format_XBGR8888: return AV_PIX_FMT_0BGR;
+    case Format::Format_BGRA8888: case Format::Format_BGRX8888: return AV_PIX_FMT_BGR0;
+    case Format::Format_RGBA8888: case Format::Format_RGBX8888: return AV_PIX_FMT_RGB0;
+    default: return AV_PIX_FMT_NONE;
+    }
+    // clang-format on
+}
+
+/// Webcams use BT.601 at every size unless they say otherwise.
+AVColorSpace MatrixOf(const Format& format) {
+    if (format.colorSpace() == Format::ColorSpace_BT709)
+        return AVCOL_SPC_BT709;
+    return format.colorSpace() == Format::ColorSpace_BT2020 ? AVCOL_SPC_BT2020_NCL : AVCOL_SPC_SMPTE170M;
+}
+
+} // namespace
+
+Texture CameraFrameConverter::Convert(QVideoFrame frame) {
+    if (frame.size().isEmpty() || !frame.map(QVideoFrame::ReadOnly))
+        return {};
+    const auto unmap = qScopeGuard([&frame] { frame.unmap(); });
+    return ConvertMapped(frame);
+}
+
+Texture CameraFrameConverter::ConvertMapped(const QVideoFrame& frame) {
+    if (frame.pixelFormat() == Format::Format_Jpeg)
+        return FromQImage(QImage::fromData(frame.bits(0), frame.mappedBytes(0), "JPEG"));
+
+    const AVPixelFormat format = PixelFormatOf(frame.pixelFormat());
+    if (format == AV_PIX_FMT_NONE || frame.planeCount() != av_pix_fmt_count_planes(format))
+        return {};
+    std::array<const std::uint8_t*, 4> planes{};
+    std::array<int, 4> strides{};
+    for (int plane = 0; plane < frame.planeCount(); ++plane) {
+        planes[plane] = frame.bits(plane);
+        strides[plane] = frame.bytesPerLine(plane);
+    }
+    if (frame.pixelFormat() == Format::Format_YV12) {
+        std::swap(planes[1], planes[2]);
+        std::swap(strides[1], strides[2]);
+    }
+
+    if (!_picture || _picture->format != format || QSize(_picture->width, _picture->height) != frame.size())
+        _picture = ffmpeg::NewPicture(format, frame.width(), frame.height());
+    av_image_copy(_picture->data, _picture->linesize, planes.data(), strides.data(), format, frame.width(),
+                  frame.height());
+    _picture->colorspace = MatrixOf(frame.surfaceFormat());
+    _picture->color_range =
+        frame.surfaceFormat().colorRange() == Format::ColorRange_Full ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    return _converter.Convert(*_picture, {frame.width(), frame.height()});
+}
+
+} // namespace quorvane::platform
