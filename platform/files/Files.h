@@ -42,7 +42,7 @@ void WriteText(const std::filesystem::path& path, std::string_view text);
 void Copy(const std::filesystem::path& from, const std::filesystem::path& to);
 /// Gives a file a second name, or copies it where the file system cannot.
 void LinkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to);
-/// Renames a file or folder over whatever is at `to`. Between file systems a file is copied and then removed.
+/// Renames a file or folder over whatever is at `to`. Between file systems it is a Copy and then a Remove.
 void Move(const std::filesystem::path& from, const std::filesystem::path& to);
 
 /// A path that does not exist is no error.

@@ -1,0 +1,37 @@
+#include "host/catalog/CatalogEntry.h"
+
+#include "host/catalog/EntryFolder.h"
+#include "platform/loop/FrameLoop.h"
+
+namespace quorvane {
+
+using platform::Texture;
+
+Texture CatalogEntry::Thumbnail() {
+    if (!_thumbnail && !_thumbPath.empty())
+        _thumbnail = ReadPicture(_thumbPath);
+    return _thumbnail;
+}
+
+platform::Task<Texture> CatalogEntry::LoadThumbnailAsync() {
+    if (_thumbnail || _thumbPath.empty())
+        co_return _thumbnail;
+
+    const std::shared_ptr<CatalogEntry> keepAlive = shared_from_this();
+    // A rebuilt grid asks again before the first answer is in. The first worker to get here loads for them all.
+    if (!_loading.valid())
+        _loading = std::async(std::launch::deferred, ReadPicture, _thumbPath);
+    auto loaded = platform::RunOnWorker([loading = _loading] { return loading.get(); });
+    try {
+        Texture thumbnail = co_await loaded;
+        if (!_thumbnail)
+            _thumbnail = std::move(thumbnail);
+    } catch (...) {
+        _loading = {};
+        throw;
+    }
+    _loading = {};
+    co_return _thumbnail;
+}
+
+} // namespace quorvane

@@ -1,0 +1,182 @@
+// The list of entries: loading it, adding to it, opening and deleting. FaceCatalogUpdates.cpp has the rest.
+#include "host/catalog/FaceCatalog.h"
+
+#include "host/catalog/CatalogLog.h"
+#include "host/catalog/CorruptFile.h"
+#include "host/catalog/JsonRecords.h"
+#include "host/catalog/PhotoEntry.h"
+#include "host/catalog/VideoEntry.h"
+#include "host/image/FaceImageBridge.h"
+#include "platform/loop/FrameLoop.h"
+#include "platform/system/Device.h"
+
+#include <algorithm>
+
+namespace quorvane {
+
+namespace fs = std::filesystem;
+namespace Files = platform::Files;
+using CatalogLog::OrWarn;
+using CatalogLog::Warn;
+using platform::Task;
+using platform::Texture;
+
+namespace {
+
+constexpr std::string_view StagedPrefix = "staged_";
+
+std::shared_ptr<FaceCatalog> instance;
+
+/// Null for a folder that is no entry, which is left alone, and for a corrupt one, which is deleted.
+FaceCatalog::EntryPtr LoadEntry(const fs::path& catalogDir, const std::string& id) {
+    const EntryFolder folder(catalogDir, id);
+    const std::vector<Files::FolderItem> items = Files::List(folder.Path());
+    const auto lists = [&](std::string_view name) {
+        return std::ranges::find(items, name, &Files::FolderItem::Name) != items.end();
+    };
+    if (!lists(EntryFile::Meta) || !lists(EntryFile::Thumbnail))
+        return nullptr;
+
+    try {
+        auto entry =
+            std::make_shared<CatalogEntry>(JsonRecords::DeserializeMeta(Files::Read(folder / EntryFile::Meta), id));
+        entry->InitThumbnailPath(folder / EntryFile::Thumbnail);
+        OrWarn("Could not tidy " + id, [&] { folder.Tidy(items); });
+        return entry;
+    } catch (const CorruptFile& error) {
+        Warn("Corrupt entry at {}, deleting: {}", folder.Path().string(), error.what());
+        Files::Discard(folder.Path());
+        return nullptr;
+    }
+}
+
+EntryMeta NewMeta(std::string source) {
+    return {.Id = Files::RandomName(), .Timestamp = std::chrono::system_clock::now(), .Source = std::move(source)};
+}
+
+} // namespace
+
+FaceCatalog& FaceCatalog::Instance() {
+    if (!instance)
+        instance.reset(new FaceCatalog(platform::Device::Current().DataDir / "catalog"));
+    return *instance;
+}
+
+void FaceCatalog::Release() {
+    instance.reset();
+}
+
+FaceCatalog::FaceCatalog(fs::path dir) : _dir(std::move(dir)) {
+    OrWarn("Could not load the catalog", [this] {
+        Files::CreateFolder(_dir);
+        LoadAll();
+    });
+}
+
+void FaceCatalog::LoadAll() {
+    for (const Files::FolderItem& item : Files::List(_dir)) {
+        if (item.IsFolder) {
+            if (auto entry = OrWarn("Could not read entry " + item.Name, [&] { return LoadEntry(_dir, item.Name); }))
+                _entries.push_back(std::move(entry));
+        } else if (item.Name.starts_with(StagedPrefix) || Files::IsTemporaryName(item.Name)) {
+            Files::Discard(_dir / item.Name);
+        }
+    }
+    std::ranges::sort(_entries, std::greater(), [](const EntryPtr& entry) { return entry->Timestamp; });
+}
+
+FaceCatalog::EntryPtr FaceCatalog::FindEntry(const std::string& id) const {
+    const auto found = std::ranges::find_if(_entries, [&](const EntryPtr& entry) { return entry->Id == id; });
+    return found != _entries.end() ? *found : nullptr;
+}
+
+Task<FaceCatalog::EntryPtr> FaceCatalog::Save(Texture crop, std::vector<Vec2> landmarks,
+                                              std::optional<FaceAnalysisMeta> analysis, std::string source,
+                                              FaceImage original, int rotAngle, bool flipHorizontal) {
+    const EntryMeta meta = NewMeta(std::move(source));
+    auto write = [folder = EntryFolder(_dir, meta.Id), meta,
+                  detail = PhotoDetail{std::move(crop), std::move(landmarks), std::move(analysis)},
+                  image = std::move(original), rotAngle, flipHorizontal] {
+        return PhotoEntry::Write(folder, meta, detail, {FaceImageBridge::IntoTexture(image), rotAngle, flipHorizontal});
+    };
+    return AddWhenWritten(meta, platform::RunOnWorker(std::move(write)));
+}
+
+Task<fs::path> FaceCatalog::StageVideo(fs::path sourceVideoPath) {
+    fs::path staged =
+        _dir / fmt::format("{}{}{}", StagedPrefix, Files::RandomName(), sourceVideoPath.extension().string());
+    return platform::RunOnWorker([from = std::move(sourceVideoPath), to = std::move(staged)] {
+        Files::Copy(from, to);
+        return to;
+    });
+}
+
+void FaceCatalog::DiscardStaged(const fs::path& stagedPath) {
+    if (!stagedPath.empty())
+        OrWarn("Could not delete staged video", [&] { Files::Remove(stagedPath); });
+}
+
+Task<FaceCatalog::EntryPtr> FaceCatalog::SaveVideo(fs::path sourceVideoPath, std::vector<VideoFrameData> frames,
+                                                   float fps, Texture thumbCrop, std::string source, bool moveSource) {
+    EntryMeta meta = NewMeta(std::move(source));
+    meta.Kind = EntryMeta::VideoKind;
+    meta.Fps = fps;
+    meta.FrameCount = static_cast<int>(frames.size());
+    auto write = [folder = EntryFolder(_dir, meta.Id), meta,
+                  input = VideoEntry::Input{std::move(sourceVideoPath), moveSource, std::move(frames),
+                                            std::move(thumbCrop)}] { return VideoEntry::Write(folder, meta, input); };
+    return AddWhenWritten(meta, platform::RunOnWorker(std::move(write)));
+}
+
+Task<FaceCatalog::EntryPtr> FaceCatalog::AddWhenWritten(EntryMeta meta, Task<Texture> written) {
+    const std::shared_ptr<FaceCatalog> keepAlive = shared_from_this();
+    Texture thumbnail = co_await written;
+
+    auto entry = std::make_shared<CatalogEntry>(std::move(meta));
+    entry->Timestamp = std::chrono::system_clock::now();
+    // The file says 0 to 0 for a video that was never trimmed.
+    entry->CutEnd = entry->FrameCount - 1;
+    entry->InitThumbnail(std::move(thumbnail));
+    _entries.insert(_entries.begin(), entry);
+    co_return entry;
+}
+
+std::unique_ptr<FaceClip> FaceCatalog::LoadClip(const std::string& id) {
+    const EntryPtr entry = FindEntry(id);
+    if (!entry)
+        return nullptr;
+    if (entry->IsVideo()) {
+        return OrWarn("Corrupt frames.bin for " + id,
+                      [&] { return VideoEntry::LoadVideoClip(EntryFolder(_dir, id), entry); });
+    }
+    PhotoDetail detail = LoadDetail(id);
+    if (!detail.Crop)
+        return nullptr;
+    return FaceClip::OfStill(entry, {std::move(detail.Landmarks), std::move(detail.Analysis)}, std::move(detail.Crop));
+}
+
+PhotoDetail FaceCatalog::LoadDetail(const std::string& id) {
+    // A video has no crop, which must not make it look like a corrupt photo.
+    if (const EntryPtr entry = FindEntry(id); entry && entry->IsVideo())
+        return {};
+    try {
+        return PhotoEntry::ReadDetail(EntryFolder(_dir, id));
+    } catch (const CorruptFile& error) {
+        Warn("Corrupt detail for {}, deleting: {}", id, error.what());
+        OrWarn("Could not delete " + id, [&] { Delete(id); });
+    } catch (const std::exception& error) {
+        Warn("Could not open {}: {}", id, error.what());
+    }
+    return {};
+}
+
+void FaceCatalog::Delete(const std::string& id) {
+    Files::RemoveFolder(EntryFolder(_dir, id).Path());
+    // Held here, because `id` may be the entry's own.
+    if (const EntryPtr entry = FindEntry(id)) {
+        entry->DestroyThumbnail();
+        std::erase(_entries, entry);
+    }
+}
+
+} // namespace quorvane

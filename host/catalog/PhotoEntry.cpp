@@ -1,0 +1,83 @@
+#include "host/catalog/PhotoEntry.h"
+
+#include "host/catalog/JsonRecords.h"
+#include "host/image/FaceImageBridge.h"
+#include "platform/image/ImageCodec.h"
+
+#include <array>
+#include <future>
+
+namespace quorvane::PhotoEntry {
+
+namespace Files = platform::Files;
+using platform::Texture;
+using platform::ImageCodec::DecodePng;
+using platform::ImageCodec::EncodePng;
+
+Texture Write(const EntryFolder& folder, const EntryMeta& meta, const PhotoDetail& detail,
+              const OriginalPhoto& original) {
+    // The original is the largest picture; the others are encoded and written in the time that it takes.
+    auto originalPng = std::async(std::launch::async, [&original] { return EncodePng(original.Image); });
+    Texture thumbnail = DownsampleThumbnail(detail.Crop, ThumbnailSize);
+    folder.Create(std::array{
+        FileContent{EntryFile::Thumbnail, EncodePng(thumbnail)},
+        FileContent{EntryFile::Crop, EncodePng(detail.Crop)},
+        LandmarksFile(detail.Landmarks),
+        AnalysisFile(detail.Analysis),
+        FileContent{EntryFile::OriginalSettings,
+                    JsonRecords::SerializeOriginal(original.RotAngle, original.FlipHorizontal)},
+    });
+    Files::Write(folder / EntryFile::OriginalImage, originalPng.get());
+    folder.Publish(JsonRecords::SerializeMeta(meta));
+    return thumbnail;
+}
+
+PhotoDetail ReadDetail(const EntryFolder& folder) {
+    folder.UndoUnfinishedReplace();
+    PhotoDetail detail{.Crop = DecodePng(folder.ReadRequired(EntryFile::Crop))};
+    if (!detail.Crop)
+        throw std::runtime_error("Could not decode " + (folder / EntryFile::Crop).string());
+    detail.Landmarks = JsonRecords::DeserializeLandmarks(folder.ReadRequired(EntryFile::Landmarks));
+    if (folder.Has(EntryFile::Analysis))
+        detail.Analysis = JsonRecords::DeserializeAnalysis(Files::Read(folder / EntryFile::Analysis));
+    return detail;
+}
+
+bool HasOriginal(const EntryFolder& folder) {
+    return folder.Has(EntryFile::OriginalImage) && folder.Has(EntryFile::OriginalSettings);
+}
+
+OriginalPhoto ReadOriginal(const EntryFolder& folder) {
+    OriginalPhoto original = JsonRecords::DeserializeOriginal(Files::Read(folder / EntryFile::OriginalSettings));
+    original.Image = ReadPicture(folder / EntryFile::OriginalImage);
+    return original;
+}
+
+bool RotateOriginalCw90(const EntryFolder& folder) {
+    if (!folder.Has(EntryFile::OriginalImage))
+        return false;
+    const Texture image = DecodePng(Files::Read(folder / EntryFile::OriginalImage));
+    if (!image)
+        return false;
+    Files::Write(folder / EntryFile::OriginalImage, EncodePng(FaceImageBridge::RotateCw90(image)));
+    return true;
+}
+
+FileContent LandmarksFile(std::span<const Vec2> landmarks) {
+    return {EntryFile::Landmarks, JsonRecords::SerializeLandmarks(landmarks)};
+}
+
+FileContent AnalysisFile(const std::optional<FaceAnalysisMeta>& analysis) {
+    return {EntryFile::Analysis, JsonRecords::SerializeAnalysis(analysis)};
+}
+
+Texture ReplaceCrop(const EntryFolder& folder, const Texture& crop, std::vector<FileContent> companions) {
+    Texture thumbnail = DownsampleThumbnail(crop, ThumbnailSize);
+    std::vector<FileContent> files = std::move(companions);
+    files.push_back({EntryFile::Crop, EncodePng(crop)});
+    files.push_back({EntryFile::Thumbnail, EncodePng(thumbnail)});
+    folder.Replace(files);
+    return thumbnail;
+}
+
+} // namespace quorvane::PhotoEntry

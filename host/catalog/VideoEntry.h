@@ -1,0 +1,28 @@
+// The files of a video entry. It stores no crops: they are cut from the video whenever a frame is shown.
+#pragma once
+
+#include "host/catalog/EntryFolder.h"
+#include "host/catalog/FaceClip.h"
+#include "host/video/VideoFrameData.h"
+
+namespace quorvane::VideoEntry {
+
+struct Input {
+    std::filesystem::path Video;
+    /// The video is moved into the entry, not copied.
+    bool MoveVideo = false;
+    std::vector<VideoFrameData> Frames;
+    platform::Texture ThumbCrop;
+};
+
+/// Writes a new entry and answers its thumbnail. A failure is thrown and removes the folder. Safe on any thread.
+platform::Texture Write(const EntryFolder& folder, const EntryMeta& meta, const Input& input);
+
+[[nodiscard]] std::optional<std::filesystem::path> FindSourceVideo(const std::filesystem::path& dir);
+
+/// Null when a file is missing, there are no frames or the video does not open. Throws when "frames.bin" is corrupt or
+/// cannot be read. Main thread only.
+[[nodiscard]] std::unique_ptr<FaceClip> LoadVideoClip(const EntryFolder& folder,
+                                                      const std::shared_ptr<CatalogEntry>& entry);
+
+} // namespace quorvane::VideoEntry

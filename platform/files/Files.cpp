@@ -1,0 +1,169 @@
+#include "platform/files/Files.h"
+
+#include "platform/files/PendingFile.h"
+#include "platform/files/SystemCalls.h"
+#include "platform/loop/FrameLoop.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+
+namespace quorvane::platform {
+
+namespace fs = std::filesystem;
+
+FileError::FileError(std::string_view operation, const fs::path& path, std::error_code cause)
+    : std::system_error(cause, fmt::format("Could not {} {}", operation, path.string())) {}
+
+bool FileError::IsMissing() const {
+    return code() == std::errc::no_such_file_or_directory;
+}
+
+namespace Files {
+
+using SystemCalls::Descriptor;
+
+namespace {
+
+constexpr std::string_view TemporaryPrefix = ".quorvane-";
+constexpr std::string_view TemporarySuffix = ".tmp";
+constexpr size_t CopyChunkBytes = size_t{1} << 20;
+/// A copy is flushed as it goes, because a shutdown has to wait for the flush under way.
+constexpr int ChunksPerFlush = 64;
+
+/// SystemCalls::Run for a call of the standard library, which reports through an error code.
+template <class Call>
+void RunStandard(std::string_view operation, const fs::path& path, Call call) {
+    std::error_code error(SystemCalls::InjectedFault(operation, path), std::generic_category());
+    if (!error)
+        call(error);
+    if (error)
+        throw FileError(operation, path, error);
+}
+
+} // namespace
+
+bool Exists(const fs::path& path) {
+    return SystemCalls::Status(path).has_value();
+}
+
+Bytes Read(const fs::path& path) {
+    Descriptor file(path, O_RDONLY);
+    const struct stat status = file.Status();
+    SystemCalls::RequireRegularFile(status, "read", path);
+    Bytes bytes(status.st_size);
+    // A part of the file must not be mistaken for malformed content.
+    if (file.Read(bytes).size() != bytes.size())
+        SystemCalls::Fail("read", path, EIO);
+    return bytes;
+}
+
+std::string ReadText(const fs::path& path) {
+    const Bytes bytes = Read(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+void Write(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    PendingFile file(path);
+    file.Append(bytes);
+    file.Commit();
+}
+
+void WriteText(const fs::path& path, std::string_view text) {
+    Write(path, ToBytes(text));
+}
+
+Bytes ToBytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+void Copy(const fs::path& from, const fs::path& to) {
+    Descriptor source(from, O_RDONLY);
+    SystemCalls::RequireRegularFile(source.Status(), "copy", from);
+
+    const std::shared_ptr<Dispatcher> app = FrameLoop::MainDispatcher();
+    PendingFile copy(to);
+    Bytes buffer(CopyChunkBytes);
+    for (int chunks = 1;; ++chunks) {
+        if (app && app->IsClosed())
+            SystemCalls::Fail("copy", from, ECANCELED);
+        const std::span<const std::uint8_t> chunk = source.Read(buffer);
+        copy.Append(chunk);
+        if (chunk.size() < buffer.size())
+            break;
+        if (chunks % ChunksPerFlush == 0)
+            copy.Flush();
+    }
+    if (!copy.CommitIfAbsent())
+        SystemCalls::Fail("create", to, EEXIST);
+}
+
+void LinkOrCopy(const fs::path& from, const fs::path& to) {
+    if (SystemCalls::Try("link", to, [&] { return ::link(from.c_str(), to.c_str()); }) < 0)
+        Copy(from, to);
+}
+
+void Move(const fs::path& from, const fs::path& to) {
+    if (SystemCalls::Try("move", from, [&] { return std::rename(from.c_str(), to.c_str()); }) == 0) {
+        SystemCalls::SyncAfterRename(to);
+        return;
+    }
+    if (errno != EXDEV)
+        SystemCalls::Fail("move", from, errno);
+    Copy(from, to);
+    Remove(from);
+}
+
+void Remove(const fs::path& file) {
+    if (SystemCalls::Try("delete", file, [&] { return ::unlink(file.c_str()); }) < 0 && errno != ENOENT)
+        SystemCalls::Fail("delete", file, errno);
+}
+
+void RemoveFolder(const fs::path& folder) {
+    RunStandard("delete", folder, [&](std::error_code& error) { fs::remove_all(folder, error); });
+}
+
+void Discard(const fs::path& path) {
+    std::error_code ignored;
+    if (SystemCalls::InjectedFault("delete", path) == 0)
+        fs::remove_all(path, ignored);
+}
+
+void CreateFolder(const fs::path& folder) {
+    RunStandard("create", folder, [&](std::error_code& error) { fs::create_directories(folder, error); });
+}
+
+void SyncFolder(const fs::path& folder) {
+    Descriptor(folder, O_RDONLY | O_DIRECTORY).Sync();
+}
+
+std::vector<FolderItem> List(const fs::path& folder) {
+    std::vector<FolderItem> items;
+    RunStandard("list", folder, [&](std::error_code& error) {
+        for (fs::directory_iterator item(folder, error); !error && item != fs::end(item); item.increment(error)) {
+            std::error_code unknownType;
+            items.push_back({item->path().filename(), item->is_directory(unknownType)});
+        }
+    });
+    return items;
+}
+
+std::string RandomName() {
+    std::random_device random;
+    return fmt::format("{:08x}{:08x}{:08x}{:08x}", random(), random(), random(), random());
+}
+
+std::string TemporaryName() {
+    return fmt::format("{}{}{}", TemporaryPrefix, RandomName(), TemporarySuffix);
+}
+
+bool IsTemporaryName(std::string_view name) {
+    return name.starts_with(TemporaryPrefix) && name.ends_with(TemporarySuffix);
+}
+
+} // namespace Files
+
+} // namespace quorvane::platform
