@@ -35,13 +35,23 @@ void FrameDecoder::OpenCodec() {
 }
 
 bool FrameDecoder::MoveTo(int index) {
-    if (!IsOnTheWay(index)) {
-        const int group = _track.GroupOf(index);
-        StartAt(group);
-        // A frame that is shown before its group's key frame may refer to the group before.
-        if (index < _index && group > 0)
-            StartAt(group - 1);
+    const int group = _track.GroupOf(index);
+    if (IsOnTheWay(index)) {
+        if (DecodeUpTo(index))
+            return true;
+        // Where an edit list joins two pieces, the decoder may lose frames that a fresh start delivers.
+        if (group == _soughtGroup)
+            return false;
     }
+    _soughtGroup = group;
+    StartAt(group);
+    // A frame that is shown before its group's key frame may refer to the group before.
+    if (index < _index && group > 0)
+        StartAt(group - 1);
+    return DecodeUpTo(index);
+}
+
+bool FrameDecoder::DecodeUpTo(int index) {
     while (_index < index)
         DecodeNext();
     return _index == index;

@@ -26,6 +26,7 @@ private:
     void OpenCodec();
     [[nodiscard]] bool IsOnTheWay(int index) const;
     void StartAt(int group);
+    bool DecodeUpTo(int index);
     void DecodeNext();
     bool ReceivePicture();
     void Send(const AVPacket* packet);
@@ -41,6 +42,8 @@ private:
     std::multiset<std::int64_t> _pendingTimes;
     /// Frames shown before the key frame at which decoding began lack their references.
     std::int64_t _startTime = 0;
+    /// The group of the frame that the last seek was for.
+    int _soughtGroup = 0;
     bool _draining = false;
 };
 

@@ -5,11 +5,14 @@
 #include "tests/support/Quadrants.h"
 #include "tests/support/TestPlatform.h"
 
+#include <QFile>
+#include <QtEndian>
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
+#include <numeric>
 #include <random>
 
 namespace quorvane::test {
@@ -84,6 +87,67 @@ TEST_F(VideoReaderTest, EveryFrameIsTheSameInOrderAndByAJump) {
         EXPECT_FALSE(reader->ReadFrame(reader->FrameCount()));
         ExpectSameByEveryRoute(*reader);
     }
+}
+
+/// Makes a test video of 30 frames a second show only these pieces, each a first frame and a count.
+void Splice(const fs::path& path, const std::vector<std::pair<int, int>>& pieces) {
+    constexpr int TrackTicksPerFrame = 512;
+    constexpr int EntrySize = 12;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const auto get = [&](qsizetype at) { return qFromBigEndian<int>(bytes.data() + at); };
+    const auto set = [&](qsizetype at, int value) { qToBigEndian(value, bytes.data() + at); };
+
+    // The list has one entry, and lies after the frames, so that growing it moves none of them.
+    const qsizetype list = bytes.lastIndexOf("elst");
+    const int count = static_cast<int>(pieces.size());
+    for (const char* box : {"moov", "trak", "edts", "elst"}) {
+        const qsizetype sizeAt = bytes.lastIndexOf(box, list) - 4;
+        set(sizeAt, get(sizeAt) + (count - 1) * EntrySize);
+    }
+    set(list + 8, count);
+    qsizetype entry = list + 12;
+    const int startTime = get(entry + 4);
+    bytes.insert(entry, bytes.mid(entry, EntrySize).repeated(count - 1));
+    for (const auto& [first, frames] : pieces) {
+        set(entry, frames * 1000 / 30);
+        set(entry + 4, startTime + first * TrackTicksPerFrame);
+        entry += EntrySize;
+    }
+    file.seek(0);
+    file.write(bytes);
+}
+
+TEST_F(VideoReaderTest, FollowsAnEditListOfSeveralPieces) {
+    for (const bool hevc : {false, true}) {
+        Splice(WriteVideo(_path, 120, NumberedFrame, {.BFrames = 4, .OpenGop = true, .Hevc = hevc}),
+               {{5, 3}, {94, 6}, {34, 9}});
+        const auto reader = VideoReader::Open(_path);
+        ASSERT_TRUE(reader);
+        EXPECT_THAT(NumbersInOrder(*reader),
+                    testing::ElementsAre(5, 6, 7, 94, 95, 96, 97, 98, 99, 34, 35, 36, 37, 38, 39, 40, 41, 42));
+        ExpectSameByEveryRoute(*reader);
+    }
+}
+
+TEST_F(VideoReaderTest, MovingForwardNeverGoesBackInTheFile) {
+    // Grain makes the file much larger than any read buffer.
+    std::mt19937 random(1);
+    const auto grainy = [&](int index) {
+        const Texture clean = NumberedFrame(index);
+        return Painted(clean.Width(), clean.Height(), [&](int x, int y) {
+            const auto grey = static_cast<std::uint8_t>(PixelFromTop(clean, x, y).G ^ random() % 64);
+            return Pixel{grey, grey, grey, 255};
+        });
+    };
+    const auto reader = VideoReader::Open(WriteVideo(_path, 100, grainy, {.KeyFrameInterval = 100, .BFrames = 2}));
+    ASSERT_TRUE(reader);
+    Overwrite(0, std::string(fs::file_size(_path) / 100, '\xFF'));
+
+    for (const int index : {0, 1, 2, 2, 4, 9, 60, 61, 61, 62, 99})
+        EXPECT_EQ(NumberOf(reader->ReadFrame(index)), index);
+    EXPECT_NE(NumberOf(reader->ReadFrame(0)), 0) << "going back must be what fails now";
 }
 
 TEST_F(VideoReaderTest, ReadsARealClipWithSound) {
