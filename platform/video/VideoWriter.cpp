@@ -50,6 +50,8 @@ struct VideoWriter::State {
 
 VideoWriter::VideoWriter(const std::filesystem::path& path, int width, int height, float fps)
     : _state(std::make_unique<State>()) {
+    if (width % 2 != 0 || height % 2 != 0)
+        throw std::runtime_error("The video's width and height must be even.");
     _state->Rgba = ffmpeg::NewPicture(AV_PIX_FMT_RGBA, width, height);
     _state->Yuv = ffmpeg::NewPicture(AV_PIX_FMT_YUV420P, width, height);
     _state->Scaler = MakeScaler(width, height);

@@ -8,6 +8,11 @@
 #include <algorithm>
 #include <cmath>
 
+/// The HEVC encoder, which only these fixtures use, never frees its copies of its settings.
+extern "C" const char* __lsan_default_suppressions() { // NOLINT(bugprone-reserved-identifier)
+    return "leak:libx265.so\n";
+}
+
 namespace quorvane::test {
 
 using namespace platform;
