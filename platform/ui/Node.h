@@ -164,10 +164,4 @@ private:
     bool _needsPaint = true;
 };
 
-/// A reference to a node that may be destroyed while a routine waits.
-template <class T>
-std::weak_ptr<T> Watch(T& node) {
-    return std::static_pointer_cast<T>(node.shared_from_this());
-}
-
 } // namespace quorvane::ui

@@ -1,0 +1,171 @@
+#include "screens/catalog/CatalogView.h"
+
+#include "host/catalog/FaceCatalog.h"
+#include "platform/loop/FrameLoop.h"
+#include "platform/system/Locale.h"
+#include "screens/shell/AppController.h"
+#include "screens/shell/UIIcons.h"
+#include "screens/shell/UIScale.h"
+
+#include <algorithm>
+
+namespace quorvane {
+
+using ui::Placement;
+
+namespace {
+
+constexpr ui::Color BarButton = ui::Grey(0.22f);
+constexpr ui::Color CellPlaceholder = ui::Grey(0.18f);
+constexpr ui::TextStyle HintStyle{.Size = 48, .Tint = ui::Grey(0.55f), .LineSpacing = 1.4f};
+constexpr ui::TextStyle DateStyle{
+    .Size = 30, .Bold = true, .Align = ui::BottomCentre, .Edge = {ui::Black.WithAlpha(0.8f), 1}};
+
+constexpr int PixelsPerColumn = 350;
+constexpr int MinColumns = 2;
+constexpr int MaxColumns = 10;
+
+struct BarLayout {
+    float Height;
+    Placement Camera;
+    Placement Import;
+    Placement Menu;
+};
+
+constexpr BarLayout PortraitBar{180,
+                                {ui::MiddleLeft, ui::Centre, ui::Centre, {10, 0}, {-20, 110}},
+                                {ui::Centre, ui::MiddleRight, ui::Centre, {-10, 0}, {-20, 110}},
+                                Placement::At(ui::TopRight, {-20, -20}, {120, 120})};
+
+constexpr BarLayout LandscapeBar(float height, float button) {
+    const ui::Point square{button, button};
+    return {height,
+            {ui::Centre, ui::Centre, ui::MiddleRight, {-button / 8, 0}, square},
+            {ui::Centre, ui::Centre, ui::MiddleLeft, {button / 8, 0}, square},
+            Placement::At(ui::TopRight, square * -0.3125f, square)};
+}
+
+platform::Task<> LoadCellThumbnail(CatalogEntry& entry, ui::Image& cell) {
+    try {
+        cell.SetTexture(co_await entry.LoadThumbnailAsync());
+    } catch (const std::exception&) {
+        // The cell stays grey; the entry itself may still open.
+    }
+}
+
+void OnEntryTapped(const CatalogEntry& entry) {
+    if (auto clip = FaceCatalog::Instance().LoadClip(entry.Id))
+        AppController::Instance().ShowDetailFromCatalog(std::move(clip));
+    else
+        AppController::Instance().ShowCatalog();
+}
+
+} // namespace
+
+CatalogView::CatalogView(ui::Node& canvas, ui::Node& safeArea)
+    : _canvas(canvas), _view(safeArea.Add("CatalogView")),
+      _bottomBar(_view.Add<ui::Image>("CatalogBottomBar", {}, Theme::Bar)),
+      _cameraButton(MakeIconButton(_bottomBar, "CatalogCameraBtn", {}, BarButton, "photo_camera",
+                                   [] { AppController::Instance().ShowCamera(); })
+                        .Button),
+      _importButton(MakeIconButton(_bottomBar, "CatalogImportBtn", {}, BarButton, "photo_library",
+                                   [this] { _imports.OnImportButton(); })
+                        .Button),
+      _scroll(_view.Add<ui::ScrollView>("CatalogScroll")),
+      _grid(MakeScrollContent(_scroll, "CatalogViewport", "CatalogGrid")),
+      _empty(_view.Add<ui::Text>("CatalogEmpty", Placement::Box({0.05f, 0.25f}, {0.95f, 0.75f}),
+                                 "No photos yet.\nTap Camera or Import to get started.", HintStyle)),
+      _menuButton(
+          MakeIconButton(_view, "CatalogMenuBtn", {}, Theme::Floating, "menu", [this] { OnMenuButton(); }).Button),
+      _menu(_view,
+            {.Name = "AppMenuPanel",
+             .CardName = "AppMenuCard",
+             .CardHeight = 520,
+             .Title = "MENU",
+             .TitleSize = 52,
+             .TitleTop = 20,
+             .ShrinksToFit = false},
+            [this] { CloseAppMenu(); }),
+      _onUpdate(platform::FrameLoop::Current().Update.Add([this] { Update(); })) {
+    BuildAppMenuPanel();
+    Hide();
+}
+
+CatalogView& CatalogView::Instance() {
+    return AppController::Instance().Catalog();
+}
+
+void CatalogView::BuildAppMenuPanel() {
+    ui::Node& list = _menu.AddList("AppMenuList");
+    const auto addMenuRow = [&](const std::string& label, void (AppController::*command)()) {
+        AddExportRow(list, label, Theme::Neutral, [this, command] {
+            CloseAppMenu();
+            (AppController::Instance().*command)();
+        });
+    };
+    addMenuRow("Settings", &AppController::ShowSettings);
+    addMenuRow("Quorvane Manual", &AppController::OnNativeMenuHelp);
+    addMenuRow("About", &AppController::ShowAbout);
+    AddExportRow(list, "Close", Theme::Cancel, [this] { CloseAppMenu(); });
+}
+
+void CatalogView::OnMenuButton() {
+    if (_menu.IsOpen())
+        CloseAppMenu();
+    else
+        _menu.Open();
+}
+
+void CatalogView::Show() {
+    const ui::Point size = _canvas.Size();
+    _canvasSize.Changed(size);
+    _view.SetActive(true);
+    ApplyButtonSizes(size.X > size.Y);
+    RefreshGrid();
+}
+
+void CatalogView::Update() {
+    if (_view.IsActive() && _canvasSize.Changed(_canvas.Size()))
+        Show();
+}
+
+void CatalogView::ApplyButtonSizes(bool landscape) {
+    const auto mm = [&](float millimetres) { return UIScale::MmToUnits(millimetres, _canvas.Size().X); };
+    BarLayout bar = PortraitBar;
+    if (landscape)
+        bar = UIScale::DesktopChrome() ? LandscapeBar(mm(11), mm(8)) : LandscapeBar(110, 64);
+
+    _bottomBar.Place(Placement::AlongBottom(bar.Height));
+    _scroll.Place(Placement::Fill({.Bottom = bar.Height}));
+    _cameraButton.Place(bar.Camera);
+    _importButton.Place(bar.Import);
+    _menuButton.Place(bar.Menu);
+}
+
+void CatalogView::RefreshGrid() {
+    _thumbnailLoads = {};
+    _grid.DestroyChildren();
+
+    const int columns = std::clamp(platform::Device::Current().ScreenWidth / PixelsPerColumn, MinColumns, MaxColumns);
+    const float cellSize = std::floor(_canvas.Size().X / static_cast<float>(columns));
+    _grid.SetLayout(ui::GridLayout{.Columns = columns, .CellSize = cellSize, .Spacing = 2, .Padding = {.Bottom = 200}});
+
+    const auto& entries = FaceCatalog::Instance().Entries();
+    _empty.SetActive(entries.empty());
+    for (const auto& entry : entries)
+        AddCell(entry, cellSize);
+}
+
+void CatalogView::AddCell(const std::shared_ptr<CatalogEntry>& entry, float cellSize) {
+    auto& cell = _grid.Add<ui::Button>("Cell", {}, CellPlaceholder, [entry] { OnEntryTapped(*entry); });
+    _thumbnailLoads.Start(LoadCellThumbnail(*entry, cell));
+    cell.Add<ui::Text>("Date", {.Position = {0, 6}}, platform::Locale::MonthAndDay(entry->Timestamp), DateStyle);
+    if (entry->IsVideo()) {
+        ui::Icon& badge = UIIcons::MakeIcon(cell, "videocam");
+        badge.Place(
+            Placement::At(ui::TopLeft, ui::Point{0.045f, -0.045f} * cellSize, ui::Point{0.16f, 0.16f} * cellSize));
+        badge.SetOutline({ui::Black.WithAlpha(0.85f), 2});
+    }
+}
+
+} // namespace quorvane

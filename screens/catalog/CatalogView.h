@@ -1,0 +1,54 @@
+// The home screen: the grid of stored analyses, the camera and import buttons, and the app menu.
+#pragma once
+
+#include "host/catalog/CatalogEntry.h"
+#include "platform/loop/TaskScope.h"
+#include "screens/catalog/Imports.h"
+#include "screens/shell/Widgets.h"
+
+namespace quorvane {
+
+class CatalogView {
+public:
+    /// Builds the screen, hidden.
+    CatalogView(ui::Node& canvas, ui::Node& safeArea);
+
+    /// The running app's catalog screen.
+    static CatalogView& Instance();
+
+    void Show();
+    void Hide() { _view.SetActive(false); }
+
+    // Each returns at once, and does nothing while another import runs.
+    void RunImportAsync(const std::filesystem::path& path) { _imports.RunImportAsync(path); }
+    void ImportFromPath(const std::filesystem::path& path) { RunImportAsync(path); }
+    void ImportFromTexture(const platform::Texture& texture) { _imports.ImportFromTexture(texture); }
+
+private:
+    void BuildAppMenuPanel();
+    void OnMenuButton();
+    void CloseAppMenu() { _menu.Close(); }
+
+    void Update();
+    void ApplyButtonSizes(bool landscape);
+    void RefreshGrid();
+    void AddCell(const std::shared_ptr<CatalogEntry>& entry, float cellSize);
+
+    ui::Node& _canvas;
+    ui::Node& _view;
+    ui::Node& _bottomBar;
+    ui::Node& _cameraButton;
+    ui::Node& _importButton;
+    ui::ScrollView& _scroll;
+    ui::Node& _grid;
+    ui::Node& _empty;
+    ui::Node& _menuButton;
+    Popup _menu;
+    SizeWatch _canvasSize;
+    platform::Subscription _onUpdate;
+    Imports _imports;
+    /// Those of the present cells.
+    platform::TaskScope _thumbnailLoads;
+};
+
+} // namespace quorvane

@@ -1,0 +1,207 @@
+#include "screens/catalog/Imports.h"
+
+#include "host/catalog/FaceCatalog.h"
+#include "host/image/FaceImageBridge.h"
+#include "host/image/FacePipelineRunner.h"
+#include "host/picker/NativeImageLoader.h"
+#include "host/picker/NativeImagePickerAndroid.h"
+#include "host/video/VideoAnalyzer.h"
+#include "host/video/VideoDecoderFactory.h"
+#include "platform/image/ImageCodec.h"
+#include "platform/loop/FrameLoop.h"
+#include "platform/system/Locale.h"
+#include "platform/system/SystemServices.h"
+#include "screens/shell/AppController.h"
+#include "screens/shell/PhotoEntry.h"
+
+#include <fmt/format.h>
+
+namespace quorvane {
+
+using platform::Task;
+using platform::Texture;
+using std::filesystem::path;
+namespace Log = platform::Log;
+
+namespace {
+
+constexpr int MaxStillSize = 2048;
+constexpr const char* FailureTitle = "Import Failed";
+
+Texture DecodeStill(const path& file) {
+    Texture texture = NativeImageLoader::CanLoad(file) ? NativeImageLoader::Load(file, MaxStillSize)
+                                                       : platform::ImageCodec::LoadPhoto(file, MaxStillSize);
+    if (!texture)
+        Log::Warning("[CatalogView] Could not decode image: " + file.string());
+    return texture;
+}
+
+int ProbeFrameCount(const path& file) {
+    const auto decoder = VideoDecoderFactory::Open(file);
+    return decoder ? decoder->FrameCount() : 0;
+}
+
+Task<std::optional<path>> PickFromGallery() {
+    const platform::Promise<std::optional<path>> picked;
+    platform::SystemServices::Current().PickMedia(
+        "Select a photo or video", true, [picked](std::optional<path> file) { picked.Resolve(std::move(file)); });
+    return picked.Wait();
+}
+
+Task<bool> AskAboutLongVideo(int frameCount) {
+    const std::string limit = platform::Locale::Grouped(VideoAnalyzer::MaxFrames);
+    return AppController::Instance().ShowConfirmAsync(
+        "Long Video",
+        fmt::format("This video has {} frames; Quorvane analyzes at most {}, so only the beginning would be imported."
+                    "\n\nTo study a specific gesture, trim the video down to that clip first and import the trimmed "
+                    "copy.",
+                    platform::Locale::Grouped(frameCount), limit),
+        "Analyze First " + limit, "Cancel");
+}
+
+} // namespace
+
+void Imports::OnImportButton() {
+    _tasks.Start(RunPhotoPickerImportAsync());
+}
+
+Task<> Imports::RunPhotoPickerImportAsync() {
+    auto pick = NativeImagePickerAndroid::IsSupported()
+                    ? NativeImagePickerAndroid::PickAsync(VideoDecoderFactory::IsSupported())
+                    : PickFromGallery();
+    if (const std::optional<path> file = co_await pick)
+        RunImportAsync(*file);
+}
+
+void Imports::RunImportAsync(const path& file) {
+    if (VideoDecoderFactory::IsVideoPath(file))
+        RunVideoImportAsync(file);
+    else
+        RunStillImportAsync([file] { return DecodeStill(file); }, "import");
+}
+
+void Imports::ImportFromTexture(const Texture& texture) {
+    if (texture)
+        RunStillImportAsync([texture] { return texture; }, "paste");
+}
+
+void Imports::RunStillImportAsync(Decode decode, std::string label) {
+    if (std::exchange(_processing, true))
+        return;
+    _canceled = false;
+    _tasks.Start(Conclude(ImportStill(std::move(decode), std::move(label)),
+                          "[CatalogView] Import failed: ", "The image could not be imported."));
+}
+
+void Imports::RunVideoImportAsync(const path& file) {
+    if (_processing)
+        return;
+    if (!VideoDecoderFactory::IsSupported()) {
+        Log::Warning("[CatalogView] Video import isn't supported on this platform yet (no decoder).");
+        AppController::Instance().ShowCatalog();
+        return;
+    }
+    _processing = true;
+    _canceled = false;
+    _tasks.Start(
+        Conclude(ImportVideo(file), "[CatalogView] Video import failed: ", "The video could not be imported."));
+}
+
+Task<> Imports::Conclude(Task<> steps, const char* logPrefix, const char* what) {
+    std::exception_ptr error;
+    try {
+        co_await steps;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    AppController& app = AppController::Instance();
+    if (error) {
+        auto alert = app.ReportFailureAsync(error, logPrefix, FailureTitle, what);
+        co_await alert;
+    }
+    FaceCatalog::Instance().DiscardStaged(std::exchange(_stagedPath, {}));
+    app.HideProcessing();
+    _processing = false;
+}
+
+void Imports::ShowOverlay() {
+    AppController::Instance().ShowProcessing([this] { _canceled = true; });
+}
+
+Task<> Imports::ImportStill(Decode decode, std::string label) {
+    AppController& app = AppController::Instance();
+    ShowOverlay();
+    app.SetProcessingStatus("Loading image...");
+    // Decoding a large photo takes many frames, during which the overlay is drawn and can be cancelled.
+    auto decoded = platform::RunOnWorker([decode = std::move(decode)] {
+        const Texture texture = decode();
+        return texture ? FaceImageBridge::FromTexture(texture) : FaceImage();
+    });
+    const FaceImage image = co_await decoded;
+    if (!image.IsValid() || _canceled)
+        co_return;
+
+    int rotAngle = 0;
+    if (image.Width() > image.Height()) {
+        app.SetProcessingStatus("Detecting orientation...");
+        rotAngle = co_await FacePipelineRunner::SuggestRotationAsync(image);
+        if (_canceled)
+            co_return;
+    }
+
+    app.SetProcessingStatus("Analyzing...");
+    std::optional<FacePipelineResult> result =
+        co_await FacePipelineRunner::RunAsync(image, rotAngle, false, FacePose::Detect);
+    if (_canceled)
+        co_return;
+    if (!result) {
+        app.ShowFaceNotFound(false, FaceImageBridge::ToTexture(image));
+        co_return;
+    }
+    auto shown = SaveAndShowPhoto(std::move(*result), std::move(label), image, rotAngle);
+    co_await shown;
+}
+
+Task<> Imports::ImportVideo(path file) {
+    if (const int frameCount = ProbeFrameCount(file); frameCount > VideoAnalyzer::MaxFrames) {
+        const bool goOn = co_await AskAboutLongVideo(frameCount);
+        if (!goOn)
+            co_return;
+    }
+    ShowOverlay();
+    AppController::Instance().SetProcessingStatus("Copying video...");
+    auto staged = FaceCatalog::Instance().StageVideo(std::move(file));
+    _stagedPath = co_await staged;
+    if (!_canceled)
+        co_await AnalyzeStagedVideo();
+}
+
+Task<> Imports::AnalyzeStagedVideo() {
+    AppController& app = AppController::Instance();
+    const auto progress = [&app, startTime = platform::FrameLoop::Current().Now()](int done, int total) {
+        app.SetProcessingStatus(AppController::FormatFrameProgress(done, total, startTime));
+    };
+    auto analysis = VideoAnalyzer::AnalyzeAsync(_stagedPath, progress, [this] { return _canceled; });
+    VideoAnalyzer::Result result = co_await analysis;
+    if (_canceled)
+        co_return;
+
+    if (result.Outcome == VideoAnalyzer::Outcome::OpenFailed) {
+        app.HideProcessing();
+        auto alert = app.ShowAlertAsync(
+            FailureTitle, "This video could not be opened. It may use an unsupported codec or be corrupted.", "OK");
+        co_await alert;
+    } else if (result.Outcome == VideoAnalyzer::Outcome::NoFaces) {
+        app.ShowFaceNotFound(false, {});
+    } else if (result.Outcome == VideoAnalyzer::Outcome::Ok) {
+        auto saved = FaceCatalog::Instance().SaveVideo(_stagedPath, std::move(result.Frames), result.Fps,
+                                                       result.Thumbnail, "import", true);
+        const FaceCatalog::EntryPtr entry = co_await saved;
+        if (auto clip = FaceCatalog::Instance().LoadClip(entry->Id))
+            app.ShowDetail(std::move(clip));
+        else
+            app.ShowCatalog();
+    }
+}
+
+} // namespace quorvane

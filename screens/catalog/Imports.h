@@ -1,0 +1,44 @@
+// Brings a photo or a video into the catalog and opens it.
+#pragma once
+
+#include "platform/image/Texture.h"
+#include "platform/loop/TaskScope.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace quorvane {
+
+/// One import runs at a time, under the processing overlay; asking for another meanwhile does nothing. Every operation
+/// returns at once. A cancel takes effect when the step under way has ended, and no longer once saving has begun.
+class Imports {
+public:
+    /// Lets the user pick a file, and imports it.
+    void OnImportButton();
+    /// A video or a photo, by the file's extension.
+    void RunImportAsync(const std::filesystem::path& file);
+    void ImportFromTexture(const platform::Texture& texture);
+
+private:
+    /// Runs on a worker; none when there is no image.
+    using Decode = std::function<platform::Texture()>;
+
+    platform::Task<> RunPhotoPickerImportAsync();
+    void RunStillImportAsync(Decode decode, std::string label);
+    void RunVideoImportAsync(const std::filesystem::path& file);
+    /// Reports the error of an import's steps, if any, and ends the import however they ended.
+    platform::Task<> Conclude(platform::Task<> steps, const char* logPrefix, const char* what);
+    platform::Task<> ImportStill(Decode decode, std::string label);
+    platform::Task<> ImportVideo(std::filesystem::path file);
+    platform::Task<> AnalyzeStagedVideo();
+    void ShowOverlay();
+
+    bool _processing = false;
+    bool _canceled = false;
+    /// The running video import's copy in the catalog folder.
+    std::filesystem::path _stagedPath;
+    platform::TaskScope _tasks;
+};
+
+} // namespace quorvane
