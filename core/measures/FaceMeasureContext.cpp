@@ -63,6 +63,10 @@ FaceImage& FaceMeasureContext::ToImage() {
     return _image;
 }
 
+void FaceMeasureContext::DrawOnCopy() {
+    _undrawn = std::exchange(_image, _image.Clone());
+}
+
 int FaceMeasureContext::BLY(float topLeftY) const {
     return RoundToInt(static_cast<float>(Height() - 1) - topLeftY);
 }

@@ -57,6 +57,9 @@ public:
     /// The live, annotated image, to draw into or to show. The first access sets an undrawn copy aside for sampling.
     FaceImage& ToImage();
     std::span<Rgba32> Pixels() { return ToImage().Pixels(); }
+    /// Before any drawing: from now on it draws on a copy and only reads the given pixels, as its undrawn ones. A
+    /// caller that must keep its pixels thus needs no copy of its own.
+    void DrawOnCopy();
     /// The buffer row of a top-left y.
     int BLY(float topLeftY) const;
 

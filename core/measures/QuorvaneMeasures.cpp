@@ -1,19 +1,7 @@
 // The order of the measures, which is also the order of their values.
 #include "core/measures/QuorvaneMeasures.h"
 
-#include <memory>
-
 namespace quorvane::QuorvaneMeasures {
-namespace {
-
-template <typename... Measures>
-MeasureList MakeList() {
-    MeasureList list;
-    (list.push_back(std::make_unique<Measures>()), ...);
-    return list;
-}
-
-} // namespace
 
 MeasureList AllMeasures() {
     return MakeList<MeasureFAI, MeasureOCE, MeasureBrows, MeasureDentalArea, MeasureEyeArea,

@@ -10,10 +10,19 @@
 #include "core/measures/MeasureSkinTone.h"
 #include "core/measures/PlacementMeasures.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace quorvane::QuorvaneMeasures {
+
+/// A new, enabled instance of each of these measures, in this order.
+template <typename... Measures>
+MeasureList MakeList() {
+    MeasureList list;
+    (list.push_back(std::make_unique<Measures>()), ...);
+    return list;
+}
 
 /// A new, enabled instance of each measure.
 MeasureList AllMeasures();
