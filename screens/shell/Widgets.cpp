@@ -83,6 +83,13 @@ void Popup::Open() {
     _backdrop.SetActive(true);
 }
 
+Action Popup::Closing(Action action) {
+    return [this, action = std::move(action)] {
+        Close();
+        action();
+    };
+}
+
 bool SizeWatch::Changed(ui::Point size) {
     constexpr float Tolerance = 1e-5f;
     if ((size - _lastCanvasSize).Length() < Tolerance)

@@ -43,6 +43,13 @@ ui::Button& MakeBackdrop(ui::Node& parent, const std::string& name, ui::Color co
 /// A full-width row of a list, named after its label.
 ui::Button& AddExportRow(ui::Node& list, const std::string& label, ui::Color bg, Action action);
 
+/// Lets a button take taps, or refuses them and fades `graphic`: its icon, or the button itself.
+template <class Graphic>
+void SetUsable(ui::Button& button, Graphic& graphic, bool usable) {
+    button.SetInteractable(usable);
+    graphic.SetColor(graphic.GetColor().WithAlpha(usable ? 1 : 0.3f));
+}
+
 /// Gives `view` a viewport and, along the viewport's top, the content that it scrolls. Returns the content.
 ui::Node& MakeScrollContent(ui::ScrollView& view, const std::string& viewportName, const std::string& contentName,
                             ui::Insets viewportInsets = {});
@@ -73,6 +80,8 @@ public:
     void Open();
     void Close() { _backdrop.SetActive(false); }
     [[nodiscard]] bool IsOpen() const { return _backdrop.IsActive(); }
+    /// For a row that closes the popup and then does `action`.
+    [[nodiscard]] Action Closing(Action action);
 
     [[nodiscard]] ui::Node& Card() const { return _card; }
     [[nodiscard]] ui::Text& Title() const { return _title; }

@@ -1,0 +1,79 @@
+// Where everything on the detail screen goes, as functions of the canvas alone. Lengths are canvas units.
+#pragma once
+
+#include "platform/ui/Placement.h"
+
+namespace quorvane::DetailLayout {
+
+/// The physical height of the statistics' font.
+inline constexpr float StatsFontMm = 3.5f;
+
+/// The canvas, and the sizes that follow from it: in millimetres on the desktop, fixed on a phone.
+struct Metrics {
+    float Width = 0;
+    float Height = 0;
+    bool DesktopChrome = false;
+    float UnitsPerMm = 0;
+
+    /// Of a canvas of that size on this device.
+    static Metrics Of(ui::Point canvasSize);
+
+    [[nodiscard]] bool Landscape() const { return Width > Height; }
+    /// Whether a video's image, statistics and chart all fit at once.
+    [[nodiscard]] bool RoomyLandscape() const;
+
+    [[nodiscard]] float MmU(float mm) const { return mm * UnitsPerMm; }
+    [[nodiscard]] float ActionBtnSize() const { return DesktopChrome ? MmU(8) : 64; }
+    [[nodiscard]] float TopBarHeight() const { return DesktopChrome ? MmU(11) : 130; }
+    [[nodiscard]] float TransportBtnSize() const { return DesktopChrome ? MmU(7) : 56; }
+    [[nodiscard]] float TransportStripHeight() const { return DesktopChrome ? MmU(10) : 80; }
+    [[nodiscard]] float CompactStripHeight() const { return DesktopChrome ? MmU(10) : 70; }
+    /// The band that is kept free for the bottom action row in landscape.
+    [[nodiscard]] float ActionZoneHeight() const { return DesktopChrome ? ActionBtnSize() + MmU(3) : 130; }
+};
+
+/// On the canvas. The chart and the transport strip matter for a video only.
+struct Panels {
+    ui::Rect Viewport;
+    ui::Rect Statistics;
+    ui::Rect Chart;
+    ui::Rect Settings;
+    ui::Rect Transport;
+};
+
+[[nodiscard]] Panels MeasurementLayout(const Metrics& metrics, bool video);
+/// The viewport while there are no measurements to show beside it.
+[[nodiscard]] ui::Rect FullscreenLayout(const Metrics& metrics);
+
+// In the safe area. With `topBar` the action row runs along the top, beside the back button, else along the bottom.
+
+[[nodiscard]] ui::Placement BackButton(const Metrics& metrics, bool topBar);
+/// Button `index` of a row of two or more.
+[[nodiscard]] ui::Placement ActionButton(const Metrics& metrics, bool topBar, int index, int count);
+[[nodiscard]] int LandmarkLabelSize(const Metrics& metrics);
+
+/// In the transport strip.
+struct TransportControls {
+    ui::Placement Previous;
+    ui::Placement Play;
+    ui::Placement Next;
+    ui::Placement Label;
+    ui::Placement Slider;
+    ui::Placement VideoTools;
+    /// Only where the layout is not roomy.
+    ui::Placement ChartToggle;
+    /// These three only where it is.
+    ui::Placement CutLeft;
+    ui::Placement CutRight;
+    ui::Placement Restore;
+    float HandleWidth = 0;
+    int LabelSize = 0;
+    int ChartLabelSize = 0;
+};
+
+[[nodiscard]] TransportControls TransportLayout(const Metrics& metrics);
+
+/// The font size that is `targetMm` high on a canvas of that width, or the least that is readable.
+[[nodiscard]] int CalcStatsFontSize(float referenceWidth, float targetMm);
+
+} // namespace quorvane::DetailLayout

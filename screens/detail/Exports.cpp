@@ -1,0 +1,140 @@
+#include "screens/detail/Exports.h"
+
+#include "host/picker/DesktopClipboard.h"
+#include "host/video/VideoEncoderFactory.h"
+#include "platform/files/Files.h"
+#include "platform/files/Gallery.h"
+#include "platform/image/ImageCodec.h"
+#include "platform/system/Device.h"
+#include "platform/system/SystemServices.h"
+#include "screens/detail/MeasuresCsv.h"
+#include "screens/detail/VideoExport.h"
+
+#include <fmt/chrono.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace quorvane {
+
+using platform::Device;
+using platform::SystemServices;
+using platform::Task;
+namespace Files = platform::Files;
+namespace ImageCodec = platform::ImageCodec;
+namespace Log = platform::Log;
+
+namespace {
+
+constexpr int JpegQuality = 75;
+
+std::filesystem::path DesktopVideoExportDir() {
+    const Device& device = Device::Current();
+    return device.VideosDir.empty() ? device.DataDir / "export" : device.VideosDir;
+}
+
+std::string LowerCaseExtension(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
+    std::ranges::transform(extension, extension.begin(), [](unsigned char letter) { return std::tolower(letter); });
+    return extension;
+}
+
+} // namespace
+
+Exports::Exports(ui::Node& canvas, const Sources& sources, Action beforeVideo)
+    : _shown(sources), _beforeVideo(std::move(beforeVideo)), _panel(canvas,
+                                                                    {.Name = "ExportPanel",
+                                                                     .CardName = "ExportCard",
+                                                                     .CardHeight = 720,
+                                                                     .Title = "EXPORT",
+                                                                     .TitleSize = 52,
+                                                                     .TitleTop = 20},
+                                                                    [this] { CloseExportPanel(); }) {
+    ui::Node& list = _panel.AddList("ExportList");
+    const auto addRow = [&](const std::string& label, Action action) {
+        return &AddExportRow(list, label, Theme::Neutral, _panel.Closing(std::move(action)));
+    };
+    if (!Device::Current().IsAndroid())
+        addRow("Image to Clipboard", [this] { CopyImageToClipboard(); });
+    addRow("Image to Photos", [this] { ExportImageToPhotos(); });
+    addRow("Text to Clipboard", [this] { ExportTextToClipboard(); });
+    addRow("Measures CSV", [this] { ExportMeasuresCsv(); });
+    _videoRow = addRow("Video with Measures", [this] { _routines.Start(ExportVideoWithMeasures()); });
+    AddExportRow(list, "Cancel", Theme::Cancel, [this] { CloseExportPanel(); });
+}
+
+void Exports::OnExportButton() {
+    _videoRow->SetActive(_shown.Item.IsVideo() && VideoEncoderFactory::IsSupported());
+    if (IsPanelOpen())
+        CloseExportPanel();
+    else
+        _panel.Open();
+}
+
+void Exports::CopyImageToClipboard() const {
+    DesktopClipboard::CopyImage(_shown.View.Image());
+}
+
+void Exports::ExportImageToPhotos() const {
+    const platform::Texture& image = _shown.View.Image();
+    if (image && !platform::Gallery::SaveImage(image, "Quorvane", "quorvane_export.png"))
+        Log::Warning("[Export] Save to Photos failed.");
+}
+
+void Exports::ExportTextToClipboard() const {
+    SystemServices::Current().SetClipboardText(_shown.Statistics.ExportText());
+}
+
+void Exports::ExportMeasuresCsv() const {
+    SystemServices::Current().SetClipboardText(BuildMeasuresCsv(_shown.Item, _shown.Selection));
+}
+
+Task<> Exports::ExportVideoWithMeasures() {
+    const std::filesystem::path dir = DesktopVideoExportDir();
+    try {
+        Files::CreateFolder(dir);
+    } catch (const std::exception& error) {
+        Log::Warning(fmt::format("[Export] Cannot create export folder '{}': {}", dir.string(), error.what()));
+        co_return;
+    }
+    const std::string name = fmt::format("Quorvane_{:%Y%m%d_%H%M%S}.mp4", fmt::localtime(std::time(nullptr)));
+    auto exported = ExportVideoAsync(dir / name);
+    const bool complete = co_await exported;
+    if (complete)
+        SystemServices::Current().OpenUrl(platform::FileUrl(dir));
+}
+
+Task<bool> Exports::ExportVideoAsync(std::filesystem::path path) {
+    if (!_shown.Item.IsVideo() || path.empty())
+        co_return false;
+    _beforeVideo();
+    auto written = VideoExport::WriteAsync(_shown.Item.Clip(), _shown.Selection, path);
+    co_return co_await written;
+}
+
+void Exports::SaveToPath(const std::filesystem::path& path) {
+    if (!_shown.Item.Clip() || path.empty())
+        return;
+    try {
+        SaveByExtension(path);
+    } catch (const std::exception& error) {
+        Log::Warning(fmt::format("[SaveAs] Save to '{}' failed: {}", path.string(), error.what()));
+    }
+}
+
+void Exports::SaveByExtension(const std::filesystem::path& path) {
+    const std::string extension = LowerCaseExtension(path);
+    if (extension == ".csv") {
+        Files::WriteText(path, BuildMeasuresCsv(_shown.Item, _shown.Selection));
+    } else if (extension == ".mp4") {
+        if (_shown.Item.IsVideo())
+            _routines.Start(ExportVideoAsync(path));
+        else
+            Log::Warning("[SaveAs] .mp4 export needs a video clip on screen.");
+    } else if (const platform::Texture& image = _shown.View.Image()) {
+        const bool jpeg = extension == ".jpg" || extension == ".jpeg";
+        Files::Write(path, jpeg ? ImageCodec::EncodeJpeg(image, JpegQuality) : ImageCodec::EncodePng(image));
+    }
+}
+
+} // namespace quorvane

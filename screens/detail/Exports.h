@@ -1,0 +1,53 @@
+// The "EXPORT" panel and Save As: the shown image, statistics, table and video on their way out of the app.
+#pragma once
+
+#include "platform/loop/TaskScope.h"
+#include "screens/detail/MeasureSelection.h"
+#include "screens/detail/ShownItem.h"
+#include "screens/detail/StatisticsPanel.h"
+#include "screens/detail/Viewport.h"
+#include "screens/shell/Widgets.h"
+
+#include <filesystem>
+
+namespace quorvane {
+
+/// Failures are only logged, and never harm a file that is already there.
+class Exports {
+public:
+    /// What there is to export.
+    struct Sources {
+        const ShownItem& Item;
+        MeasureSelection& Selection;
+        const Viewport& View;
+        const StatisticsPanel& Statistics;
+    };
+
+    /// `beforeVideo` runs when a video export starts.
+    Exports(ui::Node& canvas, const Sources& sources, Action beforeVideo);
+
+    void OnExportButton();
+    void CloseExportPanel() { _panel.Close(); }
+    [[nodiscard]] bool IsPanelOpen() const { return _panel.IsOpen(); }
+
+    void CopyImageToClipboard() const;
+    /// By the extension: ".csv", ".mp4", which only starts here, ".jpg" or ".jpeg"; anything else is a PNG.
+    void SaveToPath(const std::filesystem::path& path);
+    /// Yields true when the video is complete.
+    platform::Task<bool> ExportVideoAsync(std::filesystem::path path);
+
+private:
+    void ExportImageToPhotos() const;
+    void ExportTextToClipboard() const;
+    void ExportMeasuresCsv() const;
+    platform::Task<> ExportVideoWithMeasures();
+    void SaveByExtension(const std::filesystem::path& path);
+
+    Sources _shown;
+    Action _beforeVideo;
+    Popup _panel;
+    ui::Node* _videoRow = nullptr;
+    platform::TaskScope _routines;
+};
+
+} // namespace quorvane

@@ -1,0 +1,164 @@
+#include "screens/detail/PhotoActions.h"
+
+#include "host/catalog/FaceCatalog.h"
+#include "host/catalog/StillFrameSource.h"
+#include "host/image/FaceImageBridge.h"
+#include "host/image/FacePipelineRunner.h"
+#include "platform/loop/FrameLoop.h"
+#include "screens/detail/ForcedPose.h"
+#include "screens/shell/AppController.h"
+
+#include <fmt/format.h>
+
+namespace quorvane {
+
+using platform::Task;
+namespace Log = platform::Log;
+
+namespace {
+
+const char* NameOf(FacePose pose) {
+    constexpr std::array Names{"Frontal", "Lateral", "Quarter", "Detect"};
+    return Names[static_cast<std::size_t>(pose)];
+}
+
+} // namespace
+
+PhotoActions::PhotoActions(ui::Node& canvas, ShownItem& item, Action redraw)
+    : _item(item), _redraw(std::move(redraw)), _deleteConfirm(canvas,
+                                                              {.Name = "DeleteConfirmPanel",
+                                                               .CardName = "DeleteCard",
+                                                               .CardHeight = 420,
+                                                               .Title = "Delete this photo?",
+                                                               .ShrinksToFit = false},
+                                                              [this] { CloseDeleteConfirm(); }),
+      _photoTools(canvas,
+                  {.Name = "PhotoToolsPopup", .CardName = "PhotoToolsCard", .CardHeight = 460, .Title = "Photo Tools"},
+                  [this] { ClosePhotoToolsPopup(); }) {
+    ui::Node& answers = _deleteConfirm.AddList("DeleteList", 130);
+    AddExportRow(answers, "Delete", Theme::Danger, [this] { OnDeleteConfirm(); });
+    AddExportRow(answers, "Cancel", Theme::Neutral, [this] { CloseDeleteConfirm(); });
+
+    ui::Node& tools = _photoTools.AddList("PhotoToolsList");
+    AddExportRow(tools, "Recalculate", Theme::Neutral, [this] { OnRecalculateRow(); });
+    AddExportRow(tools, "Rotate (90 CW)", Theme::Neutral, [this] { OnRotateRow(); });
+    AddExportRow(tools, "Cancel", Theme::Cancel, [this] { ClosePhotoToolsPopup(); });
+}
+
+void PhotoActions::OnDeleteButton() {
+    if (_item.Entry())
+        _deleteConfirm.Open();
+}
+
+void PhotoActions::OnDeleteConfirm() {
+    CloseDeleteConfirm();
+    if (const auto entry = _item.Entry()) {
+        FaceCatalog::Instance().Delete(entry->Id);
+        AppController::Instance().ShowCatalog();
+    }
+}
+
+void PhotoActions::OnPhotoToolsButton() {
+    if (_item.Entry())
+        _photoTools.Open();
+}
+
+void PhotoActions::OnRecalculateRow() {
+    ClosePhotoToolsPopup();
+    if (const auto entry = _item.Entry())
+        _routines.Start(RecalculateAsync(_item.Clip(), ParseForcedPose(entry->ForcedPose)));
+}
+
+void PhotoActions::OnRotateRow() {
+    ClosePhotoToolsPopup();
+    OnRotateButton();
+}
+
+void PhotoActions::OnRotateButton() {
+    if (_item.Entry() && !AppController::ResumeInputGuardActive())
+        _routines.Start(RotateAsync(_item.Clip()));
+}
+
+void PhotoActions::OnPoseRowTapped(std::size_t index) {
+    if (const auto entry = _item.Entry(); entry && entry->ForcedPose != PoseKeys[index])
+        _routines.Start(ForcePoseAsync(_item.Clip(), PoseKeys[index]));
+}
+
+Task<> PhotoActions::RotateAsync(std::shared_ptr<FaceClip> clip) {
+    AppController& app = AppController::Instance();
+    auto answer =
+        app.ShowConfirmAsync("Rotate Image", "Rotate 90° clockwise and re-analyze this photo?", "Rotate", "Cancel");
+    const bool confirmed = co_await answer;
+    // Back leaves the question open, so the photo may be gone from the screen by now.
+    if (!confirmed || clip != _item.Clip())
+        co_return;
+
+    app.ShowProcessing();
+    co_await platform::NextFrame();
+    if (FaceCatalog::Instance().RotateOriginalCw90(clip->Entry()->Id)) {
+        auto recalculated = RecalculateAsync(clip, ParseForcedPose(clip->Entry()->ForcedPose));
+        co_await recalculated;
+    } else {
+        Log::Warning("[FaceDetailView] Rotate failed — no stored original for this entry.");
+    }
+    app.HideProcessing();
+}
+
+Task<> PhotoActions::ForcePoseAsync(std::shared_ptr<FaceClip> clip, std::string key) {
+    auto recalculated = RecalculateAsync(clip, ParseForcedPose(key));
+    const bool replaced = co_await recalculated;
+    if (replaced)
+        FaceCatalog::Instance().UpdateForcedPose(clip->Entry()->Id, key);
+}
+
+Task<bool> PhotoActions::RecalculateAsync(std::shared_ptr<FaceClip> clip, FacePose forcePose) {
+    const std::optional<OriginalPhoto> original = FaceCatalog::Instance().LoadOriginal(clip->Entry()->Id);
+    if (!original) {
+        Log::Warning("[FaceDetailView] No original photo stored for this entry — cannot recalculate.");
+        co_return false;
+    }
+
+    AppController& app = AppController::Instance();
+    app.ShowProcessing();
+    co_await platform::NextFrame();
+
+    std::exception_ptr error;
+    try {
+        auto analysed = FacePipelineRunner::RunAsync(FaceImageBridge::ViewOf(original->Image), original->RotAngle,
+                                                     original->FlipHorizontal, forcePose);
+        std::optional<FacePipelineResult> result = co_await analysed;
+        if (!result)
+            Log::Warning(fmt::format("[FaceDetailView] Recalculate found no face (pose: {}).", NameOf(forcePose)));
+        const bool replaced = result && ReplacePhoto(*clip, std::move(*result));
+        app.HideProcessing();
+        co_return replaced;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    auto reported = app.ReportFailureAsync(error, "[FaceDetailView] Recalculate failed: ", "Recalculate Failed",
+                                           "The photo could not be re-analyzed.");
+    co_await reported;
+    co_return false;
+}
+
+bool PhotoActions::ReplacePhoto(FaceClip& clip, FacePipelineResult result) {
+    auto* still = dynamic_cast<StillFrameSource*>(&clip.Source());
+    if (!still) {
+        Log::Warning("[FaceDetailView] Recalculate is only supported for still entries.");
+        return false;
+    }
+
+    FrameRecord frame{result.Wflw98, FaceAnalysisMeta::From(result)};
+    const platform::Texture crop = FaceImageBridge::IntoTexture(std::move(result.AlignedCrop));
+    // Stored first, so that the screen never shows an analysis that the entry does not have.
+    FaceCatalog::Instance().SaveReanalysis(clip.Entry()->Id, crop, frame.Wflw98, frame.Analysis);
+    still->Replace(crop);
+    clip.Frames().front() = std::move(frame);
+    if (&clip == _item.Clip().get()) {
+        _item.BindFrame(0);
+        _redraw();
+    }
+    return true;
+}
+
+} // namespace quorvane

@@ -1,0 +1,77 @@
+#include "screens/detail/VideoExport.h"
+
+#include "host/image/FacePipelineRunner.h"
+#include "host/video/VideoEncoderFactory.h"
+#include "platform/files/PendingFile.h"
+#include "platform/loop/FrameLoop.h"
+#include "screens/detail/Annotation.h"
+#include "screens/shell/AppController.h"
+
+namespace quorvane::VideoExport {
+
+using platform::Task;
+namespace Log = platform::Log;
+
+namespace {
+
+/// The side of the aligned crop.
+constexpr int FrameSize = 1024;
+
+enum class Outcome { Complete, NoEncoder, Canceled, Failed };
+
+/// A frame that cannot be drawn is left out, but a video of none at all is no video.
+Task<Outcome> AppendKeptFrames(const FaceClip& clip, MeasureSelection& selection, IVideoEncoder& encoder) {
+    AppController& app = AppController::Instance();
+    const auto canceled = std::make_shared<bool>(false);
+    app.ShowProcessing([canceled] { *canceled = true; }, "Exporting...");
+    co_await platform::NextFrame();
+
+    const float startTime = platform::FrameLoop::Current().Now();
+    bool appendedAny = false;
+    for (int index = clip.CutStart; index <= clip.CutEnd && !*canceled; ++index) {
+        if (auto context =
+                BuildAnnotatedContext(clip.Source().GetAlignedCrop(index), clip.Frames()[index], selection)) {
+            if (!encoder.AppendFrame(std::as_bytes(context->Pixels())))
+                co_return Outcome::Failed;
+            appendedAny = true;
+        }
+        const int done = index - clip.CutStart + 1;
+        app.SetProcessingStatus(AppController::FormatFrameProgress(done, clip.KeptCount(), startTime));
+        co_await platform::NextFrame();
+    }
+    if (*canceled)
+        co_return Outcome::Canceled;
+    co_return appendedAny ? Outcome::Complete : Outcome::Failed;
+}
+
+Task<Outcome> WriteFile(const FaceClip& clip, MeasureSelection& selection, const std::filesystem::path& path) {
+    platform::PendingFile file(path);
+    const auto encoder = VideoEncoderFactory::Create(file.Path(), FrameSize, FrameSize, clip.Fps());
+    if (!encoder)
+        co_return Outcome::NoEncoder;
+    const Outcome outcome = co_await AppendKeptFrames(clip, selection, *encoder);
+    if (outcome != Outcome::Complete)
+        co_return outcome;
+    if (!encoder->Finish())
+        co_return Outcome::Failed;
+    file.Commit();
+    co_return Outcome::Complete;
+}
+
+} // namespace
+
+Task<bool> WriteAsync(std::shared_ptr<FaceClip> clip, MeasureSelection& selection, std::filesystem::path path) {
+    Outcome outcome = Outcome::Failed;
+    try {
+        outcome = co_await WriteFile(*clip, selection, path);
+    } catch (...) {
+        Log::Error("[FaceDetailView] Video export failed: " +
+                   FacePipelineRunner::SafeDescribe(std::current_exception()));
+    }
+    AppController::Instance().HideProcessing();
+    if (outcome == Outcome::Failed)
+        Log::Warning("[FaceDetailView] Video export did not complete: " + path.string());
+    co_return outcome == Outcome::Complete;
+}
+
+} // namespace quorvane::VideoExport

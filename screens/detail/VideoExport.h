@@ -1,0 +1,18 @@
+// Writing a video's kept frames, with their measures drawn, as an MP4 file.
+#pragma once
+
+#include "host/catalog/FaceClip.h"
+#include "platform/loop/Task.h"
+#include "screens/detail/MeasureSelection.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace quorvane::VideoExport {
+
+/// Writes one frame in each of the app's, under the processing overlay, which is up when this returns. Yields true when
+/// the video is complete; otherwise whatever was at `path` is still there. Failures are logged.
+platform::Task<bool> WriteAsync(std::shared_ptr<FaceClip> clip, MeasureSelection& selection,
+                                std::filesystem::path path);
+
+} // namespace quorvane::VideoExport
