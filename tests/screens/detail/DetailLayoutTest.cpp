@@ -1,0 +1,97 @@
+// The rectangles of the detail screen for every shape of canvas.
+#include "screens/detail/DetailLayout.h"
+
+#include "tests/screens/detail/DetailDriver.h"
+
+namespace quorvane::test {
+namespace {
+
+using DetailLayout::Metrics;
+using ui::Rect;
+
+auto Near(const Rect& rect) {
+    return IsRect(rect.X, rect.Y, rect.Width, rect.Height);
+}
+
+TEST(DetailLayout, PlacesThePanels) {
+    struct Case {
+        const char* Name;
+        Metrics Canvas;
+        bool Video;
+        DetailLayout::Panels Expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // viewport, statistics, chart, settings, transport
+        {"portrait photo", {1080, 1920}, false,
+         {{0, 840, 1080, 1080}, {0, 200, 1080, 640}, {}, {0, 840, 1080, 1080}, {}}},
+        {"portrait video", {1080, 1920}, true,
+         {{0, 840, 1080, 1080}, {0, 200, 1080, 520}, {0, 200, 1080, 520}, {0, 840, 1080, 1080}, {0, 720, 1080, 120}}},
+        {"a square is portrait", {1080, 1080}, false,
+         {{0, 0, 1080, 1080}, {0, 200, 1080, 0}, {}, {0, 0, 1080, 1080}, {}}},
+        {"landscape photo", {1080, 650}, false,
+         {{0, 0, 650, 650}, {650, 0, 430, 650}, {}, {0, 0, 650, 650}, {}}},
+        {"compact video", {1080, 649}, true,
+         {{0, 0, 649, 649}, {649, 200, 431, 449}, {649, 200, 431, 449}, {0, 0, 649, 649}, {649, 130, 431, 70}}},
+        {"roomy video", {1080, 650}, true,
+         {{0, 288, 232, 232}, {232, 288, 848, 232}, {0, 80, 1080, 208}, {0, 0, 460, 650}, {0, 0, 1080, 80}}},
+        {"compact on the desktop", {1080, 453, true, 4}, true,
+         {{0, 0, 453, 453}, {453, 84, 627, 369}, {453, 84, 627, 369}, {0, 0, 453, 453}, {453, 44, 627, 40}}},
+        {"roomy on the desktop, lowest chart", {1080, 454, true, 4}, true,
+         {{0, 210, 200, 200}, {200, 210, 880, 200}, {0, 40, 1080, 170}, {0, 0, 460, 454}, {0, 0, 1080, 40}}},
+    };
+    // clang-format on
+    for (const auto& [name, canvas, video, expected] : cases) {
+        SCOPED_TRACE(name);
+        const DetailLayout::Panels panels = DetailLayout::MeasurementLayout(canvas, video);
+        EXPECT_THAT(panels.Viewport, Near(expected.Viewport));
+        EXPECT_THAT(panels.Statistics, Near(expected.Statistics));
+        EXPECT_THAT(panels.Settings, Near(expected.Settings));
+        if (video) {
+            EXPECT_THAT(panels.Chart, Near(expected.Chart));
+            EXPECT_THAT(panels.Transport, Near(expected.Transport));
+        }
+    }
+}
+
+TEST(DetailLayout, ScalesTheFontsButKeepsThemReadable) {
+    EXPECT_EQ(DetailLayout::LandmarkLabelSize({1080, 600}), 22);
+    EXPECT_EQ(DetailLayout::LandmarkLabelSize({1080, 1920}), 40);
+    for (const auto& [unitsPerMm, label, chart] : {std::tuple{4.0f, 11, 13}, {2.8f, 10, 10}}) {
+        const auto controls = DetailLayout::TransportLayout({1080, 600, true, unitsPerMm});
+        EXPECT_EQ(controls.LabelSize, label);
+        EXPECT_EQ(controls.ChartLabelSize, chart);
+    }
+
+    DetailDriver app(Phone);
+    EXPECT_EQ(DetailLayout::CalcStatsFontSize(1080, 3.5f), 58);
+    platform::Device::Current().Dpi = 0;
+    EXPECT_EQ(DetailLayout::CalcStatsFontSize(1080, 3.5f), 18);
+}
+
+TEST(DetailLayout, TheControlsFollowTheScreenAsItTurns) {
+    DetailDriver app(Phone);
+    const auto rectOf = [&](const char* path) { return app.Get(path).CanvasRect(); };
+    app.OpenPhoto();
+    EXPECT_THAT(rectOf("DetailBackBtn"), IsRect(20, 1780, 120, 120));
+    EXPECT_THAT(rectOf("ExportBtn"), IsRect(40, 0, 120, 120));
+    EXPECT_THAT(rectOf("RotateBtn"), IsRect(588, 0, 120, 120));
+    EXPECT_THAT(rectOf("PhotoToolsBtn"), IsRect(920, 0, 120, 120));
+
+    app.OpenVideo();
+    EXPECT_FALSE(app.IsShown("RotateBtn"));
+    EXPECT_THAT(rectOf("DeleteBtn"), IsRect(920, 0, 120, 120));
+    EXPECT_THAT(rectOf("FrameSlider"), IsRect(564, 740, 230, 80));
+    EXPECT_FALSE(app.IsShown("TBtn_content_cut"));
+
+    app.Resize(2160, 1300);
+    EXPECT_THAT(rectOf("DetailBackBtn"), IsRect(20, 553, 64, 64));
+    EXPECT_THAT(rectOf("ExportBtn"), IsRect(210, 553, 64, 64));
+    EXPECT_THAT(rectOf("DeleteBtn"), IsRect(976, 553, 64, 64));
+    EXPECT_THAT(rectOf("FrameSlider"), IsRect(368, 16, 502, 48));
+    EXPECT_TRUE(app.IsShown("TBtn_content_cut"));
+    EXPECT_FALSE(app.IsShown("ChartToggle"));
+}
+
+} // namespace
+} // namespace quorvane::test

@@ -1,0 +1,193 @@
+// Every export, read back.
+#include "host/video/VideoDecoderFactory.h"
+#include "platform/files/Files.h"
+#include "platform/image/ImageCodec.h"
+#include "screens/detail/FaceDetailView.h"
+#include "screens/detail/MeasuresCsv.h"
+#include "tests/screens/detail/DetailDriver.h"
+#include "tests/support/TestVideo.h"
+
+namespace quorvane::test {
+namespace {
+
+using platform::Device;
+using platform::Texture;
+using std::filesystem::path;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::StartsWith;
+namespace Files = platform::Files;
+
+std::vector<path> FilesIn(const path& folder) {
+    return {std::filesystem::directory_iterator(folder), {}};
+}
+
+Texture ReadPng(const path& file) {
+    return platform::ImageCodec::DecodePng(Files::Read(file));
+}
+
+/// A file of the user's, alone in its folder, that an export is about to replace.
+path OlderFile(DetailDriver& app, const std::string& name) {
+    const path folder = app.Platform.Dir() / Files::RandomName();
+    Files::CreateFolder(folder);
+    Files::WriteText(folder / name, "older");
+    return folder / name;
+}
+
+void ExpectUntouched(const path& olderFile) {
+    Files::InjectFaults({});
+    EXPECT_EQ(Files::ReadText(olderFile), "older");
+    EXPECT_THAT(FilesIn(olderFile.parent_path()), ElementsAre(olderFile));
+}
+
+TEST(Exports, APhoneOffersNeitherTheImageClipboardNorVideo) {
+    DetailDriver app(Phone);
+    app.OpenClip({true, true});
+    app.Tap("ExportBtn");
+    EXPECT_THAT(app.Rows("ExportList"), ElementsAre("Image to Photos", "Text to Clipboard", "Measures CSV", "Cancel"));
+}
+
+TEST(Exports, ImageToPhotosNeverOverwritesAnEarlierExport) {
+    DetailDriver app(Phone);
+    app.OpenClip({true});
+    const Texture first = app.ShownImage();
+    app.Choose("ExportBtn", "Image to Photos");
+    app.Tap("LandmarkToggle");
+    app.Choose("ExportBtn", "Image to Photos");
+
+    const path album = Device::Current().PicturesDir / "Quorvane";
+    EXPECT_TRUE(SamePixels(ReadPng(album / "quorvane_export.png"), first));
+    EXPECT_TRUE(SamePixels(ReadPng(album / "quorvane_export_2.png"), app.ShownImage()));
+
+    FailFilesContaining(album);
+    app.Choose("ExportBtn", "Image to Photos");
+    EXPECT_THAT(app.Platform.Warnings(), Contains("[Export] Save to Photos failed."));
+}
+
+TEST(Exports, TheClipboardGetsWhatIsShown) {
+    DetailDriver app(Desktop);
+    const FakeSystem& system = app.Platform.System;
+    app.OpenPhoto();
+    for (const char* row : {"MeasSettingsBtn", "FAI", "eye.diff", "eye.ratio", "SettingsPanel/Done"})
+        app.Tap(row);
+
+    app.Choose("ExportBtn", "Image to Clipboard");
+    EXPECT_EQ(system.CopiedImage, app.ShownImage());
+    EXPECT_FALSE(app.Get("Video with Measures").IsActive());
+    app.Choose("ExportBtn", "Text to Clipboard");
+    EXPECT_EQ(system.CopiedText, "EYE AREA\n  eye.r: 176.1 mm²\n  eye.l: 176.1 mm²");
+    app.Choose("ExportBtn", "Measures CSV");
+    EXPECT_THAT(system.CopiedText,
+                testing::MatchesRegex("frame,time,eye.left,eye.right\n0,0.00,176.1[0-9]*,176.1[0-9]*\n"));
+
+    app.Tap("DetailBackBtn");
+    app.OpenPhoto(SyntheticFace::Profile());
+    app.Choose("ExportBtn", "Measures CSV");
+    EXPECT_THAT(system.CopiedText, testing::AllOf(StartsWith("y,x,landmark\n"), HasSubstr(",Nasal Tip\n")));
+}
+
+TEST(Exports, TheLateralTableNamesThePointsThatAreLandmarks) {
+    FaceAnalysisMeta analysis;
+    EXPECT_EQ(BuildLateralCsv(analysis), "y,x,landmark\n");
+    analysis.LateralLandmarks = {{-1, -1}, {2.5f, 7}};
+    analysis.SagittalX = {1.23456f, 2.5f};
+    EXPECT_EQ(BuildLateralCsv(analysis), "y,x,landmark\n-1,-1,Soft Tissue Glabella\n7,2.5,Soft Tissue Nasion\n");
+    analysis.SagittalY = {7, 7};
+    EXPECT_EQ(BuildLateralCsv(analysis), "y,x,landmark\n7,1.2346,\n7,2.5,Soft Tissue Nasion\n");
+}
+
+TEST(Exports, SaveAsGoesByTheExtension) {
+    DetailDriver app(Desktop);
+    app.OpenClip({true});
+    const auto saveAs = [&](const char* name) {
+        const path file = OlderFile(app, name);
+        app.App().OnNativeMenuSaveFile(file);
+        return file;
+    };
+    EXPECT_TRUE(SamePixels(ReadPng(saveAs("plain")), app.ShownImage()));
+    EXPECT_THAT(Files::ReadText(saveAs("a.JPG")), StartsWith("\xFF\xD8"));
+    app.Choose("ExportBtn", "Measures CSV");
+    EXPECT_EQ(Files::ReadText(saveAs("a.csv")), app.Platform.System.CopiedText);
+
+    ExpectUntouched(saveAs("a.mp4"));
+    EXPECT_THAT(app.Platform.Warnings(), ElementsAre("[SaveAs] .mp4 export needs a video clip on screen."));
+}
+
+TEST(Exports, AFailedSaveAsKeepsTheFileThatWasThere) {
+    DetailDriver app(Desktop);
+    app.OpenClip({true, true});
+    for (const char* name : {"a.png", "a.csv", "a.mp4"}) {
+        const path file = OlderFile(app, name);
+        Files::InjectFaults([](std::string_view operation, const path&) { return operation == "flush" ? ENOSPC : 0; });
+        app.App().OnNativeMenuSaveFile(file);
+        app.FinishWork();
+        ExpectUntouched(file);
+        EXPECT_THAT(app.Platform.Warnings(), Contains(HasSubstr(file)));
+    }
+}
+
+TEST(Exports, TheVideoHoldsTheKeptFramesUprightAndAnnotated) {
+    DetailDriver app(Desktop);
+    app.OpenVideo({30, 30, 30, 30, 30});
+    app.StepForward(2);
+    app.Tap("TBtn_content_cut");
+    app.StepForward(1);
+    app.Choose("ExportBtn", "Measures CSV");
+    EXPECT_THAT(app.Platform.System.CopiedText, testing::MatchesRegex("frame,[^\n]*\n2,0.10,.*\n3,.*\n4,[^\n]*\n"));
+
+    app.Choose("ExportBtn", "Video with Measures");
+    app.FinishWork();
+    EXPECT_EQ(app.TextOf("ProcessingOverlay/Status"), "Frame 3 of 3 (100%)");
+    EXPECT_EQ(app.Position(), "2 / 3");
+    const path folder = Device::Current().VideosDir;
+    EXPECT_THAT(app.Platform.System.OpenedUrls, ElementsAre(platform::FileUrl(folder)));
+    const std::vector<path> files = FilesIn(folder);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_THAT(files[0].filename(), testing::MatchesRegex("Quorvane_[0-9]{8}_[0-9]{6}.mp4"));
+
+    const auto video = VideoDecoderFactory::Open(files[0]);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->FrameCount(), 3);
+    EXPECT_FLOAT_EQ(video->Fps(), 20);
+    constexpr int CompressionError = 16;
+    const Texture frame = video->TryReadNext();
+    EXPECT_LT(ColorDistance(PixelFromTop(frame, 800, 200), DetailDriver::Sky), CompressionError);
+    EXPECT_LT(ColorDistance(PixelFromTop(frame, 800, 900), DetailDriver::Ground), CompressionError);
+    const platform::Pixel filledEye = PixelFromTop(app.ShownImage(), 360, 480);
+    EXPECT_GT(ColorDistance(filledEye, DetailDriver::Sky), 2 * CompressionError);
+    EXPECT_LT(ColorDistance(PixelFromTop(frame, 360, 480), filledEye), CompressionError);
+}
+
+TEST(Exports, ACancelledVideoKeepsTheFileThatWasThere) {
+    DetailDriver app(Desktop);
+    app.OpenClip(std::vector(10, true));
+    const path file = OlderFile(app, "a.mp4");
+    // From the menu, under a popup that must not keep Cancel from the user.
+    app.Tap("ExportBtn");
+    app.App().OnNativeMenuSaveFile(file);
+    EXPECT_FALSE(app.App().NativeMenuState().CanOpen);
+    app.Platform.StepUntil([&] { return app.TextOf("ProcessingOverlay/Status").starts_with("Frame 2"); });
+    app.Tap("ProcessingOverlay/CancelBtn");
+    app.FinishWork();
+    ExpectUntouched(file);
+    EXPECT_THAT(app.Platform.Warnings(), IsEmpty());
+}
+
+TEST(Exports, FramesThatCannotBeDrawnAreLeftOutButAVideoOfNoneFails) {
+    DetailDriver app(Desktop);
+    const path file = OlderFile(app, "a.mp4");
+    app.OpenClip({false, false});
+    EXPECT_FALSE(app.Platform.Await(app.App().Detail().ExportVideoAsync(file)));
+    ExpectUntouched(file);
+    EXPECT_THAT(app.Platform.Warnings(),
+                ElementsAre("[FaceDetailView] Video export did not complete: " + file.string()));
+
+    app.OpenClip({true, false, true});
+    ASSERT_TRUE(app.Platform.Await(app.App().Detail().ExportVideoAsync(file)));
+    EXPECT_EQ(VideoDecoderFactory::Open(file)->FrameCount(), 2);
+}
+
+} // namespace
+} // namespace quorvane::test

@@ -1,0 +1,150 @@
+// Deleting an entry, and analysing its photo again.
+#include "host/image/FaceImageBridge.h"
+#include "platform/files/Files.h"
+#include "screens/shell/AppSettings.h"
+#include "tests/screens/detail/DetailDriver.h"
+
+namespace quorvane::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+void Recalculate(DetailDriver& app) {
+    app.Choose("PhotoToolsBtn", "Recalculate");
+    app.FinishWork();
+}
+
+platform::Texture StoredOriginal() {
+    return FaceCatalog::Instance().LoadOriginal(DetailDriver::Newest().Id).value().Image;
+}
+
+TEST(PhotoActions, DeletingAsksFirst) {
+    DetailDriver app(Phone);
+    app.OpenPhoto();
+    app.Choose("DeleteBtn", "DeleteList/Cancel");
+    EXPECT_EQ(FaceCatalog::Instance().Entries().size(), 1u);
+    app.Choose("DeleteBtn", "DeleteList/Delete");
+    EXPECT_TRUE(app.IsShown("CatalogEmpty"));
+    app.Restart();
+    EXPECT_THAT(FaceCatalog::Instance().Entries(), IsEmpty());
+}
+
+TEST(PhotoActions, RecalculateShowsAndStoresTheNewPupilDistance) {
+    DetailDriver app(Phone);
+    app.OpenPhoto();
+    AppSettings::SetPupilDistMm(52);
+    Recalculate(app);
+    EXPECT_THAT(app.Statistics(), HasSubstr("eye.r: 120.0 mm²"));
+    app.Reopen();
+    EXPECT_THAT(app.Statistics(), HasSubstr("eye.r: 120.0 mm²"));
+}
+
+TEST(PhotoActions, AFailedRecalculateIsReportedAndChangesNothing) {
+    DetailDriver app(Phone);
+    app.OpenPhoto();
+    const auto stored = app.StoredFiles();
+    const platform::Texture shown = app.ShownImage();
+    app.Inference.AnswerFace(SyntheticFace::Profile());
+
+    for (const std::string failing : {"landmarks.json", "analysis.json", "crop.png", "thumbnail.png", "network"}) {
+        SCOPED_TRACE(failing);
+        FailFilesContaining(failing);
+        if (failing == "network")
+            app.Inference.Throw("out of memory");
+        Recalculate(app);
+        platform::Files::InjectFaults({});
+        EXPECT_EQ(app.TextOf("ConfirmCard/Title"), "Recalculate Failed");
+        app.Tap("ConfirmCard/OK");
+
+        EXPECT_EQ(app.StoredFiles(), stored);
+        // Drawn afresh, from what the screen holds now.
+        app.Choose("LandmarkToggle", "LandmarkToggle");
+        EXPECT_TRUE(SamePixels(app.ShownImage(), shown));
+    }
+    EXPECT_EQ(app.TextOf("ConfirmCard/Body"), "The photo could not be re-analyzed.\n\nout of memory");
+}
+
+TEST(PhotoActions, AForcedPoseIsKeptOnlyOnceItHasFoundAFace) {
+    DetailDriver app(Phone);
+    app.OpenPhoto(SyntheticFace::Profile());
+    const auto choosePose = [&](const char* row) {
+        app.Choose("MeasSettingsBtn", row);
+        EXPECT_FALSE(app.IsShown("SettingsPanel"));
+        app.FinishWork();
+    };
+
+    app.Inference.AnswerNoFace();
+    choosePose("Auto Detect");
+    choosePose("Force Frontal");
+    EXPECT_THAT(app.Platform.Warnings(), ElementsAre("[FaceDetailView] Recalculate found no face (pose: Frontal)."));
+    EXPECT_EQ(app.Newest().ForcedPose, "");
+
+    app.Inference.AnswerFace(SyntheticFace::Profile());
+    choosePose("Force Frontal");
+    app.Reopen();
+    Recalculate(app);
+    EXPECT_THAT(app.Statistics(), HasSubstr("eye.r"));
+
+    // These networks cannot segment a profile.
+    app.Choose("MeasSettingsBtn", "Force Lateral");
+    EXPECT_TRUE(app.IsShown("SettingsPanel"));
+    EXPECT_EQ(app.Get<ui::Button>("Force Frontal").GetColor(), Theme::Primary);
+    EXPECT_EQ(app.Get<ui::Button>("Auto Detect").GetColor(), Theme::Neutral);
+}
+
+TEST(PhotoActions, RotateTurnsTheOriginalOnceConfirmed) {
+    DetailDriver app(Phone);
+    app.OpenPhoto();
+    const platform::Texture original = StoredOriginal();
+    const platform::Texture shown = app.ShownImage();
+    app.Choose("RotateBtn", "ConfirmCard/Cancel");
+    app.FinishWork();
+    EXPECT_TRUE(SamePixels(StoredOriginal(), original));
+
+    app.Choose("PhotoToolsBtn", "Rotate (90 CW)");
+    app.Tap("ConfirmCard/OK");
+    app.FinishWork();
+    EXPECT_TRUE(SamePixels(StoredOriginal(), FaceImageBridge::RotateCw90(original)));
+    EXPECT_FALSE(SamePixels(app.ShownImage(), shown));
+}
+
+TEST(PhotoActions, ALateAnswerRotatesNothing) {
+    DetailDriver app(Phone);
+    app.OpenPhoto();
+    const std::string otherId = app.Newest().Id;
+    app.PressBack();
+    app.OpenPhoto();
+    const auto stored = app.StoredFiles();
+    const int analyses = app.Inference.SpigaCalls;
+
+    for (const bool opensAnother : {false, true}) {
+        app.App().ShowDetailFromCatalog(FaceCatalog::Instance().LoadClip(app.Newest().Id));
+        app.Tap("RotateBtn");
+        app.PressBack();
+        if (opensAnother)
+            app.App().ShowDetailFromCatalog(FaceCatalog::Instance().LoadClip(otherId));
+        app.Tap("ConfirmCard/OK");
+        app.FinishWork();
+    }
+    EXPECT_EQ(app.StoredFiles(), stored);
+    EXPECT_EQ(app.Inference.SpigaCalls, analyses);
+    EXPECT_THAT(app.Platform.Errors(), IsEmpty());
+}
+
+TEST(PhotoActions, AnOriginalThatCannotBeReadIsOnlyLogged) {
+    DetailDriver app(Phone);
+    app.OpenPhoto();
+    FailFilesContaining("original.png");
+    Recalculate(app);
+    app.Choose("RotateBtn", "ConfirmCard/OK");
+    app.FinishWork();
+    EXPECT_THAT(app.Platform.Warnings(),
+                testing::IsSupersetOf({"[FaceDetailView] No original photo stored for this entry — cannot recalculate.",
+                                       "[FaceDetailView] Rotate failed — no stored original for this entry."}));
+    EXPECT_FALSE(app.IsShown("ConfirmOverlay"));
+}
+
+} // namespace
+} // namespace quorvane::test
