@@ -38,13 +38,15 @@ MeasureValues MeasureLandmarks::Calc(FaceMeasureContext& ctx, bool render) const
             ctx.DrawCircleAt(landmark, QuorvaneConstants::FillColorWhite, DotRadius);
     }
 
-    MeasureValues values;
-    for (int i = 0; i < std::min<std::ptrdiff_t>(std::ssize(landmarks), NumLandmarksDumped); ++i) {
-        values.Set(ItemName(i, 'x'), landmarks[i].X);
-        values.Set(ItemName(i, 'y'), landmarks[i].Y);
+    // This runs for every frame of a video, so the names are taken from the items and not put together again.
+    std::vector<MeasureValue> coordinates;
+    coordinates.reserve(Items.size());
+    for (std::size_t item = 0; item < std::min(Items.size(), 2 * landmarks.size()); ++item) {
+        const Vec2 landmark = landmarks[item / 2];
+        coordinates.push_back({Items[item].Name, item % 2 == 0 ? landmark.X : landmark.Y});
     }
-    for (const auto& [name, value] : values)
-        ctx.AddValue(name, value);
+    MeasureValues values(std::move(coordinates));
+    ctx.Values.SetAll(values);
     return values;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorvane {
@@ -24,6 +25,7 @@ public:
     MeasureValues() = default;
     /// The names must differ.
     MeasureValues(std::initializer_list<MeasureValue> values) : _values(values) {}
+    explicit MeasureValues(std::vector<MeasureValue> values) : _values(std::move(values)) {}
 
     /// Replaces the value of a name that is present, in its place; appends any other.
     void Set(std::string_view name, double value) {
@@ -31,6 +33,20 @@ public:
             found->Value = value;
         else
             _values.push_back({std::string(name), value});
+    }
+
+    /// Sets each of `others`. Their names differ, so they are only compared with those that were here before.
+    void SetAll(const MeasureValues& others) {
+        const auto earlier = std::ssize(_values);
+        _values.reserve(_values.size() + others.size());
+        for (const MeasureValue& other : others) {
+            const auto last = _values.begin() + earlier;
+            if (const auto found = std::ranges::find(_values.begin(), last, other.Name, &MeasureValue::Name);
+                found != last)
+                found->Value = other.Value;
+            else
+                _values.push_back(other);
+        }
     }
 
     [[nodiscard]] std::optional<double> Find(std::string_view name) const {
