@@ -1,0 +1,149 @@
+// Fails the first, second, ... file operation of everything the catalog does, and looks at what is left.
+#include "tests/host/catalog/CatalogFixture.h"
+
+namespace quorvane::test {
+namespace {
+
+using namespace testing;
+
+class DiskFailure : public CatalogFixture, public WithParamInterface<FailingDisk::Kind> {
+protected:
+    DiskFailure() {
+        Catalog().SaveMeasures(_photo, std::vector<MeasureState>{{"A", true}});
+        _before = ContentsOf(_dir);
+    }
+
+    /// Runs `operation` on the catalog as it was before, once for each file operation that it makes. `check` is told
+    /// whether it reported success, which it does by neither throwing nor warning.
+    void FailEachStep(const std::function<void()>& operation, const std::function<void(bool succeeded)>& check) {
+        for (int step = 1; !HasFailure(); ++step) {
+            SCOPED_TRACE("failing step " + std::to_string(step));
+            Restore(_before);
+            NewWarnings();
+            std::optional<FailingDisk> disk(std::in_place, step, GetParam());
+            bool succeeded = false;
+            try {
+                operation();
+                succeeded = NewWarnings().empty();
+            } catch (const platform::FileError&) {
+            }
+            if (!disk->HasFailed()) {
+                EXPECT_TRUE(succeeded && step > 1);
+                return;
+            }
+            disk.reset();
+            check(succeeded);
+        }
+    }
+
+    void ExpectAllOrNothing(const std::string& name, const std::function<void()>& update) {
+        SCOPED_TRACE(name);
+        Restore(_before);
+        update();
+        const FolderContents after = ContentsOf(_dir);
+        ASSERT_TRUE(after != _before);
+
+        FailEachStep(update, [&](bool succeeded) {
+            // A passing failure is undone at once, a crash by the next start.
+            if (!succeeded && GetParam() == FailingDisk::Kind::Hiccup) {
+                EXPECT_TRUE(ContentsOf(_dir) == _before);
+            }
+            EXPECT_EQ(Reopen().Entries().size(), 2u);
+            EXPECT_TRUE(ContentsOf(_dir) == (succeeded ? after : _before));
+        });
+    }
+
+    void ExpectAWholeNewEntryOrNone(bool succeeded) {
+        EXPECT_EQ(Ids().size(), succeeded ? 3u : 2u);
+        const std::vector<std::string> listed = Ids();
+        Reopen();
+        EXPECT_EQ(Ids(), listed);
+        EXPECT_TRUE(std::ranges::includes(ContentsOf(_dir), _before));
+        EXPECT_TRUE(Catalog().LoadClip(listed.front()));
+    }
+
+    void Reanalyse() const { Catalog().SaveReanalysis(_photo, NumberedFrame(1), _newLandmarks, std::nullopt); }
+
+    const std::vector<Vec2> _newLandmarks{{9, 9}};
+    const std::string _video = SaveVideo();
+    const std::string _photo = SavePhoto();
+    FolderContents _before;
+};
+
+TEST_P(DiskFailure, WhileSavingAPhoto) {
+    FailEachStep([&] { SavePhoto(); },
+                 [&](bool succeeded) {
+                     ExpectAWholeNewEntryOrNone(succeeded);
+                     EXPECT_TRUE(Catalog().LoadOriginal(Ids().front()));
+                 });
+}
+
+TEST_P(DiskFailure, WhileSavingAVideo) {
+    FailEachStep([&] { SaveVideo(); },
+                 [&](bool) {
+                     // Discarding the staged copy may still warn once the entry is complete.
+                     const bool saved = Ids().size() == 3;
+                     ExpectAWholeNewEntryOrNone(saved);
+                     if (!saved && GetParam() == FailingDisk::Kind::Hiccup) {
+                         EXPECT_EQ(platform::Files::List(_dir).size(), 2u);
+                     }
+                 });
+}
+
+TEST_P(DiskFailure, WhileUpdatingAnEntry) {
+    ExpectAllOrNothing("landmarks", [&] { Catalog().SaveLandmarks(_photo, _newLandmarks); });
+    ExpectAllOrNothing("analysis", [&] { Catalog().SaveAnalysis(_photo, std::nullopt); });
+    ExpectAllOrNothing("crop", [&] { Catalog().SaveCrop(_photo, NumberedFrame(1)); });
+    ExpectAllOrNothing("original", [&] { std::ignore = Catalog().RotateOriginalCw90(_photo); });
+    ExpectAllOrNothing("measures", [&] { Catalog().SaveMeasures(_photo, {}); });
+    ExpectAllOrNothing("pose", [&] { Catalog().UpdateForcedPose(_photo, "frontal"); });
+    ExpectAllOrNothing("kept range", [&] { Catalog().UpdateCutRange(_video, 2, 7); });
+}
+
+TEST_P(DiskFailure, WhileSavingAReanalysis) {
+    // One of the four files has no predecessor to go back to.
+    _before.erase(_photo + "/analysis.json");
+    ExpectAllOrNothing("re-analysis", [&] { Reanalyse(); });
+}
+
+TEST_P(DiskFailure, WhileUndoingAReanalysisThatWasCutShort) {
+    platform::Files::InjectFaults(
+        [crashed = false](std::string_view operation, const std::filesystem::path& path) mutable {
+            crashed = crashed || (operation == "replace" && path.filename() == "crop.png");
+            return crashed ? EIO : 0;
+        });
+    EXPECT_THROW(Reanalyse(), platform::FileError);
+    platform::Files::InjectFaults(nullptr);
+    const FolderContents whole = std::exchange(_before, ContentsOf(_dir));
+    ASSERT_NE(_before.at(_photo + "/landmarks.json"), whole.at(_photo + "/landmarks.json"));
+
+    // Opening the catalog has undone it already, so the files are first put back as the crash left them.
+    const auto openWhereItCrashed = [&] {
+        for (const auto& [path, content] : _before)
+            PutFile(_dir / path, content);
+        EXPECT_NE(Catalog().LoadDetail(_photo).Landmarks, _newLandmarks);
+    };
+    FailEachStep(openWhereItCrashed, [&](bool) {
+        Reopen();
+        EXPECT_TRUE(ContentsOf(_dir) == whole);
+    });
+}
+
+TEST_P(DiskFailure, WhileReadingDeletesNothing) {
+    const auto readEverything = [&] {
+        std::ignore = Reopen().LoadClip(_photo);
+        std::ignore = Catalog().LoadClip(_video);
+        std::ignore = Catalog().LoadOriginal(_photo);
+        std::ignore = Catalog().LoadMeasures(_photo);
+    };
+    FailEachStep(readEverything, [&](bool succeeded) {
+        EXPECT_FALSE(succeeded) << "the failure was not logged";
+        EXPECT_TRUE(ContentsOf(_dir) == _before);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(, DiskFailure, Values(FailingDisk::Kind::Hiccup, FailingDisk::Kind::Crash),
+                         [](const auto& test) { return test.param == FailingDisk::Kind::Crash ? "Crash" : "Hiccup"; });
+
+} // namespace
+} // namespace quorvane::test

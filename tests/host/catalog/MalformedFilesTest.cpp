@@ -1,0 +1,190 @@
+// Whatever bytes an entry's file holds, opening the entry has one clear outcome.
+#include "core/measures/QuorvaneMeasures.h"
+#include "host/series/FrameChartRenderer.h"
+#include "tests/host/catalog/CatalogFixture.h"
+
+#include <cstring>
+#include <random>
+
+namespace quorvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+
+enum class Outcome { Opens, OpensAsNothing, FileDeleted, EntryDeleted };
+
+class MalformedFiles : public CatalogFixture {
+protected:
+    MalformedFiles() {
+        Catalog().SaveMeasures(_photo, std::vector<MeasureState>{{"A", true, {"x", "y"}, {false, true}}});
+        _intact = ContentsOf(_dir);
+    }
+
+    [[nodiscard]] const std::string& OwnerOf(const std::string& file) const {
+        return file == "frames.bin" || file == "source.MOV" ? _video : _photo;
+    }
+    [[nodiscard]] std::string Intact(const std::string& file) const { return _intact.at(OwnerOf(file) + "/" + file); }
+
+    /// Starts the app with this content in the file, or without the file, and uses the entry as the screens do.
+    Outcome OpenWith(const std::string& file, const std::optional<std::string>& content) {
+        const std::string& id = OwnerOf(file);
+        FolderContents contents = _intact;
+        contents.erase(id + "/" + file);
+        if (content)
+            contents[id + "/" + file] = *content;
+        Restore(contents);
+
+        const auto clip = Catalog().LoadClip(id);
+        std::ignore = Catalog().LoadOriginal(id);
+        std::ignore = Catalog().LoadMeasures(id);
+        if (clip)
+            Show(*clip);
+
+        const FolderContents left = ContentsOf(_dir);
+        if (left == contents) {
+            EXPECT_EQ(Ids().size(), 2u);
+            return clip ? Outcome::Opens : Outcome::OpensAsNothing;
+        }
+        const std::string deleted = fs::exists(_dir / id) ? id + "/" + file : id;
+        std::erase_if(contents, [&](const auto& item) { return item.first.starts_with(deleted); });
+        EXPECT_TRUE(left == contents) << "more has changed than " << deleted;
+        EXPECT_EQ(Ids().size(), deleted == id ? 1u : 2u);
+        return deleted == id ? Outcome::EntryDeleted : Outcome::FileDeleted;
+    }
+
+    static void Show(FaceClip& clip) {
+        std::ignore = clip.Source().GetAlignedCrop(0);
+        const auto series = MeasureSeries::Compute(clip.Frames(), QuorvaneMeasures::AllMeasures(), 0, -1);
+        std::ignore = MeasureSeries::ToCsv(series, clip.Fps(), 0);
+        std::ignore = FrameChartRenderer::Render(series, 64, 32);
+    }
+
+    /// "frames.bin" with one field of its header changed.
+    [[nodiscard]] std::string FramesWith(size_t offset, std::int32_t value) const {
+        std::string bytes = Intact("frames.bin");
+        std::memcpy(&bytes[offset], &value, sizeof(value));
+        return bytes;
+    }
+
+    const std::string _video = SaveVideo(Frames(2));
+    const std::string _photo = SavePhoto(SyntheticFace::Front().Landmarks);
+    FolderContents _intact;
+};
+
+TEST_F(MalformedFiles, EachHasItsOutcomeAndItsWarning) {
+    using enum Outcome;
+    struct Case {
+        std::string File;
+        std::optional<std::string> Content;
+        Outcome Expected;
+        /// Empty when there must be none.
+        std::string Warning;
+    };
+    constexpr size_t RecordCount = 8, LandmarkCount = 16, PoseCount = 20;
+    constexpr std::int32_t Huge = std::numeric_limits<std::int32_t>::max();
+    const std::string entry = "Corrupt entry at " + (_dir / _photo).string() + ", deleting: ";
+    const std::string detail = "Corrupt detail for " + _photo + ", deleting: ";
+    const std::string measures = "Corrupt measures.json for " + _photo + ", resetting: ";
+    const std::string original = "Corrupt original for " + _photo + ": ";
+    const std::string frames = "Corrupt frames.bin for " + _video + ": ";
+    const std::string time = R"({"timestamp":"2024-01-01T00:00:00.0000000Z")";
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+
+    const Case cases[] = {
+        {"meta.json", "", EntryDeleted, entry},
+        {"meta.json", time, EntryDeleted, entry},
+        {"meta.json", "null", EntryDeleted, entry},
+        {"meta.json", "{}", EntryDeleted, entry},
+        {"meta.json", R"({"timestamp":"2024-01-01T00:00:00Z"})", EntryDeleted, entry},
+        {"meta.json", R"({"timestamp":"2023-02-29T00:00:00.0000000Z"})", EntryDeleted, entry},
+        {"meta.json", time + R"(,"frameCount":1e10})", EntryDeleted, entry},
+        {"meta.json", time + R"(,"kind":7})", EntryDeleted, entry},
+        {"meta.json", time + R"(,"a":)" + deep + R"(,"b":1,"c":2,"d":3})", Opens},
+        {"meta.json", "\xEF\xBB\xBF" + time + "}\r\n", Opens},
+        {"landmarks.json", std::nullopt, EntryDeleted, detail},
+        {"landmarks.json", R"({"xs":[1,2],"ys":[1]})", EntryDeleted, detail},
+        {"landmarks.json", R"({"xs":["one"],"ys":[1]})", EntryDeleted, detail},
+        {"landmarks.json", R"({"xs":[1e300],"ys":[1,2]})", Opens},
+        {"landmarks.json", R"({"xs":null})", Opens},
+        {"analysis.json", deep, EntryDeleted, detail},
+        {"analysis.json", R"({"latXs":[1]})", EntryDeleted, detail},
+        {"crop.png", std::nullopt, EntryDeleted, detail},
+        {"crop.png", Intact("crop.png").substr(0, 60), OpensAsNothing, "Could not decode"},
+        {"original.png", "text", Opens, original},
+        {"original.json", R"({"rotAngle":"up"})", Opens, original},
+        {"measures.json", "{\"labels\":[\"\xFF\"]}", FileDeleted, measures},
+        {"measures.json", R"({"labels":["A","B"],"enabled":[true]})", FileDeleted, measures},
+        {"measures.json", R"({"entries":[null]})", FileDeleted, measures},
+        {"source.MOV", std::nullopt, OpensAsNothing},
+        {"source.MOV", "text", OpensAsNothing},
+        {"frames.bin", std::nullopt, OpensAsNothing},
+        {"frames.bin", FramesWith(RecordCount, 0), OpensAsNothing},
+        {"frames.bin", "", OpensAsNothing, frames + "Not a frames.bin file"},
+        {"frames.bin", FramesWith(0, 0), OpensAsNothing, frames + "Not a frames.bin file"},
+        {"frames.bin", Intact("frames.bin").substr(0, 23), OpensAsNothing, frames},
+        {"frames.bin", Intact("frames.bin").substr(0, 24 + 2 * 804 - 1), OpensAsNothing, frames},
+        {"frames.bin", FramesWith(RecordCount, -1), OpensAsNothing, frames},
+        {"frames.bin", FramesWith(RecordCount, Huge), OpensAsNothing, frames + "The file is cut short"},
+        {"frames.bin", FramesWith(LandmarkCount, 97), OpensAsNothing, frames},
+        {"frames.bin", FramesWith(LandmarkCount, Huge), OpensAsNothing, frames + "The file is cut short"},
+        {"frames.bin", FramesWith(PoseCount, -1), OpensAsNothing, frames},
+        {"frames.bin", FramesWith(PoseCount, Huge), OpensAsNothing, frames + "The file is cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(&c - cases) + ", " + c.File);
+        EXPECT_EQ(OpenWith(c.File, c.Content), c.Expected);
+        if (c.Warning.empty())
+            EXPECT_THAT(NewWarnings(), IsEmpty());
+        else
+            EXPECT_THAT(NewWarnings(), ElementsAre(HasSubstr(c.Warning)));
+    }
+}
+
+/// Half of the new bytes come from the file itself, so that many mutants get past the parser.
+std::string Mutated(std::string bytes, std::mt19937& random) {
+    for (auto changes = 1 + random() % 3; changes > 0 && !bytes.empty(); --changes) {
+        constexpr size_t HeaderBytes = 32;
+        const size_t at = random() % (random() % 4 == 0 ? std::min(bytes.size(), HeaderBytes) : bytes.size());
+        const char byte = random() % 2 == 0 ? bytes[random() % bytes.size()] : static_cast<char>(random());
+        switch (random() % 8) {
+        case 0:
+            bytes.resize(at);
+            break;
+        case 1:
+            bytes.erase(at, 1);
+            break;
+        case 2:
+            bytes.insert(at, 1, byte);
+            break;
+        default:
+            bytes[at] = byte;
+        }
+    }
+    return bytes;
+}
+
+TEST_F(MalformedFiles, MutatedOnesOpenOrAreRefusedWithAWarning) {
+    constexpr int MutantsPerFile = 120;
+    const std::pair<std::string, Outcome> refusals[] = {
+        {"meta.json", Outcome::EntryDeleted},     {"landmarks.json", Outcome::EntryDeleted},
+        {"analysis.json", Outcome::EntryDeleted}, {"measures.json", Outcome::FileDeleted},
+        {"original.json", Outcome::Opens},        {"frames.bin", Outcome::OpensAsNothing}};
+    std::mt19937 random(20240307);
+    for (const auto& [file, refusal] : refusals) {
+        int refused = 0;
+        for (int mutant = 0; mutant < MutantsPerFile; ++mutant) {
+            const std::string content = Mutated(Intact(file), random);
+            const Outcome outcome = OpenWith(file, content);
+            const bool warned = !NewWarnings().empty();
+            refused += warned;
+            // A frame file whose count has become 0 is empty, not corrupt.
+            const bool emptied = file == "frames.bin" && outcome == Outcome::OpensAsNothing;
+            ASSERT_EQ(outcome, warned || emptied ? refusal : Outcome::Opens) << file << ": " << PrintToString(content);
+        }
+        EXPECT_THAT(refused, AllOf(Gt(0), Lt(MutantsPerFile))) << file;
+    }
+}
+
+} // namespace
+} // namespace quorvane::test

@@ -1,0 +1,112 @@
+// Atomic writes, copies and the gallery.
+#include "platform/files/Gallery.h"
+#include "platform/files/PendingFile.h"
+#include "platform/image/ImageCodec.h"
+#include "tests/support/Quadrants.h"
+#include "tests/support/TestDisk.h"
+#include "tests/support/TestPlatform.h"
+
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+namespace quorvane::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ContentsOf;
+using test::FolderContents;
+using test::PutFile;
+
+class FilesTest : public testing::Test {
+protected:
+    ~FilesTest() override { Files::InjectFaults(nullptr); }
+
+    test::TestPlatform _platform;
+    const fs::path _dir = _platform.Dir();
+};
+
+TEST_F(FilesTest, APendingFileReplacesItsTargetOnlyWhenCommitted) {
+    constexpr fs::perms Private = fs::perms::owner_read | fs::perms::owner_write;
+    const std::string longestName(255, 'n');
+    PutFile(_dir / longestName, "old");
+    fs::permissions(_dir / longestName, Private);
+    fs::create_symlink(longestName, _dir / "link");
+    {
+        PendingFile abandoned(_dir / longestName);
+        PendingFile pending(_dir / "link");
+        PutFile(pending.Path(), "new");
+        abandoned.Append(Files::ToBytes("never"));
+        EXPECT_FALSE(abandoned.CommitIfAbsent());
+        EXPECT_EQ(Files::ReadText(_dir / longestName), "old");
+        pending.Commit();
+    }
+    EXPECT_EQ(ContentsOf(_dir), (FolderContents{{"link", "new"}, {longestName, "new"}}));
+    EXPECT_EQ(fs::status(_dir / longestName).permissions(), Private);
+}
+
+TEST_F(FilesTest, ContentIsFlushedBeforeTheRenameAndTheFolderAfterIt) {
+    std::vector<std::string> steps;
+    Files::InjectFaults([&](std::string_view operation, const fs::path& path) {
+        if (operation == "write" || operation == "flush" || operation == "replace")
+            steps.push_back(std::string(operation) + (path == _dir ? " folder" : ""));
+        return 0;
+    });
+    Files::WriteText(_dir / "file", "content");
+    EXPECT_THAT(steps, testing::ElementsAre("write", "flush", "replace", "flush folder"));
+}
+
+TEST_F(FilesTest, OnlyRegularFilesAreReadCopiedOrReplaced) {
+    const auto failsAsMissing = [](bool missing) {
+        return testing::Throws<FileError>(testing::Property(&FileError::IsMissing, missing));
+    };
+    ASSERT_EQ(mkfifo((_dir / "pipe").c_str(), 0600), 0);
+    for (const fs::path& odd : {_dir / "pipe", _dir}) {
+        EXPECT_THAT([&] { return Files::Read(odd); }, failsAsMissing(false));
+        EXPECT_THAT([&] { Files::Copy(odd, _dir / "copy"); }, failsAsMissing(false));
+        EXPECT_THAT([&] { Files::WriteText(odd, "text"); }, failsAsMissing(false));
+    }
+    EXPECT_THAT([&] { return Files::Read(_dir / "nothing"); }, failsAsMissing(true));
+    EXPECT_THAT(ContentsOf(_dir), testing::IsEmpty());
+}
+
+TEST_F(FilesTest, ACopyIsWholeOrAbsent) {
+    const std::string severalChunks = std::string(2'500'000, 'x') + "end";
+    PutFile(_dir / "video", severalChunks);
+    PutFile(_dir / "taken", "old");
+    Files::Copy(_dir / "video", _dir / "copy");
+    EXPECT_THROW(Files::Copy(_dir / "video", _dir / "taken"), FileError);
+
+    int writes = 0;
+    Files::InjectFaults([&](std::string_view operation, const fs::path&) {
+        if (operation == "write" && ++writes == 1)
+            FrameLoop::MainDispatcher()->Close();
+        return 0;
+    });
+    EXPECT_THROW(Files::Copy(_dir / "video", _dir / "at shutdown"), FileError);
+    EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(ContentsOf(_dir) ==
+                (FolderContents{{"video", severalChunks}, {"copy", severalChunks}, {"taken", "old"}}));
+}
+
+TEST_F(FilesTest, AMoveBetweenFileSystemsCopies) {
+    PutFile(_dir / "from", "content");
+    Files::InjectFaults([](std::string_view operation, const fs::path&) { return operation == "move" ? EXDEV : 0; });
+    Files::Move(_dir / "from", _dir / "to");
+    EXPECT_EQ(ContentsOf(_dir), (FolderContents{{"to", "content"}}));
+}
+
+TEST_F(FilesTest, TheGalleryNumbersLaterImagesAndReportsFailure) {
+    const fs::path album = Device::Current().PicturesDir / "Album";
+    const auto save = [](int width) { return Gallery::SaveImage(test::Quadrants(width, 4), "Album", "face.png"); };
+    EXPECT_EQ(save(4), album / "face.png");
+    EXPECT_EQ(save(6), album / "face_2.png");
+    EXPECT_EQ(save(8), album / "face_3.png");
+    EXPECT_EQ(ImageCodec::DecodePng(Files::Read(album / "face.png")).Width(), 4);
+
+    Files::InjectFaults([](std::string_view operation, const fs::path&) { return operation == "write" ? ENOSPC : 0; });
+    EXPECT_EQ(save(10), std::nullopt);
+    EXPECT_EQ(ContentsOf(album).size(), 3u);
+}
+
+} // namespace
+} // namespace quorvane::platform
