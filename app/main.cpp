@@ -1,0 +1,96 @@
+// The command line, and the start of the app.
+#include "app/Application.h"
+#include "screens/catalog/CatalogView.h"
+
+#include <QApplication>
+#include <getopt.h>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+using namespace quorvane;
+
+constexpr int ExitUsage = 2;
+
+constexpr const char* Help = R"(Usage: quorvane [--phone] [FILE]
+Measure the symmetry of a face from the camera, a photo or a video.
+
+  FILE           a photo or a video (.mp4, .mov, .m4v) to import at once
+      --phone    behave and look as on an Android phone; Escape is Back
+  -h, --help     show this help and exit
+      --version  show the version and exit
+
+The catalog and the log are kept in $XDG_DATA_HOME/Quorvane, the settings in
+$XDG_CONFIG_HOME/Quorvane.
+)";
+
+struct Options {
+    platform::PlatformKind Kind = platform::PlatformKind::Linux;
+    std::optional<std::filesystem::path> File;
+};
+
+[[noreturn]] void ExitWithUsageHint() {
+    std::cerr << "Try 'quorvane --help' for more information.\n";
+    std::exit(ExitUsage);
+}
+
+/// Needs no display, and exits when the command line asks for no window.
+Options ParseOptions(int argc, char** argv) {
+    const option longOptions[] = {{"phone", no_argument, nullptr, 'p'},
+                                  {"help", no_argument, nullptr, 'h'},
+                                  {"version", no_argument, nullptr, 'v'},
+                                  {}};
+    Options options;
+    for (int found = 0; (found = getopt_long(argc, argv, "h", longOptions, nullptr)) != -1;) {
+        if (found == '?')
+            ExitWithUsageHint();
+        if (found != 'p') {
+            std::cout << (found == 'h' ? Help : "quorvane " QUORVANE_VERSION "\n");
+            std::exit(EXIT_SUCCESS);
+        }
+        options.Kind = platform::PlatformKind::Android;
+    }
+    if (argc - optind > 1) {
+        std::cerr << "quorvane: extra operand '" << argv[optind + 1] << "'\n";
+        ExitWithUsageHint();
+    }
+    if (optind < argc)
+        options.File = argv[optind];
+    return options;
+}
+
+/// Qt aborts when it finds no display, and blames its installation.
+void ExplainMissingDisplay(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message) {
+    if (type == QtFatalMsg) {
+        std::cerr << "quorvane: cannot open a display. Start it in a graphical session, or under xvfb-run.\n";
+        std::_Exit(EXIT_FAILURE);
+    }
+    if (type != QtInfoMsg)
+        std::cerr << "quorvane: " << message.toStdString() << '\n';
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // getopt names the program in its messages by this.
+    char programName[] = "quorvane";
+    argv[0] = programName;
+    const Options options = ParseOptions(argc, argv);
+
+    int argumentsForQt = 1;
+    qInstallMessageHandler(ExplainMissingDisplay);
+    const QApplication qt(argumentsForQt, argv);
+    qInstallMessageHandler(nullptr);
+
+    try {
+        const Application app(options.Kind);
+        if (options.File)
+            CatalogView::Instance().ImportFromPath(*options.File);
+        return QApplication::exec();
+    } catch (const std::exception& error) {
+        platform::Log::Error(std::string("Quorvane cannot start: ") + error.what());
+        return EXIT_FAILURE;
+    }
+}
