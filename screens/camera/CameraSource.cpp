@@ -6,7 +6,7 @@
 #include "platform/system/Device.h"
 #include "screens/camera/CameraPermission.h"
 #include "screens/shell/AppController.h"
-#include "screens/shell/PhotoEntry.h"
+#include "screens/shell/SaveAndShowPhoto.h"
 
 #include <algorithm>
 

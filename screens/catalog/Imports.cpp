@@ -12,7 +12,7 @@
 #include "platform/system/Locale.h"
 #include "platform/system/SystemServices.h"
 #include "screens/shell/AppController.h"
-#include "screens/shell/PhotoEntry.h"
+#include "screens/shell/SaveAndShowPhoto.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "screens/shell/PhotoEntry.h"
+#include "screens/shell/SaveAndShowPhoto.h"
 
 #include "host/catalog/FaceCatalog.h"
 #include "host/image/FaceImageBridge.h"

@@ -1,0 +1,246 @@
+#include "platform/image/QtImage.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Text.h"
+#include "tests/support/TestPlatform.h"
+
+#include <gmock/gmock.h>
+
+namespace quorvane::ui {
+namespace {
+
+using testing::ElementsAre;
+
+constexpr Color Red{1, 0, 0};
+
+/// A canvas of 500 x 400 units on a screen with two pixels a unit.
+struct ToolkitTest : testing::Test {
+    test::TestPlatform Platform;
+    Canvas Root{"Root", 500};
+    std::vector<std::string> Taps;
+
+    ToolkitTest() {
+        platform::Device::Current().ScreenWidth = 1000;
+        platform::Device::Current().ScreenHeight = 800;
+    }
+
+    static Point OnScreen(Point onCanvas) { return onCanvas * 2; }
+
+    Button& AddButton(Node& parent, const std::string& name, const Placement& placement = {}) {
+        return parent.Add<Button>(name, placement, Red, [this, name] { Taps.push_back(name); });
+    }
+    void Click(Point onCanvas) {
+        Root.MouseDown(OnScreen(onCanvas));
+        Root.MouseUp(OnScreen(onCanvas));
+    }
+    QColor ColorAt(Point onCanvas) {
+        return platform::ToQImage(Root.Screenshot())
+            .pixelColor(QPointF(onCanvas.X * 2, 799 - onCanvas.Y * 2).toPoint());
+    }
+    /// Twenty rows of 100 units, named by their numbers, in a view that fills the canvas.
+    ScrollView& AddLongList() {
+        auto& view = Root.Add<ScrollView>("View");
+        Node& list = view.Add("Viewport").Add("List", Placement::AlongTop(0, 0));
+        list.SetLayout(ListLayout{});
+        view.SetContent(list);
+        for (int row = 0; row < 20; ++row)
+            AddButton(list, std::to_string(row)).SetPreferredHeight(100);
+        return view;
+    }
+};
+
+TEST_F(ToolkitTest, PlacesByAnchorsPivotScaleAndTurn) {
+    Node& parent = Root.Add("Parent", Placement::Fill({100, 50, 0, 50}));
+    const std::pair<Placement, Rect> cases[] = {
+        {{}, {100, 50, 400, 300}},
+        {Placement::At(TopRight, {-20, -10}, {60, 40}), {420, 300, 60, 40}},
+        {Placement::AlongTop(10, 30, 40), {140, 310, 320, 30}},
+        {{MiddleLeft, Centre, Centre, {10, 0}, {-20, 110}}, {120, 145, 180, 110}}};
+    for (const auto& [placement, expected] : cases)
+        EXPECT_EQ(parent.Add("Child", placement).CanvasRect(), expected);
+
+    Node& child = parent.Add("Child", Placement::At(TopLeft, {}, {100, 50}));
+    child.SetScale({2, 2});
+    EXPECT_EQ(child.CanvasRect(), (Rect{100, 250, 200, 100}));
+    child.SetClockwiseTurn(90);
+    EXPECT_EQ(child.CanvasRect(), (Rect{0, 150, 100, 200}));
+    EXPECT_EQ(child.LocalFromScreen(OnScreen({100, 150})), (Point{100, 50}));
+}
+
+TEST_F(ToolkitTest, ListsAndGridsTakeTheirHeightFromTheirActiveChildren) {
+    Node& list = Root.Add("List", Placement::AlongTop(0, 0));
+    list.SetLayout(ListLayout{.Spacing = 10, .Padding = {20, 5, 30, 5}});
+    list.Add("Row").SetPreferredHeight(50);
+    list.Add("Hidden").SetActive(false);
+    Node& grid = list.Add("Grid");
+    grid.SetLayout(GridLayout{.Columns = 2, .CellSize = 40, .Spacing = 2});
+    for (const char* name : {"A", "B", "C"})
+        grid.Add(name);
+
+    EXPECT_EQ(list.Size(), (Point{500, 5 + 50 + 10 + 82 + 5}));
+    EXPECT_EQ(Root.Find("List/Row")->CanvasRect(), (Rect{20, 345, 450, 50}));
+    EXPECT_EQ(Root.Find("B")->CanvasRect(), (Rect{62, 295, 40, 40}));
+    EXPECT_EQ(Root.Find("C")->CanvasRect(), (Rect{20, 253, 40, 40}));
+}
+
+TEST_F(ToolkitTest, ATapGoesToTheNearestHandlerOfWhatIsInFront) {
+    Button& backdrop = AddButton(Root, "backdrop");
+    auto& card = backdrop.Add<Image>("Card", Placement::Exactly({100, 100, 300, 200}), White);
+    card.SetClipsChildren(true);
+    AddButton(card, "row", Placement::Exactly({0, 0, 400, 50})).Add<Text>("Label", {}, "Row", TextStyle{});
+    AddButton(card, "disabled", Placement::Exactly({0, 50, 300, 50})).SetInteractable(false);
+
+    Click({200, 120});
+    Click({200, 170});
+    Click({200, 250});
+    Click({450, 120});
+    EXPECT_THAT(Taps, ElementsAre("row", "backdrop", "backdrop"));
+
+    Taps.clear();
+    Root.MouseDown(OnScreen({200, 120}));
+    Root.MouseUp(OnScreen({200, 250}));
+    Root.TouchDown(0, OnScreen({200, 120}));
+    Root.TouchDown(1, OnScreen({300, 120}));
+    Root.TouchUp(0, OnScreen({200, 120}));
+    Root.TouchUp(1, OnScreen({300, 120}));
+    EXPECT_THAT(Taps, ElementsAre()) << "neither a press that slides off nor a pinch is a tap";
+}
+
+TEST_F(ToolkitTest, AHandlerMayDestroyItsOwnControlOrThrow) {
+    Node& rows = Root.Add("Rows");
+    rows.Add("Row").Add<Toggle>("Toggle", {}, false, [&](bool on) {
+        rows.DestroyChildren();
+        throw std::runtime_error(on ? "on" : "off");
+    });
+    Click({10, 10});
+    EXPECT_EQ(Root.Find("Toggle"), nullptr);
+    EXPECT_THAT(Platform.Errors(), ElementsAre(testing::EndsWith(": on")));
+}
+
+TEST_F(ToolkitTest, ScrollsByWheelAndDragWithinItsEnds) {
+    ScrollView& view = AddLongList();
+    Root.Wheel(OnScreen({10, 10}), 1);
+    EXPECT_EQ(view.Offset(), 0);
+    Root.Wheel(OnScreen({10, 10}), -5);
+    EXPECT_EQ(view.Offset(), 200);
+    Click({10, 390});
+
+    Root.MouseDown(OnScreen({10, 50}));
+    Root.MouseMove(OnScreen({10, 150}));
+    Root.MouseUp(OnScreen({10, 150}));
+    EXPECT_EQ(view.Offset(), 300);
+    EXPECT_THAT(Taps, ElementsAre("2")) << "the row that was dragged is not tapped";
+
+    Root.Wheel(OnScreen({10, 10}), -1000);
+    EXPECT_EQ(Root.Find("19")->CanvasRect().Y, 0);
+}
+
+TEST_F(ToolkitTest, AFlickGlidesOnUntilItIsCaught) {
+    ScrollView& view = AddLongList();
+    Root.TouchDown(0, OnScreen({10, 10}));
+    for (int frame = 1; frame <= 5; ++frame) {
+        Root.TouchMove(0, OnScreen({10, 10 + 20.0f * static_cast<float>(frame)}));
+        Platform.Step();
+    }
+    Root.TouchUp(0, OnScreen({10, 110}));
+    Platform.Step(0.1);
+    const float glided = view.Offset();
+    EXPECT_GT(glided, 150);
+
+    Click({10, 10});
+    Platform.Step(0.1);
+    EXPECT_EQ(view.Offset(), glided);
+    EXPECT_THAT(Taps, ElementsAre());
+}
+
+TEST_F(ToolkitTest, ASliderReportsOnlyTheUsersChanges) {
+    std::vector<int> reported;
+    auto& slider = Root.Add<Slider>("Slider", {}, [&](int value) { reported.push_back(value); });
+    Node& track = slider.Add("Track", Placement::Fill({50, 0, 50, 0}));
+    Node& handle = track.Add("Handle", {.Size = {40, 0}});
+    slider.SetParts(track.Add("Fill"), handle);
+    slider.SetRange(10, 50);
+    slider.SetValue(20);
+    EXPECT_EQ(handle.CanvasRect().Centre().X, 150);
+
+    Click({165, 10});
+    Root.MouseDown(OnScreen({250, 10}));
+    Root.MouseMove(OnScreen({900, 900}));
+    EXPECT_THAT(reported, ElementsAre(30, 50)) << "taking the handle off its middle does not move it";
+}
+
+TEST_F(ToolkitTest, TextWrapsAndShrinksToFit) {
+    const std::string words = "one two three four five six seven eight nine ten";
+    const Placement box = Placement::Exactly({0, 0, 200, 80});
+    EXPECT_TRUE(Root.Add<Text>("Small", box, words, TextStyle{.Size = 16}).Fits());
+    EXPECT_FALSE(Root.Add<Text>("Large", box, words, TextStyle{.Size = 40}).Fits());
+    EXPECT_TRUE(Root.Add<Text>("BestFit", box, words, TextStyle{.Size = 40, .BestFitMinSize = 16}).Fits());
+}
+
+TEST_F(ToolkitTest, DrawsATextureUprightReversedOrInPart) {
+    // Red in the top-left quarter; large enough to be reduced for the screen.
+    QImage picture(2000, 2000, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    for (int y = 0; y < 1000; ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(picture.scanLine(y)), 1000, qRgb(255, 0, 0));
+    auto& image = Root.Add<Image>("Image", {}, Black);
+    image.SetTexture(platform::FromQImage(picture));
+
+    const struct {
+        Rect Shown;
+        Point Red;
+        Point Blue;
+    } cases[] = {{{0, 0, 1, 1}, {100, 300}, {100, 100}},
+                 {{1, 0, -1, 1}, {400, 300}, {100, 300}},
+                 {{0, 1, 1, -1}, {100, 100}, {100, 300}},
+                 {{0.1f, 0.6f, 0.5f, 0.3f}, {350, 20}, {450, 380}}};
+    for (const auto& [shown, red, blue] : cases) {
+        image.SetTextureRect(shown);
+        EXPECT_EQ(ColorAt(red), QColor(Qt::red));
+        EXPECT_EQ(ColorAt(blue), QColor(Qt::blue));
+    }
+}
+
+TEST_F(ToolkitTest, NeedsPaintOnlyAfterAVisibleChange) {
+    auto& shown = Root.Add<Image>("Shown", {}, Red);
+    auto& hidden = Root.Add<Image>("Hidden", {}, Red);
+    hidden.SetActive(false);
+    EXPECT_EQ(ColorAt({1, 1}), QColor(Qt::red));
+
+    shown.SetColor(Red);
+    hidden.SetColor(White);
+    Root.MouseMove({5, 5});
+    Platform.Step();
+    EXPECT_FALSE(Root.NeedsPaint());
+    shown.SetActive(false);
+    EXPECT_TRUE(Root.NeedsPaint());
+}
+
+TEST_F(ToolkitTest, EveryIconOfTheAppExists) {
+    for (const char* name : {"analytics",
+                             "arrow_back",
+                             "autorenew",
+                             "content_cut",
+                             "crop_free",
+                             "delete",
+                             "flip_camera",
+                             "menu",
+                             "pause",
+                             "photo_camera",
+                             "photo_library",
+                             "play_arrow",
+                             "radio_button_unchecked",
+                             "settings_backup_restore",
+                             "share",
+                             "skip_next",
+                             "skip_previous",
+                             "videocam",
+                             "zoom_in",
+                             "zoom_out"})
+        EXPECT_TRUE(LoadSprite(name)) << name;
+    EXPECT_FALSE(LoadSprite("no_such_icon"));
+}
+
+} // namespace
+} // namespace quorvane::ui

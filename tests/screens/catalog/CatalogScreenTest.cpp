@@ -1,0 +1,233 @@
+#include "platform/android/AndroidBridge.h"
+#include "platform/files/Files.h"
+#include "platform/image/ImageCodec.h"
+#include "screens/catalog/CatalogView.h"
+#include "tests/screens/support/AppFixture.h"
+#include "tests/support/TestVideo.h"
+
+namespace quorvane::test {
+namespace {
+
+namespace Files = platform::Files;
+using std::filesystem::path;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::StartsWith;
+using Screen = AppController::AppScreen;
+
+path CatalogDir() {
+    return platform::Device::Current().DataDir / "catalog";
+}
+
+struct ImportTest : InBothModes {
+    path Video(int frames) { return WriteVideo(App.Platform.Dir() / "clip ü.MOV", frames, NumberedFrame); }
+    path TextFile(const std::string& name, const std::string& text = "not a picture") {
+        Files::WriteText(App.Platform.Dir() / name, text);
+        return App.Platform.Dir() / name;
+    }
+    void WaitForStatus(const std::string& start) {
+        App.Platform.StepUntil([&] { return App.TextOf("ProcessingOverlay/Status").starts_with(start); });
+    }
+    void ExpectNothingLeftAndTheNextImportWorks() {
+        App.FinishWork();
+        EXPECT_THAT(Files::List(CatalogDir()), IsEmpty());
+        App.App().ShowCatalog();
+        Networks->AnswerFace(SyntheticFace::Front());
+        App.Import(Photo());
+        ASSERT_EQ(Entries().size(), 1);
+        App.Tap("DeleteBtn");
+        App.Tap("DeleteList/Delete");
+    }
+};
+QUORVANE_IN_BOTH_MODES(ImportTest);
+
+TEST_P(ImportTest, PhotosAndVideosAreStoredShownAndListedNewestFirst) {
+    App.Import(Photo(300, 400, "a portrait ü.png"));
+    EXPECT_EQ(App.App().Screen(), Screen::Detail);
+    EXPECT_EQ(Networks->BlazeFaceCalls, 1) << "only a landscape photo is asked for its orientation";
+    App.Tap("DetailBackBtn");
+    App.Import(Video(4));
+    EXPECT_TRUE(App.IsShown("Transport"));
+
+    App.Restart();
+    ASSERT_EQ(Entries().size(), 2);
+    EXPECT_EQ(Entries()[0]->FrameCount, 4);
+    EXPECT_EQ(Entries()[1]->Source, "import");
+    EXPECT_FALSE(App.IsShown("CatalogEmpty"));
+    const auto& cells = App.Get("CatalogGrid").Children();
+    ASSERT_EQ(cells.size(), 2);
+    EXPECT_TRUE(cells[0]->Find("Icon") && !cells[1]->Find("Icon")) << "only the video has a badge";
+    App.Platform.StepUntil([&] { return bool(dynamic_cast<ui::Image&>(*cells[1]).GetTexture()); });
+    Screenshot("catalog");
+
+    App.Tap("Cell");
+    EXPECT_TRUE(App.IsShown("Transport"));
+    EXPECT_THAT(App.Platform.Errors(), IsEmpty());
+}
+
+TEST_P(ImportTest, ALandscapePhotoIsReducedAndStoredWithItsSuggestedTurn) {
+    Networks->AnswerFaces({std::nullopt, SyntheticFace::Front()});
+    App.Import(Photo(2400, 600));
+    const auto original = FaceCatalog::Instance().LoadOriginal(Entries().at(0)->Id);
+    ASSERT_TRUE(original);
+    EXPECT_EQ(original->RotAngle, 90);
+    EXPECT_EQ(original->Image.Width(), 2048);
+}
+
+TEST_P(ImportTest, ASecondImportDoesNotDisturbTheFirst) {
+    const platform::Texture pasted = FaceImageBridge::ToTexture(SyntheticFace::Photo(200, 200));
+    CatalogView::Instance().ImportFromTexture(pasted);
+    CatalogView::Instance().ImportFromPath(Photo());
+    CatalogView::Instance().ImportFromPath(Video(2));
+    App.FinishWork();
+    ASSERT_EQ(Entries().size(), 1);
+    EXPECT_EQ(Entries()[0]->Source, "paste");
+}
+
+TEST_P(ImportTest, CancellingAtAnyStageLeavesNothing) {
+    const std::pair<path, const char*> stages[] = {
+        {Photo(), "Loading image..."}, {Photo(400, 300, "wide.png"), "Detecting orientation..."},
+        {Photo(), "Analyzing..."},     {Video(20), "Copying video..."},
+        {Video(20), "Frame 3 of 20"},  {Video(20), "Frame 20 of 20"}};
+    for (const auto& [file, status] : stages) {
+        SCOPED_TRACE(status);
+        App.BeginImport(file);
+        WaitForStatus(status);
+        Screenshot("processing");
+        App.Tap("CancelBtn");
+        App.FinishWork();
+        EXPECT_EQ(App.App().Screen(), Screen::Catalog);
+        EXPECT_THAT(Files::List(CatalogDir()), IsEmpty());
+    }
+    ExpectNothingLeftAndTheNextImportWorks();
+}
+
+TEST_P(ImportTest, ALongVideoIsAskedAboutFirst) {
+    const path video = Video(5001);
+    App.BeginImport(video);
+    Screenshot("long-video");
+    EXPECT_THAT(DialogTexts(), ElementsAre("Long Video",
+                                           StartsWith("This video has 5,001 frames; Quorvane analyzes at "
+                                                      "most 5,000, so only the beginning"),
+                                           "Analyze First 5,000"));
+    EXPECT_TRUE(App.Get<ui::Text>("ConfirmCard/Body").Fits());
+    App.Tap("ConfirmCard/Cancel");
+    EXPECT_FALSE(App.App().IsProcessing());
+
+    App.BeginImport(video);
+    App.Tap("ConfirmCard/OK");
+    WaitForStatus("Frame 2 of 5,000");
+}
+
+TEST_P(ImportTest, WhatIsNoPictureIsOnlyLogged) {
+    auto jpeg = platform::ImageCodec::EncodeJpeg(FaceImageBridge::ToTexture(SyntheticFace::Photo(300, 300)), 90);
+    Files::Write(App.Platform.Dir() / "cut.jpg", std::span(jpeg).first(jpeg.size() / 2));
+    for (const path& file : {TextFile("empty.jpg", ""), TextFile("text.png"), TextFile("clip.avi"),
+                             App.Platform.Dir() / "cut.jpg", App.Platform.Dir(), App.Platform.Dir() / "missing.png"}) {
+        App.Import(file);
+        EXPECT_EQ(App.App().Screen(), Screen::Catalog);
+        EXPECT_FALSE(App.IsShown("ConfirmOverlay"));
+        EXPECT_EQ(App.Platform.Warnings().back(), "[CatalogView] Could not decode image: " + file.string());
+    }
+    ExpectNothingLeftAndTheNextImportWorks();
+}
+
+TEST_P(ImportTest, FailuresAreToldInADialog) {
+    Files::CreateFolder(App.Platform.Dir() / "folder.mp4");
+    const std::pair<path, const char*> cases[] = {
+        {TextFile("text.mp4"), "This video could not be opened. It may use an unsupported codec or be corrupted."},
+        {App.Platform.Dir() / "missing.mp4", "The video could not be imported.\n\n"},
+        {App.Platform.Dir() / "folder.mp4", "The video could not be imported.\n\n"},
+        {Video(3), "The video could not be imported.\n\nout of order"},
+        {Photo(), "The image could not be imported.\n\nout of order"}};
+    for (const auto& [file, message] : cases) {
+        SCOPED_TRACE(file);
+        Networks->Throw("out of order");
+        App.BeginImport(file);
+        WaitForDialog();
+        EXPECT_THAT(DialogTexts(), ElementsAre("Import Failed", StartsWith(message), "OK"));
+        EXPECT_FALSE(App.App().IsProcessing());
+        Screenshot("import-failed");
+        App.Tap("ConfirmCard/OK");
+        ExpectNothingLeftAndTheNextImportWorks();
+    }
+    EXPECT_EQ(App.Platform.Errors().back(), "[CatalogView] Import failed: std::runtime_error: out of order");
+}
+
+TEST_P(ImportTest, WithoutAFaceNothingIsStored) {
+    for (const path& file : {Photo(), Video(3)}) {
+        Networks->AnswerNoFace();
+        App.Import(file);
+        EXPECT_TRUE(App.IsShown("FaceNotFound"));
+        EXPECT_FALSE(App.IsShown("RetryBtn"));
+        ExpectNothingLeftAndTheNextImportWorks();
+    }
+}
+
+TEST_P(ImportTest, QuittingAtAnyStageKeepsTheEarlierEntries) {
+    App.Import(Photo());
+    const std::string earlier = Entries().at(0)->Id;
+    const std::pair<path, const char*> stages[] = {
+        {Photo(), "Loading"}, {Photo(), "Analyzing"}, {Video(20), "Copying"}, {Video(20), "Frame 5"}};
+    for (const auto& [file, status] : stages) {
+        App.App().ShowCatalog();
+        App.BeginImport(file);
+        WaitForStatus(status);
+        App.Restart();
+        ASSERT_EQ(Files::List(CatalogDir()).size(), 1) << status;
+        EXPECT_TRUE(FaceCatalog::Instance().LoadClip(earlier));
+    }
+}
+
+TEST_F(OnPhone, AnErrorWhileProbingAVideoDoesNotBlockLaterImports) {
+    struct NotAStandardError {};
+    {
+        const auto broken = platform::AndroidBridge::Substitute(
+            "com.ostvale.quorvane.QuorvaneVideoDecoder",
+            {.Constructor = []() -> platform::JavaObject { throw NotAStandardError(); }});
+        App.BeginImport(Photo(8, 8, "clip.mp4"));
+        WaitForDialog();
+        App.Tap("ConfirmCard/OK");
+    }
+    App.Import(Photo());
+    EXPECT_EQ(Entries().size(), 1);
+}
+
+TEST_F(OnPhone, AnOldAndroidOffersAndImportsNoVideo) {
+    const auto old = platform::AndroidBridge::Substitute("android.os.Build$VERSION", {.StaticInts = {{"SDK_INT", 27}}});
+    App.Tap("CatalogImportBtn");
+    EXPECT_FALSE(App.Platform.System.PendingPick.value().IncludeVideos);
+    App.Platform.System.AnswerPick("clip.mp4");
+    EXPECT_THAT(App.Platform.Warnings(),
+                ElementsAre("[CatalogView] Video import isn't supported on this platform yet (no decoder)."));
+    App.Import(Photo());
+    EXPECT_EQ(Entries().size(), 1);
+}
+
+TEST_F(OnPhone, TheGridAndTheBarFollowTheScreen) {
+    App.Import(Photo());
+    App.PressBack();
+    const struct {
+        int Width;
+        int Height;
+        float Cell;
+        float Bar;
+    } screens[] = {{600, 1000, 540, 180}, {1080, 1920, 360, 180}, {2450, 1080, 154, 110}, {4000, 2000, 108, 110}};
+    for (const auto& [width, height, cell, bar] : screens) {
+        App.Resize(width, height);
+        EXPECT_EQ(App.Get("Cell").Size().X, cell) << width;
+        EXPECT_EQ(App.Get("CatalogBottomBar").Size().Y, bar) << width;
+    }
+}
+
+TEST_F(OnDesktop, AnEntryThatNoLongerOpensLeavesTheCatalogShown) {
+    App.Import(Photo());
+    App.Tap("DetailBackBtn");
+    Files::Remove(CatalogDir() / Entries().at(0)->Id / "crop.png");
+    App.Tap("Cell");
+    EXPECT_EQ(App.App().Screen(), Screen::Catalog);
+    EXPECT_TRUE(App.IsShown("CatalogEmpty"));
+}
+
+} // namespace
+} // namespace quorvane::test

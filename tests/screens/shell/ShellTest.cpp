@@ -1,0 +1,194 @@
+#include "core/pipeline/QuorvaneConfig.h"
+#include "core/render/FaceRenderer.h"
+#include "platform/files/Files.h"
+#include "platform/system/Preferences.h"
+#include "screens/shell/AppSettings.h"
+#include "tests/screens/support/AppFixture.h"
+
+#include <QUrl>
+
+#include <limits>
+
+namespace quorvane::test {
+namespace {
+
+using platform::FrameLoop;
+using testing::ElementsAre;
+using Screen = AppController::AppScreen;
+
+struct ShellTest : InBothModes {
+    void Choose(const std::string& menuRow) {
+        App.Tap("CatalogMenuBtn");
+        App.Tap("AppMenuList/" + menuRow);
+    }
+    void TypePupilDistance(const std::string& text) {
+        App.Tap("PdField");
+        App.PressKey(Qt::Key_Backspace);
+        App.Type(text);
+    }
+};
+QUORVANE_IN_BOTH_MODES(ShellTest);
+
+TEST_P(ShellTest, TheMenuOpensAboutAndTheManual) {
+    Screenshot("empty");
+    App.Tap("CatalogMenuBtn");
+    Screenshot("menu");
+    App.Tap("AppMenuCard/Title");
+    EXPECT_FALSE(App.IsShown("AppMenuPanel"));
+
+    Choose("About");
+    Screenshot("about");
+    EXPECT_TRUE(App.IsShown("AboutOverlay"));
+    EXPECT_FALSE(App.IsShown("AppMenuPanel"));
+    App.Tap("AboutScroll");
+    EXPECT_FALSE(App.IsShown("AboutOverlay"));
+
+    Choose("Quorvane Manual");
+    ASSERT_THAT(
+        App.Platform.System.OpenedUrls,
+        ElementsAre(testing::EndsWith(platform::Device::Current().IsMobile() ? "mobile.html" : "desktop.html")));
+    EXPECT_TRUE(QFile::exists(QUrl(App.Platform.System.OpenedUrls[0].c_str()).toLocalFile()));
+}
+
+TEST_P(ShellTest, ATypedPupilDistanceIsClampedAppliedAndKept) {
+    const struct {
+        const char* Typed;
+        float Stored;
+        const char* Shown;
+    } cases[] = {{"5,5", 40, "40"},   {"999", 85, "85"},      {"62.5", 62.5f, "62.5"},
+                 {"", 62.5f, "62.5"}, {"nan", 62.5f, "62.5"}, {"70.2599", 70.25f, "70.3"}};
+    for (const auto& [typed, stored, shown] : cases) {
+        Choose("Settings");
+        TypePupilDistance(typed);
+        Screenshot("settings");
+        App.Tap("SettingsCard/Done");
+        EXPECT_FALSE(App.IsShown("SettingsOverlay"));
+        EXPECT_EQ(QuorvaneConfig::PupilDistMm, stored) << typed;
+        EXPECT_EQ(App.TextOf("PdField/Text"), shown);
+    }
+
+    QuorvaneConfig::PupilDistMm = 0;
+    App.Restart();
+    EXPECT_EQ(QuorvaneConfig::PupilDistMm, 70.25f);
+    Choose("Settings");
+    EXPECT_TRUE(App.Get<ui::Text>("SettingsCard/Help").Fits());
+    EXPECT_TRUE(App.Get<ui::Text>("PdLabel").Fits());
+    App.Tap("Reset to Default");
+    EXPECT_EQ(AppSettings::PupilDistMm(), 63);
+}
+
+TEST_P(ShellTest, OneDialogAtATime) {
+    auto question = App.App().ShowDialogAsync("Title", "Message", "Yes", "No");
+    auto second = App.App().ShowDialogAsync("Other", "Other", "Other", std::nullopt);
+    ASSERT_TRUE(second.IsDone());
+    EXPECT_FALSE(second.Result());
+    EXPECT_THAT(DialogTexts(), ElementsAre("Title", "Message", "Yes"));
+    App.Tap("ConfirmCard/OK");
+    ASSERT_TRUE(question.IsDone());
+    EXPECT_TRUE(question.Result());
+
+    for (const char* refusal : {"ConfirmCard/Cancel", "ConfirmCard/Body"}) {
+        question = App.App().ShowDialogAsync("Title", "Message", "Yes", "No");
+        App.Tap(refusal);
+        ASSERT_TRUE(question.IsDone());
+        EXPECT_FALSE(question.Result());
+    }
+
+    const ui::Rect lowerButton = App.Get("ConfirmCard/Cancel").CanvasRect();
+    const auto alert = App.App().ShowAlertAsync("Title", "Message", "OK");
+    EXPECT_FALSE(App.IsShown("ConfirmCard/Cancel"));
+    EXPECT_EQ(App.Get("ConfirmCard/OK").CanvasRect(), lowerButton);
+}
+
+TEST_F(OnDesktop, StoredSettingsOutOfRangeAreNotApplied) {
+    platform::Preferences::SaveFloat(AppSettings::KeyPupilDist, std::numeric_limits<float>::quiet_NaN());
+    platform::Preferences::SaveInt(AppSettings::KeyTextSize, 9);
+    App.Restart();
+    EXPECT_EQ(QuorvaneConfig::PupilDistMm, 63);
+    EXPECT_EQ(FaceRenderer::TEXT_SIZE_MEASURE, 7);
+    EXPECT_EQ(FaceRenderer::NumberScale, 6);
+
+    AppSettings::SetPupilDistMm(70);
+    AppSettings::SetPupilDistMm(std::numeric_limits<float>::infinity());
+    EXPECT_EQ(AppSettings::PupilDistMm(), 70);
+}
+
+TEST_F(OnDesktop, FrameProgressRoundsAndEstimates) {
+    const struct {
+        int Done;
+        int Total;
+        float Elapsed;
+        const char* Text;
+    } cases[] = {{7, -1, 9, "Frame 7"},
+                 {1, 8, 9, "Frame 1 of 8 (12%)"},
+                 {3, 8, 9, "Frame 3 of 8 (38%)"},
+                 {5, 100, 0.9f, "Frame 5 of 100 (5%)"},
+                 {100, 100, 9, "Frame 100 of 100 (100%)"},
+                 {8, 16, 119.5f, "Frame 8 of 16 (50%) — about 2:00 left"},
+                 {2048, 4096, 60.5f, "Frame 2,048 of 4,096 (50%) — about 1:01 left"}};
+    for (const auto& [done, total, elapsed, text] : cases)
+        EXPECT_EQ(AppController::FormatFrameProgress(done, total, FrameLoop::Current().Now() - elapsed), text);
+}
+
+TEST_F(OnDesktop, TheMenuStartsNothingWhileWorkRunsOrWaitsForAnAnswer) {
+    const auto photo = Photo();
+    App.App().OnNativeMenuOpenFile(photo);
+    EXPECT_EQ(App.App().NativeMenuState(), AppController::MenuState{});
+    App.App().OnNativeMenuSettings();
+    EXPECT_FALSE(App.IsShown("SettingsOverlay"));
+    App.FinishWork();
+    EXPECT_EQ(App.App().NativeMenuState(), (AppController::MenuState{true, true, true, false}));
+
+    for (const char* work : {"RotateBtn", "ConfirmCard/OK"}) {
+        App.Tap(work);
+        App.App().OnNativeMenuOpenFile(photo);
+        App.App().OnNativeMenuSaveFile(App.Platform.Dir() / "saved.png");
+        EXPECT_EQ(App.App().Screen(), Screen::Detail) << work;
+    }
+    App.FinishWork();
+    EXPECT_EQ(Entries().size(), 1);
+    EXPECT_FALSE(platform::Files::Exists(App.Platform.Dir() / "saved.png"));
+}
+
+TEST_F(OnDesktop, EscapeIsNotBack) {
+    App.Import(Photo());
+    App.PressBack();
+    EXPECT_EQ(App.App().Screen(), Screen::Detail);
+}
+
+TEST_F(OnPhone, BackLeavesTheScreenThenTheAppButNeverRunningWork) {
+    App.BeginImport(Photo());
+    App.PressBack();
+    EXPECT_EQ(App.Platform.System.TimesMovedToBackground, 0);
+    App.FinishWork();
+
+    App.App().ShowAbout();
+    App.PressBack();
+    EXPECT_EQ(App.App().Screen(), Screen::Catalog);
+    EXPECT_TRUE(App.IsShown("AboutOverlay"));
+    App.PressBack();
+    EXPECT_EQ(App.Platform.System.TimesMovedToBackground, 1);
+}
+
+TEST_F(OnPhone, TapsAreIgnoredForASecondAfterAResume) {
+    FrameLoop::Current().SetPaused(true);
+    EXPECT_FALSE(AppController::ResumeInputGuardActive());
+    EXPECT_FALSE(FrameLoop::Current().WantsFrames());
+    FrameLoop::Current().SetPaused(false);
+    App.Platform.Step(0.9);
+    App.Tap("CatalogMenuBtn");
+    EXPECT_FALSE(App.IsShown("AppMenuPanel"));
+    App.Platform.Step(0.1);
+    App.Tap("CatalogMenuBtn");
+    EXPECT_TRUE(App.IsShown("AppMenuPanel"));
+}
+
+TEST_F(OnPhone, ControlsFollowTheSafeArea) {
+    platform::Device::Current().SafeArea = {0, 60, 1080, 1740};
+    App.Platform.Step();
+    EXPECT_NEAR(App.Get("CatalogBottomBar").CanvasRect().Y, 60, 0.01);
+    EXPECT_NEAR(App.Get("CatalogMenuBtn").CanvasRect().Top(), 1780, 0.01);
+}
+
+} // namespace
+} // namespace quorvane::test
