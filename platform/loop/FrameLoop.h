@@ -39,6 +39,8 @@ public:
 
     /// Seconds since start-up.
     [[nodiscard]] float Now() const { return static_cast<float>(_clock()); }
+    /// The time at which the latest frame began.
+    [[nodiscard]] float FrameStart() const { return static_cast<float>(_frameStart); }
     /// Seconds between the starts of the previous frame and this one.
     [[nodiscard]] float DeltaTime() const { return _deltaTime; }
 

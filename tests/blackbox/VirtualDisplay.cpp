@@ -1,4 +1,4 @@
-#include "tests/support/VirtualDisplay.h"
+#include "tests/blackbox/VirtualDisplay.h"
 
 #include <QtEndian>
 

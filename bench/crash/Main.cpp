@@ -1,0 +1,131 @@
+// Kills the real program at seeded moments of imports and re-analyses, and counts the entries that were lost.
+#include "host/catalog/FaceCatalog.h"
+#include "platform/system/Device.h"
+#include "tests/blackbox/Portraits.h"
+#include "tests/blackbox/RealApp.h"
+
+#include <QCoreApplication>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <random>
+#include <set>
+#include <thread>
+
+namespace {
+
+using namespace quorvane;
+using namespace quorvane::test;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int Kills = 50;
+constexpr unsigned Seed = 98;
+
+/// Work that ends by writing to the catalog.
+struct Work {
+    QStringList Arguments;
+    /// Returns when the work has just begun.
+    std::function<void(RealApp&)> Begin;
+    Clock::duration Length{};
+};
+
+/// The time of the last change that completes a piece of work: a new entry shown, or a new crop.
+fs::file_time_type LastCompletion(const Home& home) {
+    auto last = fs::file_time_type::min();
+    for (const fs::path& entry : home.ShownEntries()) {
+        std::error_code absent;
+        last = std::max(
+            {last, fs::last_write_time(entry / "measures.json"), fs::last_write_time(entry / "crop.png", absent)});
+    }
+    return last;
+}
+
+void BeginRecalculation(RealApp& app) {
+    constexpr int PhotoToolsButton = 5;
+    constexpr float PhotoToolsCardHeight = 460;
+    const auto& entries = FaceCatalog::Instance().Entries();
+    const auto photo = std::ranges::find_if(entries, [](const auto& entry) { return !entry->IsVideo(); });
+    app.WaitForCatalog();
+    app.Click(app.Cell(static_cast<int>(photo - entries.begin())));
+    app.WaitForDetail(false);
+    app.Click(app.ActionButton(PhotoToolsButton, false).Centre());
+    app.Click(app.PopupRow(PhotoToolsCardHeight, 0));
+}
+
+bool OpensWhole(const std::string& id) {
+    const auto clip = FaceCatalog::Instance().LoadClip(id);
+    return clip && clip->Source().GetAlignedCrop(0) && clip->Frames()[0].Wflw98.size() == 98 &&
+           clip->Frames()[0].Analysis && clip->Entry()->Thumbnail() &&
+           (clip->Entry()->IsVideo() || FaceCatalog::Instance().LoadOriginal(id));
+}
+
+/// Every entry that was ever complete on disk must load, as the app's next start would load it.
+class Ledger {
+public:
+    void Audit(const Home& home) {
+        for (const auto& folder : fs::directory_iterator(home.DataDir() / "catalog")) {
+            if (folder.is_directory() && fs::exists(folder.path() / "meta.json"))
+                Stored.insert(folder.path().filename());
+        }
+        FaceCatalog::Release();
+        for (const std::string& id : Stored) {
+            if (!OpensWhole(id))
+                Lost.insert(id);
+        }
+    }
+
+    std::set<std::string> Stored;
+    std::set<std::string> Lost;
+};
+
+} // namespace
+
+int main(int argc, char** argv) try {
+    const QCoreApplication qt(argc, argv);
+    const VirtualDisplay display;
+    const Home home;
+    platform::Device::Current().DataDir = home.DataDir();
+
+    const auto nothing = [](RealApp&) {};
+    std::vector<Work> works{{{WriteHeadShotJpeg(home.Dir() / "photo.jpg", 3000, 4000).c_str()}, nothing},
+                            {{}, BeginRecalculation},
+                            {{WriteSwayingVideo(home.Dir() / "clip.mp4", 640, 480, 12).c_str()}, nothing}};
+    Ledger ledger;
+    const auto run = [&](const Work& work, const auto& untilKilled) {
+        RealApp app(display, home, work.Arguments);
+        const auto before = LastCompletion(home);
+        app.WaitForWindow();
+        work.Begin(app);
+        untilKilled(app, [&] { return LastCompletion(home) > before; });
+        app.Kill();
+        ledger.Audit(home);
+    };
+
+    for (Work& work : works) {
+        run(work, [&](RealApp& app, const auto& isComplete) {
+            const auto start = Clock::now();
+            app.WaitUntil("the work", isComplete);
+            work.Length = Clock::now() - start;
+        });
+    }
+
+    // The writing comes last, so the moments lie around the end.
+    std::mt19937 random(Seed);
+    std::uniform_real_distribution share(0.4, 1.15);
+    int interrupted = 0;
+    for (int kill = 0; kill < Kills; ++kill) {
+        const Work& work = works[kill % works.size()];
+        run(work, [&](RealApp&, const auto& isComplete) {
+            std::this_thread::sleep_for(work.Length * share(random));
+            interrupted += isComplete() ? 0 : 1;
+        });
+    }
+
+    fmt::print("kills {}\nentries_lost {}\nkills_before_the_work_ended {}\nentries_stored {}\n", Kills,
+               ledger.Lost.size(), interrupted, ledger.Stored.size());
+    return ledger.Lost.empty() ? EXIT_SUCCESS : EXIT_FAILURE;
+} catch (const std::exception& error) {
+    fmt::print(stderr, "bench_crash: {}\n", error.what());
+    return EXIT_FAILURE;
+}

@@ -1,0 +1,112 @@
+#include "bench/speed/Figures.h"
+
+#include "core/pipeline/FacePipeline.h"
+#include "host/image/FaceImageBridge.h"
+#include "host/video/VideoDecoderFactory.h"
+#include "platform/loop/FrameLoop.h"
+#include "screens/catalog/CatalogView.h"
+#include "screens/detail/FaceDetailView.h"
+#include "screens/shell/AppController.h"
+#include "tests/blackbox/Portraits.h"
+
+#include <QEventLoop>
+
+namespace quorvane::bench {
+
+namespace fs = std::filesystem;
+using platform::FrameLoop;
+
+namespace {
+
+constexpr double FrameMilliseconds = 1000.0 / 60;
+constexpr int VideoFrames = 240;
+
+/// Lets the app run until a frame has been painted after which `done` holds.
+void RunUntil(const std::function<bool()>& done) {
+    QEventLoop events;
+    const platform::Subscription afterPainting = FrameLoop::Current().Present.Add([&] {
+        if (done())
+            events.quit();
+    });
+    events.exec();
+}
+
+/// From the path to the drawn detail screen.
+double TimeImport(const fs::path& file) {
+    AppController& app = AppController::Instance();
+    app.ShowCatalog();
+    RunUntil([] { return true; });
+    const Stopwatch watch;
+    CatalogView::Instance().ImportFromPath(file);
+    RunUntil([&] { return !app.IsProcessing(); });
+    if (!app.Detail().IsViewingClip())
+        throw std::runtime_error("The import of " + file.string() + " failed.");
+    return watch.Milliseconds();
+}
+
+void MeasurePhotoImport(TimedNetworks& networks, const fs::path& photo) {
+    std::vector<double> whole;
+    std::vector<double> inside;
+    for (int repeat = 0; repeat < 7; ++repeat) {
+        networks.TakeMilliseconds();
+        whole.push_back(TimeImport(photo));
+        inside.push_back(networks.TakeMilliseconds());
+    }
+    PrintRatio("import_over_networks", "import_ms", Median(whole), "import_networks_ms", Median(inside));
+}
+
+/// What one frame costs in decoding and networks alone, or a frame of the app if that is more.
+double TimeFloor(TimedNetworks& networks, const fs::path& video) {
+    const auto decoder = VideoDecoderFactory::Open(video);
+    std::vector<double> times;
+    for (int index = 0; index < decoder->FrameCount(); ++index) {
+        networks.TakeMilliseconds();
+        const Stopwatch watch;
+        const platform::Texture frame = decoder->TryReadNext();
+        const double decoding = watch.Milliseconds();
+        if (FacePipeline::Run(FaceImageBridge::ViewOf(frame), 0, false, FacePose::Frontal, -1, false))
+            times.push_back(decoding + networks.TakeMilliseconds());
+    }
+    return std::max(Median(times), FrameMilliseconds);
+}
+
+void MeasureVideoImport(TimedNetworks& networks, const fs::path& video) {
+    std::vector<double> floors;
+    std::vector<double> frames;
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        floors.push_back(TimeFloor(networks, video));
+        frames.push_back(TimeImport(video) / VideoFrames);
+    }
+    PrintRatio("video_over_floor", "video_frame_ms", Median(frames), "video_floor_ms", Median(floors));
+    Print("video_fps", 1000 / Median(frames));
+}
+
+/// Plays the video that is on screen, and times the frames in which it moved on.
+void MeasurePlayback() {
+    ui::Canvas& canvas = AppController::Instance().Canvas();
+    const auto& position = dynamic_cast<const ui::Text&>(*canvas.Find("FrameLabel"));
+    const ui::Point play = canvas.Find("TBtn_play_arrow")->CanvasRect().Centre() * canvas.PixelsPerUnit();
+    canvas.MouseDown(play);
+    canvas.MouseUp(play);
+
+    std::vector<double> steps;
+    std::string shown = position.GetText();
+    RunUntil([&] {
+        const FrameLoop& loop = FrameLoop::Current();
+        if (std::exchange(shown, position.GetText()) != position.GetText())
+            steps.push_back(1000.0 * (loop.Now() - loop.FrameStart()));
+        return steps.size() == VideoFrames / 2;
+    });
+    Print("playback_step_frames", Median(steps) / FrameMilliseconds);
+    Print("playback_step_ms", Median(steps));
+}
+
+} // namespace
+
+void MeasureRunningApp(TimedNetworks& networks, const fs::path& scratch) {
+    MeasurePhotoImport(networks, test::WriteHeadShotJpeg(scratch / "photo.jpg", 3024, 4032));
+    MeasureVideoImport(networks, test::WriteSwayingVideo(scratch / "clip.mp4", 1920, 1080, VideoFrames));
+    MeasurePlayback();
+}
+
+} // namespace quorvane::bench

@@ -1,0 +1,150 @@
+// The built program, with the real networks, as a user meets it.
+#include "platform/files/Files.h"
+#include "platform/video/VideoReader.h"
+#include "tests/blackbox/Portraits.h"
+#include "tests/blackbox/RealApp.h"
+
+#include <gmock/gmock.h>
+
+namespace quorvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Files::ReadText;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+constexpr int ExportButton = 0;
+constexpr int MeasurementsButton = 1;
+constexpr float ExportCardHeight = 720;
+constexpr int MeasuresCsvRow = 3;
+constexpr int VideoRow = 4;
+constexpr ui::Color SliderFill{0.2f, 0.6f, 1};
+
+struct ProgramTest : testing::Test {
+    VirtualDisplay Display;
+    Home User;
+
+    /// `differingFrom` is what the clipboard held before.
+    std::string CopyCsv(RealApp& app, bool video, const std::string& differingFrom = "") {
+        app.Click(app.ActionButton(ExportButton, video).Centre());
+        app.Click(app.PopupRow(ExportCardHeight, MeasuresCsvRow));
+        std::string csv;
+        app.WaitUntil("the table", [&] {
+            csv = Display.Clipboard().toStdString();
+            return !csv.empty() && csv != differingFrom;
+        });
+        return csv;
+    }
+
+    static void SwitchPositionOn(RealApp& app) {
+        constexpr float FirstMeasureFromTop = 222;
+        app.Click(app.ActionButton(MeasurementsButton, false).Centre());
+        app.Click({200, app.Metrics().Height - FirstMeasureFromTop});
+        app.Click({app.Metrics().Width - 20, app.Metrics().Height / 2});
+    }
+
+    /// Plays to the end, seeks to the middle and cuts away what comes before it.
+    static void PlayAndCut(RealApp& app) {
+        const DetailLayout::TransportControls controls = DetailLayout::TransportLayout(app.Metrics());
+        const ui::Point strip = DetailLayout::MeasurementLayout(app.Metrics(), true).Transport.Size();
+        const ui::Rect slider = controls.Slider.RectIn(strip);
+        app.Click(controls.Play.RectIn(strip).Centre());
+        app.WaitUntil("the end of the video", [&] { return app.Shows(slider.At({0.95f, 0.5f}), SliderFill); });
+        app.Click(slider.Centre());
+        app.Click(controls.CutLeft.RectIn(strip).Centre());
+    }
+};
+
+TEST_F(ProgramTest, APhotoAndAVideoAreMeasuredExportedAndFoundAgainAfterARestart) {
+    const fs::path photo = WriteHeadShotJpeg(User.Dir() / "a portrait ü.jpg", 900, 1200);
+    const fs::path video = WriteSwayingVideo(User.Dir() / "clip.mp4", 480, 360, 11);
+    std::string photoCsv;
+    std::string videoCsv;
+    {
+        RealApp app(Display, User, {photo.c_str()});
+        app.WaitForWindow();
+        app.WaitForDetail(false);
+        SwitchPositionOn(app);
+        photoCsv = CopyCsv(app, false);
+        ASSERT_THAT(photoCsv,
+                    StartsWith("frame,time,tilt,px2mm,pd,fai,eye.left,eye.right,eye.diff,eye.ratio\n0,0.00,"));
+        const QStringList values = QString::fromStdString(photoCsv).split('\n')[1].split(',');
+        EXPECT_LT(values[5].toDouble(), 4) << "a healthy face's asymmetry index, in millimetres";
+        EXPECT_NEAR(values[6].toDouble(), 180, 100) << "an open eye's area, in square millimetres";
+
+        app.Press("ctrl+c");
+        app.WaitUntil("the picture", [&] { return QImage::fromData(Display.Clipboard("image/png")).width() == 1024; });
+
+        app.Open(video);
+        app.WaitForDetail(true);
+        PlayAndCut(app);
+        videoCsv = CopyCsv(app, true);
+        EXPECT_THAT(videoCsv, HasSubstr("eye.ratio\n5,0.17,"));
+
+        app.Click(app.ActionButton(ExportButton, true).Centre());
+        app.Click(app.PopupRow(ExportCardHeight, VideoRow));
+        app.WaitUntil("the export", [&] { return User.OpenedUrls().ends_with("/Videos\n"); });
+        const auto exported = platform::VideoReader::Open(*fs::directory_iterator(User.Dir() / "Videos"));
+        ASSERT_TRUE(exported);
+        EXPECT_EQ(exported->FrameCount(), 6);
+        EXPECT_EQ(app.Quit(), 0);
+    }
+
+    RealApp app(Display, User);
+    app.WaitForWindow();
+    app.WaitForCatalog();
+    app.Click(app.Cell(0));
+    EXPECT_EQ(CopyCsv(app, true), videoCsv);
+    app.Click(DetailLayout::BackButton(app.Metrics(), true).RectIn({1080, app.Metrics().Height}).Centre());
+    app.Click(app.Cell(1));
+    EXPECT_EQ(CopyCsv(app, false, videoCsv), photoCsv);
+    EXPECT_EQ(app.Quit(), 0);
+    EXPECT_THAT(ReadText(User.DataDir() / "quorvane.previous.log"),
+                testing::AllOf(HasSubstr("backend=CPU"), testing::Not(testing::ContainsRegex("warning|error"))));
+}
+
+TEST_F(ProgramTest, PhoneModeImportsThroughTheAndroidBridgeAndEscapeIsBack) {
+    RealApp app(Display, User, {"--phone", WriteSwayingVideo(User.Dir() / "clip.mov", 360, 480, 3).c_str()});
+    app.WaitForWindow();
+    EXPECT_FALSE(app.Metrics().Landscape());
+    app.WaitForDetail(true);
+    app.Press("Escape");
+    app.WaitForCatalog();
+    EXPECT_EQ(User.ShownEntries().size(), 1);
+    EXPECT_THAT(ReadText(User.DataDir() / "quorvane.log"), HasSubstr("[NativeVideoDecoderAndroid] decode benchmark"));
+}
+
+TEST_F(ProgramTest, QuitsCleanlyInTheMiddleOfAnImport) {
+    RealApp app(Display, User, {WriteSwayingVideo(User.Dir() / "clip.mp4", 160, 120, 1000).c_str()});
+    app.WaitForWindow();
+    app.WaitUntil("the import", [&] { return !fs::is_empty(User.DataDir() / "catalog"); });
+    EXPECT_EQ(app.Quit(), 0);
+    EXPECT_THAT(User.ShownEntries(), testing::IsEmpty());
+}
+
+TEST(CommandLine, AnswersWithoutADisplay) {
+    const Home user;
+    const struct {
+        QStringList Arguments;
+        int ExitCode;
+        const char* Output;
+        const char* Errors;
+    } cases[] = {{{"--help"}, 0, "Usage: quorvane [--phone] [FILE]", ""},
+                 {{"--version"}, 0, "quorvane 1.", ""},
+                 {{"--fone"}, 2, "", "quorvane: unrecognized option '--fone'\nTry 'quorvane --help'"},
+                 {{"a.jpg", "b.jpg"}, 2, "", "quorvane: extra operand 'b.jpg'"},
+                 {{}, 1, "", "quorvane: cannot open a display."}};
+    for (const auto& [arguments, exitCode, output, errors] : cases) {
+        QProcess program;
+        program.setProcessEnvironment(user.Environment());
+        program.start(RealApp::Program(), arguments);
+        ASSERT_TRUE(program.waitForFinished());
+        EXPECT_EQ(program.exitCode(), exitCode) << output << errors;
+        EXPECT_THAT(program.readAllStandardOutput().toStdString(), StartsWith(output));
+        EXPECT_THAT(program.readAllStandardError().toStdString(), HasSubstr(errors));
+    }
+}
+
+} // namespace
+} // namespace quorvane::test

@@ -1,0 +1,182 @@
+#include "tests/blackbox/RealApp.h"
+
+#include "platform/files/Files.h"
+#include "screens/shell/Theme.h"
+
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+namespace quorvane::test {
+
+namespace fs = std::filesystem;
+namespace Files = platform::Files;
+using ui::Point;
+
+namespace {
+
+constexpr float CanvasWidth = 1080;
+constexpr float PixelsPerMm = 96 / 25.4f;
+
+} // namespace
+
+Home::Home() {
+    Files::WriteText(Dir() / "xdg-open", "#!/bin/sh\necho \"$1\" >>\"$HOME/opened\"\n");
+    fs::permissions(Dir() / "xdg-open", fs::perms::owner_all);
+    Files::WriteText(Dir() / "opened", "");
+    Files::CreateFolder(DataDir() / "catalog");
+}
+
+QProcessEnvironment Home::Environment() const {
+    QProcessEnvironment environment;
+    environment.insert("HOME", _dir.path());
+    environment.insert("XDG_RUNTIME_DIR", _dir.path());
+    environment.insert("PATH", _dir.path() + ":/usr/bin:/bin");
+    environment.insert("LC_ALL", "C.UTF-8");
+    return environment;
+}
+
+std::vector<fs::path> Home::ShownEntries() const {
+    std::vector<fs::path> entries;
+    for (const auto& item : fs::directory_iterator(DataDir() / "catalog")) {
+        if (std::error_code notAFolder; fs::exists(item.path() / "measures.json", notAFolder))
+            entries.push_back(item.path());
+    }
+    return entries;
+}
+
+std::string Home::OpenedUrls() const {
+    return Files::ReadText(Dir() / "opened");
+}
+
+const char* RealApp::Program() {
+    return QUORVANE_PROGRAM;
+}
+
+RealApp::RealApp(const VirtualDisplay& display, const Home& home, const QStringList& arguments)
+    : _display(display), _phone(arguments.contains("--phone")) {
+    QProcessEnvironment environment = home.Environment();
+    environment.insert("DISPLAY", display.Name());
+    _process.setProcessEnvironment(environment);
+    _process.setProcessChannelMode(QProcess::MergedChannels);
+    _process.start(Program(), arguments);
+    if (!_process.waitForStarted())
+        throw std::runtime_error("The program did not start.");
+}
+
+RealApp::~RealApp() {
+    Kill();
+}
+
+void RealApp::WaitUntil(const std::string& what, const std::function<bool()>& done) {
+    test::WaitUntil(what, [&] {
+        if (_process.waitForFinished(0))
+            throw std::runtime_error("The program ended before " + what + ":\n" + _process.readAll().toStdString());
+        return done();
+    });
+}
+
+QString RealApp::FocusWindow(const QString& title) {
+    QString window;
+    WaitUntil("the window " + title.toStdString(), [&] {
+        window = _display.Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"}).trimmed();
+        return !window.isEmpty();
+    });
+    _display.Xdotool({"windowfocus", "--sync", window});
+    return window;
+}
+
+void RealApp::WaitForWindow() {
+    const QString geometry = _display.Xdotool({"getwindowgeometry", FocusWindow("Quorvane")});
+    const auto numbers = QRegularExpression(R"((\d+),(\d+).*\n.*: (\d+)x(\d+))").match(geometry);
+    const auto number = [&](int index) { return numbers.captured(index).toInt(); };
+    _canvasOnScreen = {number(1), number(2), number(3), number(4)};
+
+    if (!_phone) {
+        // The canvas begins where the light menu bar ends.
+        const auto isLight = [&] { return qGray(_display.Screen().pixel(_canvasOnScreen.topRight())) > 200; };
+        WaitUntil("the menu bar", isLight);
+        constexpr int MaxMenuBarHeight = 30;
+        for (int row = 0; row < MaxMenuBarHeight && isLight(); ++row)
+            _canvasOnScreen.adjust(0, 1, 0, 0);
+    }
+    const float unitsPerPixel = CanvasWidth / static_cast<float>(_canvasOnScreen.width());
+    _metrics = {CanvasWidth, static_cast<float>(_canvasOnScreen.height()) * unitsPerPixel, !_phone,
+                PixelsPerMm * unitsPerPixel};
+}
+
+QPoint RealApp::OnScreen(Point point) const {
+    return _canvasOnScreen.bottomLeft() +
+           (QPointF(point.X, -point.Y) * _canvasOnScreen.width() / CanvasWidth).toPoint();
+}
+
+bool RealApp::Shows(Point point, ui::Color color) const {
+    const QColor shown = _display.Screen().pixel(OnScreen(point));
+    const auto near = [](float a, float b) { return std::abs(a - b) < 0.015f; };
+    return near(shown.redF(), color.R) && near(shown.greenF(), color.G) && near(shown.blueF(), color.B);
+}
+
+void RealApp::WaitForCatalog() {
+    WaitUntil("the catalog", [this] { return Shows({3, _phone ? 100.0f : 10.0f}, Theme::Bar); });
+}
+
+void RealApp::WaitForDetail(bool video) {
+    // The delete button is translucent, over black; a phone's lies above its navigation bar.
+    const Point onDelete = ActionButton(video ? 3 : 4, video).At({0.1f, 0.7f});
+    const ui::Color overBlack{Theme::Danger.R * 0.85f, Theme::Danger.G * 0.85f, Theme::Danger.B * 0.85f};
+    WaitUntil("the detail screen", [&] { return Shows(onDelete, overBlack); });
+}
+
+void RealApp::Click(Point point) {
+    const QPoint at = OnScreen(point);
+    _display.Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--delay", "0", "1"});
+}
+
+void RealApp::Press(const QString& keys) {
+    _display.Xdotool({"key", keys});
+}
+
+void RealApp::Open(const fs::path& file) {
+    Press("ctrl+o");
+    FocusWindow("Open");
+    _display.Xdotool({"type", "--delay", "2", QString::fromStdString(file.string() + "\n")});
+    WaitUntil("the dialog to close", [&] {
+        return _display.Xdotool({"search", "--onlyvisible", "--name", "^Open$"}).isEmpty();
+    });
+    FocusWindow("Quorvane");
+}
+
+Point RealApp::Cell(int index) const {
+    const float side = CanvasWidth / static_cast<float>(std::max(_canvasOnScreen.width() / 350, 2));
+    return {side * (static_cast<float>(index) + 0.5f), _metrics.Height - side / 2};
+}
+
+ui::Rect RealApp::ActionButton(int index, bool video) const {
+    return DetailLayout::ActionButton(_metrics, video && _metrics.RoomyLandscape(), index, video ? 4 : 6)
+        .RectIn({_metrics.Width, _metrics.Height});
+}
+
+Point RealApp::PopupRow(float cardHeight, int index) const {
+    const float scale = std::min(1.0f, _metrics.Height / (cardHeight + 60));
+    const float aboveMiddle = cardHeight / 2 - 160 - 98 * static_cast<float>(index);
+    return {_metrics.Width / 2, _metrics.Height / 2 + aboveMiddle * scale};
+}
+
+int RealApp::Quit() {
+    Press("ctrl+q");
+    test::WaitUntil("the program to quit", [this] { return _process.waitForFinished(0); });
+    if (_process.exitCode() != 0)
+        qWarning("%s", _process.readAll().constData());
+    return _process.exitStatus() == QProcess::NormalExit ? _process.exitCode() : -1;
+}
+
+void RealApp::Kill() {
+    _process.kill();
+    _process.waitForFinished();
+    // The next program must not take this one's last picture for its own.
+    test::WaitUntil("the window to go", [this] {
+        return _display.Xdotool({"search", "--name", "^Quorvane$"}).isEmpty();
+    });
+}
+
+} // namespace quorvane::test
