@@ -75,7 +75,6 @@ void CameraSource::StartPreview() {
     ShowPreviewObjects(true);
     if (!_webcam)
         InitCamera();
-    _lastRotationAngle = -1;
     _isPreviewActive = true;
     SetPlaying(true);
     ApplyOrientation();
@@ -124,7 +123,6 @@ void CameraSource::OnFlipButton() {
     if (!other)
         return;
     _zoomLevel = 1;
-    _lastRotationAngle = -1;
     Open(*other);
     SetPlaying(true);
 }
@@ -154,10 +152,9 @@ void CameraSource::Update() {
     if (!_isPreviewActive || !HasFrame())
         return;
     _display.SetTexture(_webcam->Frame());
-    const bool resized = _canvasSize.Changed(_canvas.Size());
-    if (std::exchange(_lastRotationAngle, _webcam->RotationAngle()) != _webcam->RotationAngle() || resized)
-        ApplyOrientation();
     HandlePinchZoom();
+    // A fit that changes nothing costs no layout and no paint.
+    ApplyOrientation();
 }
 
 void CameraSource::ApplyOrientation() {
@@ -183,10 +180,8 @@ void CameraSource::UpdateUVRect() {
 void CameraSource::HandlePinchZoom() {
     const auto& touches = _canvas.GetInput().Touches;
     const float distance = touches.size() < 2 ? -1 : (touches[0].Position - touches[1].Position).Length();
-    if (distance > 0 && _prevPinchDistance > 0) {
+    if (distance > 0 && _prevPinchDistance > 0)
         _zoomLevel = std::clamp(distance / _prevPinchDistance * _zoomLevel, 1.0f, MaxZoom);
-        UpdateUVRect();
-    }
     _prevPinchDistance = distance;
 }
 

@@ -63,9 +63,6 @@ private:
     /// The app is in the background, so a capture's result is dropped.
     bool _canceled = false;
 
-    /// The camera's angle at the last fit; -1 asks for a new fit.
-    int _lastRotationAngle = -1;
-    SizeWatch _canvasSize;
     float _zoomLevel = 1;
     /// In screen pixels; -1 while there is no pinch.
     float _prevPinchDistance = -1;

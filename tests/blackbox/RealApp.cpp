@@ -59,6 +59,7 @@ RealApp::RealApp(const VirtualDisplay& display, const Home& home, const QStringL
     environment.insert("DISPLAY", display.Name());
     _process.setProcessEnvironment(environment);
     _process.setProcessChannelMode(QProcess::MergedChannels);
+    EndWithThisProcess(_process);
     _process.start(Program(), arguments);
     if (!_process.waitForStarted())
         throw std::runtime_error("The program did not start.");
@@ -139,7 +140,8 @@ void RealApp::Press(const QString& keys) {
 void RealApp::Open(const fs::path& file) {
     Press("ctrl+o");
     FocusWindow("Open");
-    _display.Xdotool({"type", "--delay", "2", QString::fromStdString(file.string() + "\n")});
+    _display.Xdotool({"type", "--delay", "2", file.c_str()});
+    Press("Return");
     WaitUntil("the dialog to close", [&] {
         return _display.Xdotool({"search", "--onlyvisible", "--name", "^Open$"}).isEmpty();
     });

@@ -1,8 +1,10 @@
 #include "tests/blackbox/VirtualDisplay.h"
 
 #include <QtEndian>
+#include <sys/prctl.h>
 
 #include <chrono>
+#include <csignal>
 #include <stdexcept>
 #include <thread>
 
@@ -32,7 +34,12 @@ void WaitUntil(const std::string& what, const std::function<bool()>& done) {
     }
 }
 
+void EndWithThisProcess(QProcess& child) {
+    child.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
 VirtualDisplay::VirtualDisplay() : _frameBuffer(_dir.filePath("Xvfb_screen0")) {
+    EndWithThisProcess(_server);
     _server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1440x960x24", "-dpi", "96", "-fbdir", _dir.path(),
                            "-nolisten", "tcp", "-nocursor", "-noreset"});
     while (!_server.canReadLine()) {

@@ -14,6 +14,9 @@ namespace quorvane::test {
 /// Polls until `done`; throws, naming `what`, when that takes minutes.
 void WaitUntil(const std::string& what, const std::function<bool()>& done);
 
+/// So that a test that is killed leaves nothing running. Call it before the child starts.
+void EndWithThisProcess(QProcess& child);
+
 /// Needs no QApplication. Every failure throws.
 class VirtualDisplay {
 public:
