@@ -20,6 +20,11 @@ def upright(centre, across):
     return stack([across, across[::-1] * [-1, 1], centre])
 
 
+def flipped(crop, facing):
+    """The crop itself for a `facing` of 1, its mirror image for -1."""
+    return crop * (facing * [[1], [0], [0]] + [[0], [1], [1]])
+
+
 def view(width=1.0, height=None, x=0.0, y=0.0, turn=0.0):
     """A crop of a crop: `view(...) @ crop`. A negative width mirrors; `turn` is in degrees, clockwise."""
     height = height or abs(width)
@@ -28,7 +33,7 @@ def view(width=1.0, height=None, x=0.0, y=0.0, turn=0.0):
 
 
 def cut(image, image_side, crops, side, with_mirrors=False):
-    """The (count, 3, side, side) pixels of some crops of a (1, 3, image_side, image_side) image, and the crops.
+    """The (count, channels, side, side) pixels of some crops of one square image, black outside it, and the crops.
 
     `with_mirrors` appends the mirror image of each, which is far cheaper than cutting it.
     """
@@ -37,7 +42,7 @@ def cut(image, image_side, crops, side, with_mirrors=False):
     columns = (np.stack([steps, 0 * steps, 0 * steps], 1) @ axes).reshape(-1, 1, 2 * side)
     rows = op("Tile", np.stack([0 * steps, steps, 0 * steps + 1], 1) @ axes, ints([1, 1, side]))
     pixels = op("GridSample", image, (rows + columns).reshape(1, -1, side, 2))
-    pixels = pixels.reshape(3, -1, side, side).transpose(1, 0, 2, 3)
+    pixels = pixels.reshape(0, 0, -1, side, side)[0].transpose(1, 0, 2, 3)  # 0 keeps a size
     if with_mirrors:
         return concat([pixels, pixels[:, :, :, ::-1]]), concat([crops, view(-1) @ crops])
     return pixels, crops
@@ -46,3 +51,9 @@ def cut(image, image_side, crops, side, with_mirrors=False):
 def to_image(points, crops):
     """(count, n, 2) points, each set in its own crop's coordinates, as points of the image."""
     return points @ crops[:, :2] + crops[:, 2:]
+
+
+def from_image(points, crop):
+    """(n, 2) points of the image in one crop's coordinates."""
+    axes = crop[:2]
+    return (points - crop[2]) @ (axes / (axes * axes).sum(1, keep=True)).transpose(1, 0)

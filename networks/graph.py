@@ -14,7 +14,7 @@ _END = np.iinfo(np.int64).max
 
 
 class Graph:
-    """A model's main graph, or the body of one of its branches or loops. Nodes go to the innermost one."""
+    """A model's main graph, or the body of one of its branches. Nodes go to the innermost one."""
 
     _open = []
     _numbers = None
@@ -31,10 +31,9 @@ class Graph:
     def __exit__(self, *exception):
         Graph._open.pop()
 
-    def input(self, name=None, shape=None, element=TensorProto.FLOAT):
-        value = Value(name)
-        self._inputs.append(helper.make_tensor_value_info(value.name, element, shape))
-        return value
+    def input(self, name, shape):
+        self._inputs.append(helper.make_tensor_value_info(name, TensorProto.FLOAT, shape))
+        return Value(name)
 
     def model(self, description, outputs):
         """The finished model. `outputs` maps each output's name to its value and shape."""
@@ -121,7 +120,6 @@ class Value:
     __matmul__, __rmatmul__ = _binary("MatMul")
     __lt__, __gt__ = _binary("Less")
     __and__, __rand__ = _binary("And")
-    __or__, __ror__ = _binary("Or")
     mean, min, max, norm = map(_reduction, ("ReduceMean", "ReduceMin", "ReduceMax", "ReduceL2"))
 
     def __neg__(self):
@@ -146,9 +144,6 @@ class Value:
     def sum(self, *axes, keep=False):
         return op("ReduceSum", self, ints(axes) if axes else None, keepdims=int(keep))
 
-    def argmax(self, axis=0):
-        return op("ArgMax", self, axis=axis, keepdims=0)
-
     def clip(self, low, high):
         return op("Clip", self, low, high)
 
@@ -167,6 +162,13 @@ def stack(items, axis=0):
     return concat([op("Unsqueeze", item, ints([axis])) for item in items], axis)
 
 
+def cross(a, b, axis=0):
+    """The cross product of 3-vectors that lie along `axis`."""
+    def rolled(value, order):
+        return op("Gather", value, ints(order), axis=axis)
+    return rolled(a, [1, 2, 0]) * rolled(b, [2, 0, 1]) - rolled(a, [2, 0, 1]) * rolled(b, [1, 2, 0])
+
+
 def where(condition, if_true, if_false):
     return op("Where", condition, if_true, if_false)
 
@@ -178,11 +180,3 @@ def branch(condition, if_true, if_false):
         with Graph() as body:
             bodies.append(body._body(function()))
     return op("If", condition, results=len(bodies[0].output), then_branch=bodies[0], else_branch=bodies[1])
-
-
-def repeat(times, step, *state):
-    """Runs `state = step(index, *state)` so many times, with one copy of the step in the file."""
-    with Graph() as body:
-        index, proceed = body.input(None, [], TensorProto.INT64), body.input(None, [], TensorProto.BOOL)
-        proto = body._body([proceed, *step(index, *(body.input() for _ in state))])
-    return op("Loop", times if isinstance(times, Value) else ints(times), None, *state, results=len(state), body=proto)

@@ -1,44 +1,73 @@
-"""spiga.onnx: 98 landmarks and the head's pose from a window about a face."""
+"""spiga.onnx: 98 landmarks and the head's pose from a window about a face.
+
+The face detector looks at the window again, to centre and level it and to tell a front view from a side view. The
+face mesh then runs on several crops, whose answers are averaged.
+"""
+
+import itertools
 
 import numpy as np
 
 import crops
 import detector
+import matte
 import mesh
+import silhouette
 import wflw
 from crops import view
-from graph import Graph, branch, op, tensor
+from graph import Graph, branch, op, tensor, where
 
-WINDOW = 256
+_WINDOW = 256
+
+# The detector was trained on faces smaller than the one that fills the window.
+_SEARCH_VIEWS = np.array([view(1.5)])
+# Distances of the eyes between which a face counts as seen from the front only if the mesh network recognises it.
+_SIDE_EYE_DISTANCE, _FRONT_EYE_DISTANCE = 0.2, 0.3
+
+# The mesh network expects a margin of a quarter of the face on every side.
+_ROUGH_VIEWS = np.array([view(1.5)])
+_FRONT_VIEWS = np.array([view(1.45, 1.55, turn=turn) for turn in (-6, 6)])
+
+# It recognises a profile best when that looks right, is widened, and has its features near the middle.
+_SIDE_SEARCH_VIEWS = np.array([view(size) for size in (2.2, 2.8, 3.4)])
+_SIDE_VIEWS = np.array([view(width, height, x, y) for width, height, x, y
+                        in itertools.product((1.0, 1.25), (1.6, 1.85), (0.15, 0.25), (-0.03, 0.05))])
+_LOGIT_SOFTENING = 8  # a crop counts e times more for every so much of its logit
+
+
+def _mesh(image, image_from_crops, with_mirrors, refine):
+    return mesh.run(*crops.cut(image, _WINDOW, image_from_crops, mesh.SIDE, with_mirrors), refine)
+
+
+def _front(image, rough):
+    # The network is slightly lopsided. Averaging each crop with its mirror image cancels that and, unlike any
+    # smoothing, leaves the face's own asymmetry whole.
+    points = _mesh(image, _FRONT_VIEWS @ mesh.frame(rough), with_mirrors=True, refine=True)[0].mean(0)
+    return wflw.from_mesh() @ points[:, :2], mesh.pose(points)
+
+
+def _side(image, first_box):
+    face = detector.find(image, _WINDOW, _SIDE_SEARCH_VIEWS @ first_box)
+    answers, logits = _mesh(image, _SIDE_VIEWS @ crops.flipped(face.box, face.facing), with_mirrors=False, refine=True)
+    points = (answers * op("Softmax", logits / _LOGIT_SOFTENING, axis=0).reshape(-1, 1, 1)).sum(0)
+    fitted = silhouette.fit(points, matte.person(image, _WINDOW), _WINDOW, face.facing)
+    return where(face.facing < 0, wflw.from_mesh("right"), wflw.from_mesh("left")) @ fitted, mesh.pose(points)
 
 
 def build():
     with Graph() as graph:
-        image = graph.input("image", [1, 3, WINDOW, WINDOW])
+        image = graph.input("image", [1, 3, _WINDOW, _WINDOW])
+        # The mesh brings its own face model and needs no camera.
         graph.input("model3d", [1, 98, 3])
         graph.input("cam_matrix", [1, 3, 3])
 
-        whole = tensor(crops.whole(WINDOW)[None])
-        _, sides, points = detector.find(*crops.cut(image, WINDOW, whole, detector.SIDE, with_mirrors=True))
-        side, eye_distance = sides.mean(), (points[:, 1] - points[:, 2]).norm(1).mean()
-        points = points.mean(0)
-        forward = (points[1] + points[2] - points[5] - points[6]) / 2
-        down = points[4] - (points[1] + points[2]) / 2 - 0.25 * forward
-        across = down[::-1] * [1, -1] / down.norm()
-        box = crops.upright(points[0], across * side)
+        face = detector.find(image, _WINDOW, tensor(_SEARCH_VIEWS @ crops.whole(_WINDOW)))
+        rough, logits = _mesh(image, _ROUGH_VIEWS @ face.box, with_mirrors=True, refine=False)
+        is_front = face.eye_distance > where(logits.mean() > 0, _SIDE_EYE_DISTANCE, _FRONT_EYE_DISTANCE)
+        points, pose = branch(is_front, lambda: _front(image, rough.mean(0)), lambda: _side(image, face.box))
 
-        def front():
-            rough, _ = mesh.run(*crops.cut(image, WINDOW, np.array([view(1.5)]) @ box, mesh.SIDE, True), False)
-            views = np.array([view(1.4, 1.55), view(1.5)]) @ mesh.frame(rough.mean(0))
-            return [mesh.run(*crops.cut(image, WINDOW, views, mesh.SIDE, True), True)[0].mean(0)]
-
-        def profile():
-            facing = op("Sign", (forward * across).sum()) * [[1], [0], [0]] + [[0], [1], [1]]
-            views = np.array([view(width, height, x) for width in (1.15, 1.3) for height in (1.55, 1.8) for x in (0.15, 0.22)])
-            return [mesh.run(*crops.cut(image, WINDOW, views @ (box * facing), mesh.SIDE), True)[0].mean(0)]
-
-        points, = branch(eye_distance > 0.22 * side, front, profile)
-        return graph.model("MediaPipe's face mesh, wrapped to give WFLW landmarks", {
-            "landmarks": ((wflw.from_mesh() @ points[:, :2] - 0.5) / WINDOW, [1, 98, 2]),
-            "pose": (mesh.pose(points), [1, 3]),
+        # The app takes a coordinate times 256 as a pixel's index, not as a distance from the window's edge.
+        return graph.model("MediaPipe's face mesh, wrapped to give WFLW landmarks; not the SPIGA network", {
+            "landmarks": ((points - 0.5) / _WINDOW, [1, 98, 2]),
+            "pose": (pose, [1, 3]),
         })

@@ -7,7 +7,7 @@ import numpy as np
 import convert
 import crops
 import weights
-from graph import concat, op, stack, where
+from graph import concat, cross, op, stack, where
 
 RIGHT_IRIS, LEFT_IRIS = 468, 469  # the subject's right and left
 POINT_COUNT = 470
@@ -21,7 +21,8 @@ def canonical():
     return np.vstack([face, face[[159, 145]].mean(0), face[[386, 374]].mean(0)])
 
 
-def _mirror_twins():
+def mirror_twins():
+    """For each point, the number of its like on the other side of the face."""
     distances = np.linalg.norm(canonical()[:, None] * [-1, 1, 1] - canonical(), axis=2)
     return distances.argmin(1)
 
@@ -53,7 +54,7 @@ def run(pixels, image_from_crops, refine):
     depth = points[:, :, 2:] * (across.norm(1) / SIDE).reshape(-1, 1, 1)
     points = concat([crops.to_image(flat / SIDE - 0.5, image_from_crops), depth], 2)
     mirrored = across[:, 0] * down[:, 1] < across[:, 1] * down[:, 0]
-    points = where(mirrored.reshape(-1, 1, 1), points[:, _mirror_twins()], points)
+    points = where(mirrored.reshape(-1, 1, 1), points[:, mirror_twins()], points)
     return points, outputs["conv_faceflag"].reshape(-1)
 
 
@@ -64,7 +65,7 @@ def head_axes(points):
     across = fit[0] / fit[0].norm()
     down = fit[1] - across * (fit[1] * across).sum()
     down = down / down.norm()
-    return stack([across, down, across[[1, 2, 0]] * down[[2, 0, 1]] - across[[2, 0, 1]] * down[[1, 2, 0]]])
+    return stack([across, down, cross(across, down)])
 
 
 def pose(points):

@@ -9,6 +9,12 @@ _RIGHT_OUTLINE = [162, 127, 234, 93, 132, 58, 172, 136, 150, 149, 176, 148, 152]
 _LEFT_OUTLINE = [389, 356, 454, 323, 361, 288, 397, 365, 379, 378, 400, 377, 152]
 _OUTLINE_START = 0.7
 
+# In a side view the far half of the outline is hidden. It is laid through the cheek instead, and from the lower lip
+# on along the silhouette, because the profile analysis looks for the fold under the lip between the rows of
+# landmarks 8 and 14 and for the chin's foremost point between those of 14 and 16.
+_HIDDEN_OUTLINE = [(226, 446), (31, 261), (117, 346), (118, 347), (101, 330), (36, 266), (206, 426), (61, 291),
+                   16, 17, (17, 18), 18, (18, 200), 200, (200, 200, 199), 175, 152]
+
 # Landmarks 33 to 97. A pair stands for its midpoint.
 _FEATURES = [
     (46, 70), (63, 105), (105, 66), (66, 107), 107, 55, 65, (52, 65), (53, 52),  # 33: right brow
@@ -30,8 +36,12 @@ def _evenly_along(path):
     return np.array([np.interp(places, reached, weight) for weight in np.eye(mesh.POINT_COUNT)[path].T]).T
 
 
-def from_mesh():
-    """The (98, 470) matrix that takes mesh points to landmarks."""
-    unit = np.eye(mesh.POINT_COUNT)
-    features = [unit[np.atleast_1d(points)].mean(0) for points in _FEATURES]
-    return np.vstack([_evenly_along(_RIGHT_OUTLINE), _evenly_along(_LEFT_OUTLINE)[-2::-1], features])
+def _means(table):
+    return np.array([np.eye(mesh.POINT_COUNT)[np.atleast_1d(points)].mean(0) for points in table])
+
+
+def from_mesh(hidden_side=None):
+    """The (98, 470) matrix that takes mesh points to landmarks. A side view hides the subject's "right" or "left"."""
+    right = _means(_HIDDEN_OUTLINE) if hidden_side == "right" else _evenly_along(_RIGHT_OUTLINE)
+    left = _means(_HIDDEN_OUTLINE) if hidden_side == "left" else _evenly_along(_LEFT_OUTLINE)
+    return np.vstack([right, left[-2::-1], _means(_FEATURES)])
