@@ -15,7 +15,7 @@ def whole(side):
     return np.array([[side, 0], [0, side], [side / 2, side / 2]])
 
 
-def upright(centre, across):
+def square(centre, across):
     """The square crop about `centre` whose x axis is the vector `across`."""
     return stack([across, across[::-1] * [-1, 1], centre])
 

@@ -53,7 +53,7 @@ def find(image, image_side, image_from_crops):
     # The mouth stands forward of the eyes by about a quarter of their distance from the ears.
     down = mouth - eyes - (eyes - ears) / 4
     across = down[::-1] * [1, -1] / down.norm()
-    return Face(box=crops.upright(points[:, 0].mean(0), across * side),
+    return Face(box=crops.square(points[:, 0].mean(0), across * side),
                 eye_distance=(points[:, 2] - points[:, 3]).norm(1).mean() / side,
                 facing=where(((eyes - ears) * across).sum() > 0, 1, -1))
 
@@ -81,7 +81,8 @@ def _best_look(image, plain):
     """The most confident of the answers for the image, its mirror image, and both of them lying on their side."""
     transposed = image.transpose(0, 1, 3, 2)
     rows = _rows(concat([image[:, :, :, ::-1], transposed, transposed[:, :, :, ::-1]]))
-    looks = stack([plain, _mirrored_back(rows[0]), _transposed_back(rows[1]), _transposed_back(_mirrored_back(rows[2]))])
+    looks = stack([plain, _mirrored_back(rows[0]),
+                   _transposed_back(rows[1]), _transposed_back(_mirrored_back(rows[2]))])
     logits = looks[:, :, 16].max(1)
     return where(logits.max() > _CONVINCING_LOGIT, looks[op("ArgMax", logits, keepdims=0)], plain)
 

@@ -1,7 +1,7 @@
 """spiga.onnx: 98 landmarks and the head's pose from a window about a face.
 
 The face detector looks at the window again, to centre and level it and to tell a front view from a side view. The
-face mesh then runs on several crops, whose answers are averaged.
+face mesh then runs on several crops, whose answers are averaged. A side view is then fitted to its silhouette.
 """
 
 import itertools
@@ -24,12 +24,12 @@ _SEARCH_VIEWS = np.array([view(1.5)])
 # Distances of the eyes between which a face counts as seen from the front only if the mesh network recognises it.
 _SIDE_EYE_DISTANCE, _FRONT_EYE_DISTANCE = 0.2, 0.3
 
-# The mesh network expects a margin of a quarter of the face on every side.
+# The mesh network expects a margin of a quarter of the face on every side. Crops turned both ways err differently.
 _ROUGH_VIEWS = np.array([view(1.5)])
 _FRONT_VIEWS = np.array([view(1.45, 1.55, turn=turn) for turn in (-6, 6)])
 
-# It recognises a profile best when that looks right, is widened, and has its features near the middle.
 _SIDE_SEARCH_VIEWS = np.array([view(size) for size in (2.2, 2.8, 3.4)])
+# The mesh network recognises a profile best when that looks right, is widened, and has its features near the middle.
 _SIDE_VIEWS = np.array([view(width, height, x, y) for width, height, x, y
                         in itertools.product((1.0, 1.25), (1.6, 1.85), (0.15, 0.25), (-0.03, 0.05))])
 _LOGIT_SOFTENING = 8  # a crop counts e times more for every so much of its logit

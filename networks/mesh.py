@@ -12,16 +12,17 @@ from graph import concat, cross, op, stack, where
 RIGHT_IRIS, LEFT_IRIS = 468, 469  # the subject's right and left
 POINT_COUNT = 470
 SIDE = 192
+_UPPER_LIDS, _LOWER_LIDS, _OUTER_EYE_CORNERS = [159, 386], [145, 374], [33, 263]  # each right, then left
 
 
 @cache
 def canonical():
     """The points of an average face, each iris in the middle of its eye."""
     face = weights.canonical_face()
-    return np.vstack([face, face[[159, 145]].mean(0), face[[386, 374]].mean(0)])
+    return np.vstack([face, (face[_UPPER_LIDS] + face[_LOWER_LIDS]) / 2])
 
 
-def mirror_twins():
+def _mirror_twins():
     """For each point, the number of its like on the other side of the face."""
     distances = np.linalg.norm(canonical()[:, None] * [-1, 1, 1] - canonical(), axis=2)
     return distances.argmin(1)
@@ -43,18 +44,19 @@ def _refined(outputs, coarse):
 def run(pixels, image_from_crops, refine):
     """Each crop's (470, 3) points in image pixels, z away from the camera, and its logit that it shows a face.
 
-    A mirrored crop's points come back under the numbers they have in the image. Without `refine` a pass costs half.
+    A mirrored crop's points come back under the numbers they have in the image. Without `refine`, which
+    looks closely at lips and eyes, a pass costs a third less.
     """
     outputs = convert.run(weights.face_mesh(), pixels)
     points = outputs["output_mesh_identity"].reshape(-1, 468, 3)
-    points = concat([points, (points[:, [159, 386]] + points[:, [145, 374]]) / 2], 1)
+    points = concat([points, (points[:, _UPPER_LIDS] + points[:, _LOWER_LIDS]) / 2], 1)
     flat = _refined(outputs, points[:, :, :2]) if refine else points[:, :, :2]
 
     across, down = image_from_crops[:, 0], image_from_crops[:, 1]
     depth = points[:, :, 2:] * (across.norm(1) / SIDE).reshape(-1, 1, 1)
     points = concat([crops.to_image(flat / SIDE - 0.5, image_from_crops), depth], 2)
     mirrored = across[:, 0] * down[:, 1] < across[:, 1] * down[:, 0]
-    points = where(mirrored.reshape(-1, 1, 1), points[:, mirror_twins()], points)
+    points = where(mirrored.reshape(-1, 1, 1), points[:, _mirror_twins()], points)
     return points, outputs["conv_faceflag"].reshape(-1)
 
 
@@ -84,8 +86,8 @@ def _atan2(y, x):
 def frame(points):
     """The square crop, level with the eyes, that just holds a face's points."""
     flat = points[:, :2]
-    along = flat[263] - flat[33]
-    axes = crops.upright(flat[0], along / along.norm())[:2]
+    along = flat[_OUTER_EYE_CORNERS[1]] - flat[_OUTER_EYE_CORNERS[0]]
+    axes = crops.square(flat[0], along / along.norm())[:2]
     levelled = flat @ axes.transpose(1, 0)
     low, high = levelled.min(0), levelled.max(0)
-    return crops.upright((low + high) / 2 @ axes, axes[0] * (high - low).max())
+    return crops.square((low + high) / 2 @ axes, axes[0] * (high - low).max())

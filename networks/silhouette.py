@@ -60,7 +60,7 @@ def _frame(points, facing):
     height = ((points[_CHIN_BOTTOM, :2] - root) * down).sum()
     average_height = mesh.canonical()[_CHIN_BOTTOM, 1] - mesh.canonical()[_NOSE_ROOT, 1]
     across = down[::-1] * [1, -1] * height * (_FRAME_CM / average_height)
-    return crops.flipped(crops.upright(root + down * height / 2, across), facing)
+    return crops.flipped(crops.square(root + down * height / 2, across), facing)
 
 
 def _outline(mask, mask_side, frame):

@@ -102,4 +102,5 @@ def read(data):
     graph = model.records(2)[0]
     operators = [Operator(kinds[op.integer(0)], op.integers(1), op.integers(2), op.record(4), op.blob(5))
                  for op in graph.records(3)]
-    return Network([_read_tensor(t, buffers) for t in graph.records(0)], operators, graph.integers(1), graph.integers(2))
+    tensors = [_read_tensor(record, buffers) for record in graph.records(0)]
+    return Network(tensors, operators, graph.integers(1), graph.integers(2))

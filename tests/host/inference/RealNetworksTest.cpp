@@ -67,18 +67,24 @@ TEST_F(RealNetworks, TraceASideProfileWhicheverWayItFaces) {
     if (!std::filesystem::exists(test::SampleDataPath("faces")))
         GTEST_SKIP() << "No sample faces at " << test::SampleDataPath("faces");
 
-    // A side view fails the eye check, so in a landscape photo it comes with a rotation of 90.
-    const std::tuple<const char*, int, bool> cases[] = {
-        {"faces/left/001.jpg", 0, false}, {"faces/left/001.jpg", 90, false}, {"faces/right/004.jpg", 90, true}};
-    for (const auto& [file, rotation, facesRight] : cases) {
-        SCOPED_TRACE(testing::Message() << file << " at " << rotation);
-        const auto result = Analyze(Load(test::SampleDataPath(file)), rotation);
+    const FaceImage left = Load(test::SampleDataPath("faces/left/007.jpg"));
+    const FaceImage right = Load(test::SampleDataPath("faces/right/004.jpg"));
+    // A side view fails the eye check, so in a landscape photo it comes with a rotation of 90. At first sight the
+    // detector then takes this close-up's ear for the face.
+    const FaceImage closeUp = ImageUtils::SafeClip(left, {-39, 286, 960, 660}, {205, 205, 205, 255}).Image;
+
+    const std::tuple<const char*, FaceImage, int, bool> cases[] = {
+        {"left", left, 0, false}, {"right", right, 90, true}, {"close-up", closeUp, 90, false}};
+    for (const auto& [name, photo, rotation, facesRight] : cases) {
+        SCOPED_TRACE(name);
+        const auto result = Analyze(photo, rotation);
         ASSERT_TRUE(result && result->LateralAnalysis);
         EXPECT_EQ(result->Flipped, facesRight);
 
         const auto& [points, xs, ys] = *result->LateralAnalysis;
         EXPECT_TRUE(points.front().Y > 0 && std::ranges::is_sorted(points, {}, &Vec2::Y));
         EXPECT_NEAR(points[LateralLandmarkFinder::NasalTip].X, std::ranges::min(xs), 1);
+        EXPECT_LE(Vec2::Distance(points[LateralLandmarkFinder::NasalTip], result->Wflw98[54]), 20);
     }
 }
 

@@ -34,7 +34,8 @@ def model(inputs, outputs):
         if isinstance(source, str):
             nodes.append(helper.make_node("Identity", [source], [name]))
         else:
-            nodes.append(helper.make_node("Constant", [], [name], value=helper.make_tensor(name, element, [1], [source])))
+            value = helper.make_tensor(name, element, [1], [source])
+            nodes.append(helper.make_node("Constant", [], [name], value=value))
     inputs = [helper.make_tensor_value_info(name, TensorProto.FLOAT, shape) for name, shape in inputs.items()]
     return helper.make_model(helper.make_graph(nodes, "test", inputs, declared),
                              opset_imports=[helper.make_opsetid("", 16)])
