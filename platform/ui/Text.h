@@ -42,6 +42,7 @@ public:
     void SetText(const std::string& text);
     [[nodiscard]] const std::string& GetText() const { return _text; }
     void SetFontSize(int size);
+    void SetBestFitMinSize(int size) { Change(_style.BestFitMinSize, size); }
     [[nodiscard]] const TextStyle& Style() const { return _style; }
     /// Whether every line is drawn.
     [[nodiscard]] bool Fits();

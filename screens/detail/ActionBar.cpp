@@ -26,6 +26,7 @@ ActionBar::ActionBar(ui::Node& safeArea, const Actions& actions)
       _retry(MakeLabelledButton(safeArea, "RetryBtn", ui::Placement::At(ui::BottomCentre, {0, 60}, {280, 120}),
                                 Theme::Floating, "Try Again", actions.Retry)
                  .Button) {
+    _landmarks.Label.SetBestFitMinSize(DetailLayout::SmallestLabelSize);
     Hide();
 }
 

@@ -103,7 +103,7 @@ TransportControls LandscapeTransport(const Metrics& m) {
             .Label = FromLeft(204 * scale, {96 * scale, button.Y}),
             .Slider = SliderBetween((roomy ? 368 : 310) * scale, (roomy ? 210 : 198) * scale, 24 * scale),
             .VideoTools = FromRight((roomy ? 16 : 134) * scale, button),
-            .ChartToggle = FromRight(16, {110 * scale, button.Y}),
+            .ChartToggle = FromRight(16 * scale, {110 * scale, button.Y}),
             .CutLeft = FromLeft(304 * scale, button),
             .CutRight = FromRight(144 * scale, button),
             .Restore = FromRight(80 * scale, button),

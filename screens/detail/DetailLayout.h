@@ -7,6 +7,10 @@ namespace quorvane::DetailLayout {
 
 /// The physical height of the statistics' font.
 inline constexpr float StatsFontMm = 3.5f;
+/// A label may shrink this far to fit its control, which in a large desktop window is only a few units wide.
+inline constexpr int SmallestLabelSize = 3;
+/// Between the ends of the frame slider and those of its track.
+inline constexpr float SliderEndMargin = 20;
 
 /// The canvas, and the sizes that follow from it: in millimetres on the desktop, fixed on a phone.
 struct Metrics {

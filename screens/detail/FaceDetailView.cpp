@@ -26,6 +26,14 @@ Texture BlackSquare() {
     return {2, 2, std::vector(4, platform::Pixel{0, 0, 0, 255})};
 }
 
+void OnBackButton() {
+    AppController::Instance().ShowCatalog();
+}
+
+void OnRetryButton() {
+    AppController::Instance().ShowCamera();
+}
+
 } // namespace
 
 FaceDetailView::FaceDetailView(ui::Canvas& canvas, ui::Node& safeArea)
@@ -36,14 +44,14 @@ FaceDetailView::FaceDetailView(ui::Canvas& canvas, ui::Node& safeArea)
                  .TextSizeChanged = [this] { Redraw(); },
                  .PoseRowTapped = [this](std::size_t index) { OnPoseRowTapped(index); }}),
       _faceNotFound(MakeFaceNotFoundText(canvas)),
-      _actionBar(safeArea, {.Back = [] { AppController::Instance().ShowCatalog(); },
+      _actionBar(safeArea, {.Back = OnBackButton,
                             .Export = [this] { _exports.OnExportButton(); },
                             .MeasureSettings = [this] { OnMeasSettingsButton(); },
                             .ToggleLandmarks = [this] { OnLandmarkToggle(); },
                             .PhotoTools = [this] { _photoActions.OnPhotoToolsButton(); },
                             .Rotate = [this] { _photoActions.OnRotateButton(); },
                             .Delete = [this] { _photoActions.OnDeleteButton(); },
-                            .Retry = [] { AppController::Instance().ShowCamera(); }}),
+                            .Retry = OnRetryButton}),
       _transport(canvas, _item,
                  {.Redraw = [this] { Redraw(); },
                   .KeptRangeChanged = [this] { _chart.Invalidate(); },

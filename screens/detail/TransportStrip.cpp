@@ -19,7 +19,7 @@ IconButton MakeTransportButton(ui::Node& strip, const std::string& icon, const A
 
 /// Gives the slider its looks, and returns its handle.
 ui::Node& BuildSlider(ui::Slider& slider) {
-    constexpr float EndMargin = 20;
+    constexpr float EndMargin = DetailLayout::SliderEndMargin;
     constexpr Placement Track = Placement::Box(ui::MiddleLeft, ui::MiddleRight, {EndMargin, -6, EndMargin, -6});
     slider.Add<ui::Image>("Background", Track, ui::White.WithAlpha(0.25f));
     auto& fill = slider.Add("Fill Area", Track).Add<ui::Image>("Fill", Placement::Fill(), ui::Color{0.2f, 0.6f, 1});
@@ -44,11 +44,17 @@ TransportStrip::TransportStrip(ui::Node& canvas, const Actions& actions)
       _slider(_strip.Add<ui::Slider>("FrameSlider", {}, actions.Seek)), _handle(BuildSlider(_slider)),
       _chartToggle(MakeLabelledButton(_strip, "ChartToggle", {}, ButtonColor, "Chart", actions.ToggleChart)) {
     _cutLeft.Icon.SetScale({-1, 1});
+    _frameLabel.SetCatchesPointer(false);
+    _frameLabel.SetBestFitMinSize(DetailLayout::SmallestLabelSize);
+    _chartToggle.Label.SetBestFitMinSize(DetailLayout::SmallestLabelSize);
     _strip.SetActive(false);
 }
 
 void TransportStrip::PositionTransport(const ui::Rect& rect, const DetailLayout::Metrics& metrics) {
-    ApplyTransportSizes(DetailLayout::TransportLayout(metrics), metrics.RoomyLandscape());
+    const DetailLayout::TransportControls layout = DetailLayout::TransportLayout(metrics);
+    ApplyTransportSizes(layout, metrics.RoomyLandscape());
+    // Where the buttons leave no room for a track, the handle would only lie over them.
+    _slider.SetActive(layout.Slider.SizeIn(rect.Size()).X > 2 * DetailLayout::SliderEndMargin);
     _strip.Place(Placement::Exactly(rect));
 }
 
@@ -79,6 +85,10 @@ void TransportStrip::ApplyTransportSizes(const DetailLayout::TransportControls& 
 void TransportStrip::ShowPosition(const FaceClip& clip, int frameIndex) {
     _slider.SetRange(clip.CutStart, clip.CutEnd);
     _slider.SetValue(frameIndex);
+    UpdateFrameLabel(clip, frameIndex);
+}
+
+void TransportStrip::UpdateFrameLabel(const FaceClip& clip, int frameIndex) {
     _frameLabel.SetText(fmt::format("{} / {}", frameIndex - clip.CutStart + 1, clip.KeptCount()));
 }
 

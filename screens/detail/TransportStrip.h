@@ -38,6 +38,7 @@ public:
 
 private:
     void ApplyTransportSizes(const DetailLayout::TransportControls& layout, bool roomy);
+    void UpdateFrameLabel(const FaceClip& clip, int frameIndex);
 
     ui::Node& _strip;
     IconButton _previous;

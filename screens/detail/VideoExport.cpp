@@ -7,6 +7,8 @@
 #include "screens/detail/Annotation.h"
 #include "screens/shell/AppController.h"
 
+#include <algorithm>
+
 namespace quorvane::VideoExport {
 
 using platform::Task;
@@ -19,6 +21,11 @@ constexpr int FrameSize = 1024;
 
 enum class Outcome { Complete, NoEncoder, Canceled, Failed };
 
+/// As many bytes as fit; the rest of `dst` stays as it is.
+void CopyPixelBytes(std::span<const Rgba32> pixels, std::span<std::byte> dst) {
+    std::copy_n(std::as_bytes(pixels).begin(), std::min(pixels.size_bytes(), dst.size()), dst.begin());
+}
+
 /// A frame that cannot be drawn is left out, but a video of none at all is no video.
 Task<Outcome> AppendKeptFrames(const FaceClip& clip, MeasureSelection& selection, IVideoEncoder& encoder) {
     AppController& app = AppController::Instance();
@@ -27,11 +34,13 @@ Task<Outcome> AppendKeptFrames(const FaceClip& clip, MeasureSelection& selection
     co_await platform::NextFrame();
 
     const float startTime = platform::FrameLoop::Current().Now();
+    std::vector<std::byte> buffer(sizeof(Rgba32) * FrameSize * FrameSize);
     bool appendedAny = false;
     for (int index = clip.CutStart; index <= clip.CutEnd && !*canceled; ++index) {
         if (auto context =
                 BuildAnnotatedContext(clip.Source().GetAlignedCrop(index), clip.Frames()[index], selection)) {
-            if (!encoder.AppendFrame(std::as_bytes(context->Pixels())))
+            CopyPixelBytes(context->Pixels(), buffer);
+            if (!encoder.AppendFrame(buffer))
                 co_return Outcome::Failed;
             appendedAny = true;
         }

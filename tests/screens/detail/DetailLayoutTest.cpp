@@ -93,5 +93,26 @@ TEST(DetailLayout, TheControlsFollowTheScreenAsItTurns) {
     EXPECT_FALSE(app.IsShown("ChartToggle"));
 }
 
+TEST(DetailLayout, SmallControlsKeepTheirLabelsWholeAndStayApart) {
+    DetailDriver app(Desktop);
+    app.OpenClip(std::vector(1200, true));
+    app.Tap("FrameSlider", ui::Point{0.9f, 0.5f});
+    app.Resize(2560, 800);
+    for (const char* label : {"LandmarkToggle/Label", "FrameLabel", "ChartToggle/Label"})
+        EXPECT_TRUE(app.Get<ui::Text>(label).Fits()) << label;
+    EXPECT_LE(app.Get("TBtn_menu").CanvasRect().Right(), app.Get("ChartToggle").CanvasRect().X);
+}
+
+TEST(DetailLayout, VideoToolsCanBeReachedOnAStripTooShortForItsSlider) {
+    DetailDriver app(Phone);
+    app.Resize(1920, 1080);
+    app.OpenClip({true, true});
+    for (const float across : {0.1f, 0.5f, 0.9f}) {
+        app.Tap("TBtn_menu", {across, 0.5f});
+        ASSERT_TRUE(app.IsShown("CutPopup")) << across;
+        app.Tap("CutList/Cancel");
+    }
+}
+
 } // namespace
 } // namespace quorvane::test
