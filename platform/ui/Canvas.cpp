@@ -43,14 +43,15 @@ Rect Canvas::RootRect() const {
     return {0, 0, _width, _width * static_cast<float>(device.ScreenHeight) / static_cast<float>(device.ScreenWidth)};
 }
 
-bool Canvas::NeedsPaint() {
+std::optional<Rect> Canvas::ChangedArea() {
     EnsureArranged();
-    return _needsPaint;
+    return _needsPaint ? _rect : _changedArea;
 }
 
 void Canvas::Draw(QPainter& painter) {
     EnsureArranged();
     _needsPaint = false;
+    _changedArea.reset();
     painter.save();
     painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
     painter.scale(PixelsPerUnit(), PixelsPerUnit());

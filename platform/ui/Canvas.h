@@ -20,8 +20,8 @@ public:
     /// Physical pixels a canvas unit.
     [[nodiscard]] float PixelsPerUnit() const override;
 
-    /// Whether anything that is shown has changed since the last Draw.
-    [[nodiscard]] bool NeedsPaint();
+    /// The part of the canvas that holds everything that has changed since the last Draw, if anything has.
+    [[nodiscard]] std::optional<Rect> ChangedArea();
     /// The painter's units must be physical pixels.
     void Draw(QPainter& painter);
     /// What the screen shows.

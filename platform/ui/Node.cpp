@@ -106,6 +106,15 @@ void Node::Invalidate() {
     root._needsPaint |= IsShown();
 }
 
+void Node::InvalidateLooks(float margin) {
+    // A row's content decides its height, and with that the place of the others. One changed area is enough for a
+    // progress line, which is what this is for.
+    if (!IsShown() || (_parent && _parent->HasLayout()) || Root()._needsLayout || Root()._changedArea)
+        return Invalidate();
+    const Rect area = CanvasRect();
+    Root()._changedArea = {area.X - margin, area.Y - margin, area.Width + 2 * margin, area.Height + 2 * margin};
+}
+
 void Node::EnsureArranged() {
     Node& root = Root();
     const Rect rect = root.RootRect();

@@ -121,6 +121,8 @@ protected:
         return true;
     }
     void Invalidate();
+    /// In place of Invalidate, for a change that shows only within `margin` of this node's rectangle.
+    void InvalidateLooks(float margin);
     /// The rectangle of the last layout, from the parent's bottom-left corner.
     static Rect& ArrangedRect(Node& node) { return node._rect; }
 
@@ -162,6 +164,8 @@ private:
     // Only the root's are used.
     bool _needsLayout = true;
     bool _needsPaint = true;
+    /// The part of the canvas to paint when not all of it needs that.
+    std::optional<Rect> _changedArea;
 };
 
 } // namespace quorvane::ui

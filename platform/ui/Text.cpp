@@ -46,8 +46,13 @@ Text::Text(std::string text, const TextStyle& style) : _text(std::move(text)), _
 Text::~Text() = default;
 
 void Text::SetText(const std::string& text) {
-    if (Change(_text, text))
-        _lines = nullptr;
+    if (std::exchange(_text, text) == text)
+        return;
+    _lines = nullptr;
+    if (_style.Overflows)
+        Invalidate();
+    else
+        InvalidateLooks(static_cast<float>(_style.Size)); // The first line is drawn even where it does not fit.
 }
 
 void Text::SetFontSize(int size) {

@@ -46,8 +46,15 @@ void CanvasWidget::UpdateDevice() {
 
 void CanvasWidget::Present() {
     // At once, not when Qt gets round to it: the routines that wait for this frame go on in the next.
-    if (_canvas->NeedsPaint())
-        repaint();
+    if (const QRect changed = ChangedRect(); !changed.isEmpty())
+        repaint(changed);
+}
+
+QRect CanvasWidget::ChangedRect() const {
+    const Rect area = _canvas->ChangedArea().value_or(Rect{});
+    const double scale = _canvas->PixelsPerUnit() / devicePixelRatioF();
+    const QRectF changed(area.X * scale, height() - area.Top() * scale, area.Width * scale, area.Height * scale);
+    return changed.toAlignedRect() & rect();
 }
 
 void CanvasWidget::paintEvent(QPaintEvent* event) {
@@ -55,9 +62,9 @@ void CanvasWidget::paintEvent(QPaintEvent* event) {
     UpdateDevice();
     if (!_canvas)
         return;
-    // The canvas takes any paint for a whole one.
-    if (event->rect() != rect() && _canvas->NeedsPaint())
-        update();
+    // The canvas takes any paint to cover all of its changes.
+    if (const QRegion left = QRegion(ChangedRect()) - event->region(); !left.isEmpty())
+        update(left);
     QPainter painter(this);
     painter.scale(1 / devicePixelRatioF(), 1 / devicePixelRatioF());
     _canvas->Draw(painter);

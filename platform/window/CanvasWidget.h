@@ -26,6 +26,8 @@ protected:
 
 private:
     void Present();
+    /// Empty when nothing has changed.
+    [[nodiscard]] QRect ChangedRect() const;
     bool HandleInput(QEvent& event);
     void HandleTouch(const QTouchEvent& touch);
     [[nodiscard]] Point ToScreen(QPointF inWidget) const;

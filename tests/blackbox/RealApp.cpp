@@ -97,6 +97,8 @@ void RealApp::WaitForWindow() {
         // The canvas begins where the light menu bar ends.
         const auto isLight = [&] { return qGray(_display.Screen().pixel(_canvasOnScreen.topRight())) > 200; };
         WaitUntil("the menu bar", isLight);
+        // The server may be in the middle of drawing it, and answers once it has finished.
+        _display.Xdotool({"getmouselocation"});
         constexpr int MaxMenuBarHeight = 30;
         for (int row = 0; row < MaxMenuBarHeight && isLight(); ++row)
             _canvasOnScreen.adjust(0, 1, 0, 0);

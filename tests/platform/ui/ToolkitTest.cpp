@@ -202,19 +202,22 @@ TEST_F(ToolkitTest, DrawsATextureUprightReversedOrInPart) {
     }
 }
 
-TEST_F(ToolkitTest, NeedsPaintOnlyAfterAVisibleChange) {
+TEST_F(ToolkitTest, OnlyWhatVisiblyChangedNeedsPaint) {
     auto& shown = Root.Add<Image>("Shown", {}, Red);
     auto& hidden = Root.Add<Image>("Hidden", {}, Red);
     hidden.SetActive(false);
+    auto& text = Root.Add<Text>("Text", Placement::Exactly({100, 200, 300, 40}), "one", TextStyle{.Size = 10});
     EXPECT_EQ(ColorAt({1, 1}), QColor(Qt::red));
 
     shown.SetColor(Red);
     hidden.SetColor(White);
     Root.MouseMove({5, 5});
     Platform.Step();
-    EXPECT_FALSE(Root.NeedsPaint());
+    EXPECT_FALSE(Root.ChangedArea());
+    text.SetText("two");
+    EXPECT_EQ(Root.ChangedArea(), (Rect{90, 190, 320, 60}));
     shown.SetActive(false);
-    EXPECT_TRUE(Root.NeedsPaint());
+    EXPECT_EQ(Root.ChangedArea(), Root.CanvasRect());
 }
 
 TEST_F(ToolkitTest, EveryIconOfTheAppExists) {
