@@ -24,6 +24,8 @@ Home::Home() {
     Files::WriteText(Dir() / "xdg-open", "#!/bin/sh\necho \"$1\" >>\"$HOME/opened\"\n");
     fs::permissions(Dir() / "xdg-open", fs::perms::owner_all);
     Files::WriteText(Dir() / "opened", "");
+    // Qt's search for a desktop bus leaks inside that library.
+    Files::WriteText(Dir() / "known-leaks", "leak:libdbus-1\n");
     Files::CreateFolder(DataDir() / "catalog");
 }
 
@@ -33,6 +35,7 @@ QProcessEnvironment Home::Environment() const {
     environment.insert("XDG_RUNTIME_DIR", _dir.path());
     environment.insert("PATH", _dir.path() + ":/usr/bin:/bin");
     environment.insert("LC_ALL", "C.UTF-8");
+    environment.insert("LSAN_OPTIONS", "suppressions=" + _dir.filePath("known-leaks"));
     return environment;
 }
 
