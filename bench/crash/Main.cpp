@@ -10,7 +10,6 @@
 #include <chrono>
 #include <random>
 #include <set>
-#include <thread>
 
 namespace {
 
@@ -79,6 +78,25 @@ public:
     std::set<std::string> Lost;
 };
 
+/// Kills the program at `moment` of the work, or as soon as the work ends, which then corrects its length. Answers
+/// whether the work was interrupted.
+bool RunUntilKilled(const VirtualDisplay& display, const Home& home, Work& work, Clock::duration moment,
+                    Ledger& ledger) {
+    const auto before = LastCompletion(home);
+    const auto isComplete = [&] { return LastCompletion(home) > before; };
+    RealApp app(display, home, work.Arguments);
+    app.WaitForWindow();
+    work.Begin(app);
+    const auto start = Clock::now();
+    app.WaitUntil("the moment", [&] { return Clock::now() - start >= moment || isComplete(); });
+    const bool interrupted = !isComplete();
+    if (!interrupted)
+        work.Length = Clock::now() - start;
+    app.Kill();
+    ledger.Audit(home);
+    return interrupted;
+}
+
 } // namespace
 
 int main(int argc, char** argv) try {
@@ -92,34 +110,17 @@ int main(int argc, char** argv) try {
                             {{}, BeginRecalculation},
                             {{WriteSwayingVideo(home.Dir() / "clip.mp4", 640, 480, 12).c_str()}, nothing}};
     Ledger ledger;
-    const auto run = [&](const Work& work, const auto& untilKilled) {
-        RealApp app(display, home, work.Arguments);
-        const auto before = LastCompletion(home);
-        app.WaitForWindow();
-        work.Begin(app);
-        untilKilled(app, [&] { return LastCompletion(home) > before; });
-        app.Kill();
-        ledger.Audit(home);
-    };
+    for (Work& work : works)
+        RunUntilKilled(display, home, work, Clock::duration::max(), ledger);
 
-    for (Work& work : works) {
-        run(work, [&](RealApp& app, const auto& isComplete) {
-            const auto start = Clock::now();
-            app.WaitUntil("the work", isComplete);
-            work.Length = Clock::now() - start;
-        });
-    }
-
-    // The writing comes last, so the moments lie around the end.
+    // The writing comes last, so the moments lie towards the end.
     std::mt19937 random(Seed);
-    std::uniform_real_distribution share(0.4, 1.15);
+    std::uniform_real_distribution share(0.5, 1.0);
     int interrupted = 0;
     for (int kill = 0; kill < Kills; ++kill) {
-        const Work& work = works[kill % works.size()];
-        run(work, [&](RealApp&, const auto& isComplete) {
-            std::this_thread::sleep_for(work.Length * share(random));
-            interrupted += isComplete() ? 0 : 1;
-        });
+        Work& work = works[kill % works.size()];
+        const auto moment = std::chrono::duration_cast<Clock::duration>(work.Length * share(random));
+        interrupted += RunUntilKilled(display, home, work, moment, ledger) ? 1 : 0;
     }
 
     fmt::print("kills {}\nentries_lost {}\nkills_before_the_work_ended {}\nentries_stored {}\n", Kills,

@@ -119,7 +119,8 @@ std::unique_ptr<Network> Network::Load(std::string_view name, std::vector<Input>
             return nullptr;
         Ort::Session model = Open(file);
         inputs = Checked(std::move(inputs), model);
-        return std::unique_ptr<Network>(new Network(std::make_unique<Session>(std::move(model), std::move(inputs))));
+        return std::unique_ptr<Network>(
+            new Network(std::make_unique<Session>(Session{std::move(model), std::move(inputs)})));
     } catch (const std::exception& error) {
         Log::Error(fmt::format("[Network] Cannot use {}: {}", file.string(), error.what()));
         return nullptr;

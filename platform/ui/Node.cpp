@@ -26,8 +26,8 @@ Node::~Node() {
         child->_parent = nullptr;
 }
 
-void Node::Adopt(const std::shared_ptr<Node>& child, std::string name, const Placement& placement) {
-    child->_name = std::move(name);
+void Node::Adopt(const std::shared_ptr<Node>& child, std::string_view name, const Placement& placement) {
+    child->_name = name;
     child->_placement = placement;
     child->_parent = this;
     _children.push_back(child);

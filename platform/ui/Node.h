@@ -47,9 +47,9 @@ public:
 
     /// Makes a child in front of the others; `args` go to its constructor. In a list or grid the placement is unused.
     template <class T = Node, class... Args>
-    T& Add(std::string name, const Placement& placement = {}, Args&&... args) {
+    T& Add(std::string_view name, const Placement& placement = {}, Args&&... args) {
         auto child = std::make_shared<T>(std::forward<Args>(args)...);
-        Adopt(child, std::move(name), placement);
+        Adopt(child, name, placement);
         return *child;
     }
     /// Safe inside a child's own tap handler.
@@ -129,7 +129,7 @@ protected:
 private:
     friend class Canvas;
 
-    void Adopt(const std::shared_ptr<Node>& child, std::string name, const Placement& placement);
+    void Adopt(const std::shared_ptr<Node>& child, std::string_view name, const Placement& placement);
     Node& Root();
     /// For the root: its own rectangle, and screen pixels a unit.
     [[nodiscard]] virtual Rect RootRect() const { return _placement.RectIn({}); }

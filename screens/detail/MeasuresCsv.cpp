@@ -1,26 +1,25 @@
 #include "screens/detail/MeasuresCsv.h"
 
+#include "core/lateral/LateralChartRenderer.h"
 #include "core/render/NumberFormat.h"
 #include "host/series/MeasureSeries.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 
 namespace quorvane {
 
 namespace {
 
-constexpr std::array LateralLandmarkNames{"Soft Tissue Glabella", "Soft Tissue Nasion", "Nasal Tip",
-                                          "Subnasal Point",       "Mento Labial Point", "Soft Tissue Pogonion"};
+constexpr const auto& LateralLandmarkNames = LateralChartRenderer::LandmarkNames;
 
-std::string LateralRow(Vec2 point, const char* name) {
+std::string LateralRow(Vec2 point, std::string_view name) {
     return fmt::format("{},{},{}\n", NumberFormat::TrimmedInvariant(point.Y, 4),
                        NumberFormat::TrimmedInvariant(point.X, 4), name);
 }
 
-const char* NameAt(Vec2 point, std::span<const Vec2> landmarks) {
+std::string_view NameAt(Vec2 point, std::span<const Vec2> landmarks) {
     const auto found = std::ranges::find_if(landmarks, [&](Vec2 at) { return at.X == point.X && at.Y == point.Y; });
     return found != landmarks.end() ? LateralLandmarkNames[found - landmarks.begin()] : "";
 }
