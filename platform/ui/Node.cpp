@@ -3,14 +3,18 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <ranges>
 
 namespace quorvane::ui {
 
 namespace {
 
-auto ActiveOf(const std::vector<std::shared_ptr<Node>>& nodes) {
-    return nodes | std::views::filter([](const auto& node) { return node->IsActive(); });
+std::vector<Node*> ActiveOf(const std::vector<std::shared_ptr<Node>>& nodes) {
+    std::vector<Node*> active;
+    for (const auto& node : nodes) {
+        if (node->IsActive())
+            active.push_back(node.get());
+    }
+    return active;
 }
 
 /// The length of `count` things in a row, with gaps between them.
@@ -128,16 +132,16 @@ float Node::ContentWidth() {
     if (!list)
         return 0;
     float widest = 0;
-    for (const auto& child : ActiveOf(_children))
+    for (Node* child : ActiveOf(_children))
         widest = std::max(widest, child->ContentWidth());
     return list->Padding.Left + widest + list->Padding.Right;
 }
 
 float Node::ContentHeight(float width) {
-    const std::ptrdiff_t count = std::ranges::distance(ActiveOf(_children));
+    const std::ptrdiff_t count = std::ssize(ActiveOf(_children));
     if (const auto* list = std::get_if<ListLayout>(&_layout)) {
         float rows = 0;
-        for (const auto& child : ActiveOf(_children))
+        for (Node* child : ActiveOf(_children))
             rows += child->PreferredHeight(width - list->Padding.Left - list->Padding.Right);
         return list->Padding.Top + Stacked(rows, count, list->Spacing) + list->Padding.Bottom;
     }
@@ -178,7 +182,7 @@ void Node::ArrangePlaced(Node& child) const {
 void Node::ArrangeList(const ListLayout& list) {
     const float width = _rect.Width - list.Padding.Left - list.Padding.Right;
     float top = _rect.Height - list.Padding.Top;
-    for (const auto& child : ActiveOf(_children)) {
+    for (Node* child : ActiveOf(_children)) {
         const float height = child->PreferredHeight(width);
         child->Arrange({list.Padding.Left, top - height, width, height});
         top -= height + list.Spacing;
@@ -189,7 +193,7 @@ void Node::ArrangeGrid(const GridLayout& grid) {
     const float pitch = grid.CellSize + grid.Spacing;
     const Point first{grid.Padding.Left, _rect.Height - grid.Padding.Top - grid.CellSize};
     int index = 0;
-    for (const auto& child : ActiveOf(_children)) {
+    for (Node* child : ActiveOf(_children)) {
         const auto [row, column] = std::div(index++, grid.Columns);
         child->Arrange({first.X + static_cast<float>(column) * pitch, first.Y - static_cast<float>(row) * pitch,
                         grid.CellSize, grid.CellSize});
@@ -241,8 +245,8 @@ bool Node::ContainsScreenPoint(Point screen) {
 Node* Node::HitTest(Point screen) {
     if (!_active || (_clipsChildren && !ContainsScreenPoint(screen)))
         return nullptr;
-    for (auto child = _children.rbegin(); child != _children.rend(); ++child) {
-        if (Node* hit = (*child)->HitTest(screen))
+    for (size_t index = _children.size(); index-- > 0;) {
+        if (Node* hit = _children[index]->HitTest(screen))
             return hit;
     }
     return _catchesPointer && ContainsScreenPoint(screen) ? this : nullptr;
