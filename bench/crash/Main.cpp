@@ -23,9 +23,10 @@ constexpr unsigned Seed = 98;
 
 /// Work that ends by writing to the catalog.
 struct Work {
-    QStringList Arguments;
-    /// Returns when the work has just begun.
-    std::function<void(RealApp&)> Begin;
+    /// Imported at start-up.
+    fs::path File;
+    /// The work is not that import, but the re-analysis of its photo.
+    bool Recalculate = false;
     Clock::duration Length{};
 };
 
@@ -43,11 +44,6 @@ fs::file_time_type LastCompletion(const Home& home) {
 void BeginRecalculation(RealApp& app) {
     constexpr int PhotoToolsButton = 5;
     constexpr float PhotoToolsCardHeight = 460;
-    const auto& entries = FaceCatalog::Instance().Entries();
-    const auto photo = std::ranges::find_if(entries, [](const auto& entry) { return !entry->IsVideo(); });
-    app.WaitForCatalog();
-    app.Click(app.Cell(static_cast<int>(photo - entries.begin())));
-    app.WaitForDetail(false);
     app.Click(app.ActionButton(PhotoToolsButton, false).Centre());
     app.Click(app.PopupRow(PhotoToolsCardHeight, 0));
 }
@@ -82,11 +78,15 @@ public:
 /// whether the work was interrupted.
 bool RunUntilKilled(const VirtualDisplay& display, const Home& home, Work& work, Clock::duration moment,
                     Ledger& ledger) {
-    const auto before = LastCompletion(home);
+    auto before = LastCompletion(home);
     const auto isComplete = [&] { return LastCompletion(home) > before; };
-    RealApp app(display, home, work.Arguments);
+    RealApp app(display, home, {work.File.c_str()});
     app.WaitForWindow();
-    work.Begin(app);
+    if (work.Recalculate) {
+        app.WaitForDetail(false);
+        before = LastCompletion(home);
+        BeginRecalculation(app);
+    }
     const auto start = Clock::now();
     app.WaitUntil("the moment", [&] { return Clock::now() - start >= moment || isComplete(); });
     const bool interrupted = !isComplete();
@@ -105,10 +105,8 @@ int main(int argc, char** argv) try {
     const Home home;
     platform::Device::Current().DataDir = home.DataDir();
 
-    const auto nothing = [](RealApp&) {};
-    std::vector<Work> works{{{WriteHeadShotJpeg(home.Dir() / "photo.jpg", 3000, 4000).c_str()}, nothing},
-                            {{}, BeginRecalculation},
-                            {{WriteSwayingVideo(home.Dir() / "clip.mp4", 640, 480, 12).c_str()}, nothing}};
+    const fs::path photo = WriteHeadShotJpeg(home.Dir() / "photo.jpg", 3000, 4000);
+    std::vector<Work> works{{photo}, {photo, true}, {WriteSwayingVideo(home.Dir() / "clip.mp4", 640, 480, 12)}};
     Ledger ledger;
     for (Work& work : works)
         RunUntilKilled(display, home, work, Clock::duration::max(), ledger);
