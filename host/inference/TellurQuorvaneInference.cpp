@@ -2,6 +2,7 @@
 
 #include "host/inference/SpigaConstants.h"
 #include "platform/loop/FrameLoop.h"
+#include "platform/system/Ascii.h"
 #include "platform/system/Device.h"
 #include "platform/system/Log.h"
 
@@ -24,11 +25,7 @@ constexpr std::string_view UnreliableGpuWords[] = {
     "basic render", "warp",   "software",   "emulator", "translator", "gfxstream", "swiftshader"};
 
 bool IsUnreliableComputeGpu() {
-    std::string name = Device::Current().GraphicsDeviceName;
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z')
-            c += 'a' - 'A';
-    }
+    const std::string name = AsciiLowerCase(Device::Current().GraphicsDeviceName);
     const auto isInName = [&](std::string_view word) { return name.find(word) != std::string::npos; };
     return name.empty() || std::ranges::any_of(UnreliableGpuWords, isInName);
 }

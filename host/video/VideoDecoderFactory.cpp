@@ -1,6 +1,7 @@
 #include "host/video/VideoDecoderFactory.h"
 
 #include "host/video/NativeVideoDecoderAndroid.h"
+#include "platform/system/Ascii.h"
 #include "platform/system/Device.h"
 #include "platform/system/Log.h"
 #include "platform/video/VideoReader.h"
@@ -48,11 +49,7 @@ std::unique_ptr<IVideoDecoder> Open(const std::filesystem::path& path) {
 }
 
 bool IsVideoPath(const std::filesystem::path& path) {
-    std::string name = path.filename();
-    for (char& letter : name) {
-        if (letter >= 'A' && letter <= 'Z')
-            letter += 'a' - 'A';
-    }
+    const std::string name = AsciiLowerCase(path.filename());
     return name.ends_with(".mp4") || name.ends_with(".mov") || name.ends_with(".m4v");
 }
 

@@ -5,15 +5,13 @@
 #include "platform/files/Files.h"
 #include "platform/files/Gallery.h"
 #include "platform/image/ImageCodec.h"
+#include "platform/system/Ascii.h"
 #include "platform/system/Device.h"
 #include "platform/system/SystemServices.h"
 #include "screens/detail/MeasuresCsv.h"
 #include "screens/detail/VideoExport.h"
 
 #include <fmt/chrono.h>
-
-#include <algorithm>
-#include <cctype>
 
 namespace quorvane {
 
@@ -31,12 +29,6 @@ constexpr int JpegQuality = 75;
 std::filesystem::path DesktopVideoExportDir() {
     const Device& device = Device::Current();
     return device.VideosDir.empty() ? device.DataDir / "export" : device.VideosDir;
-}
-
-std::string LowerCaseExtension(const std::filesystem::path& path) {
-    std::string extension = path.extension().string();
-    std::ranges::transform(extension, extension.begin(), [](unsigned char letter) { return std::tolower(letter); });
-    return extension;
 }
 
 } // namespace
@@ -123,7 +115,7 @@ void Exports::SaveToPath(const std::filesystem::path& path) {
 }
 
 void Exports::SaveByExtension(const std::filesystem::path& path) {
-    const std::string extension = LowerCaseExtension(path);
+    const std::string extension = platform::AsciiLowerCase(path.extension());
     if (extension == ".csv") {
         Files::WriteText(path, BuildMeasuresCsv(_shown.Item, _shown.Selection));
     } else if (extension == ".mp4") {
