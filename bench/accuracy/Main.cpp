@@ -5,10 +5,22 @@
 
 #include <fmt/format.h>
 
+#include <map>
+#include <set>
+
 int main(int argc, char** argv) try {
     using namespace quorvane;
-    if (argc != 2 || !std::filesystem::is_directory(argv[1]))
-        throw std::runtime_error("name one folder of faces, laid out as bench/README.md describes");
+    using Group = std::vector<bench::Figure> (*)(const std::filesystem::path&);
+    const std::map<std::string, Group> groups{
+        {"front", bench::FrontalFigures}, {"repeat", bench::RepeatFigures}, {"profile", bench::ProfileFigures}};
+    if (argc < 2 || !std::filesystem::is_directory(argv[1]))
+        throw std::runtime_error("name one folder of faces, laid out as bench/README.md describes, and optionally "
+                                 "some of the groups front, repeat and profile");
+    std::set<std::string> chosen(argv + 2, argv + argc);
+    for (const std::string& name : chosen) {
+        if (!groups.contains(name))
+            throw std::runtime_error("there is no group of figures named " + name);
+    }
 
     TellurQuorvaneInference inference;
     inference.Load();
@@ -16,9 +28,12 @@ int main(int argc, char** argv) try {
         throw std::runtime_error("the networks did not load");
     FacePipeline::Initialize(&inference);
 
-    for (const auto measure : {bench::FrontalFigures, bench::ProfileFigures}) {
-        for (const auto& [name, value] : measure(argv[1]))
-            fmt::print("{} {:.3f}\n", name, value);
+    for (const std::string name : {"front", "repeat", "profile"}) {
+        if (!chosen.empty() && !chosen.contains(name))
+            continue;
+        for (const auto& [figure, value] : groups.at(name)(argv[1]))
+            fmt::print("{} {:.3f}\n", figure, value);
+        std::fflush(stdout);
     }
     return 0;
 } catch (const std::exception& error) {

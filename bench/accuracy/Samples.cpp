@@ -53,10 +53,10 @@ Vec2 PointOf(const std::vector<std::string>& row) {
     return {std::stof(row.at(row.size() - 2)), std::stof(row.back())};
 }
 
-std::optional<FacePipelineResult> Analyze(const FaceImage& photo, FacePose pose, bool mirrored) {
+std::optional<FacePipelineResult> Analyze(const FaceImage& photo, FacePose pose, bool mirrored, bool crop) {
     // The pipeline detects without a rotation on the copy that it mirrors itself.
     const int rotation = photo.Width() > photo.Height() && !mirrored ? FacePipeline::SuggestRotation(photo) : 0;
-    return FacePipeline::Run(photo, rotation, mirrored, pose, QuorvaneConstants::DefaultTiltThreshold, false);
+    return FacePipeline::Run(photo, rotation, mirrored, pose, QuorvaneConstants::DefaultTiltThreshold, crop);
 }
 
 } // namespace quorvane::bench

@@ -19,8 +19,8 @@ std::vector<std::vector<std::string>> ReadTable(const std::filesystem::path& fil
 /// The point in a row's last two cells.
 Vec2 PointOf(const std::vector<std::string>& row);
 
-/// Analyses a photo as an import does, except that a frontal face is not cropped.
+/// Analyses a photo as an import does, except that a frontal face is cropped only when asked.
 std::optional<FacePipelineResult> Analyze(const FaceImage& photo, FacePose pose = FacePose::Detect,
-                                          bool mirrored = false);
+                                          bool mirrored = false, bool crop = false);
 
 } // namespace quorvane::bench
