@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/image/FaceImage.h"
+#include "core/image/Vec2.h"
 
 #include <array>
 #include <vector>
@@ -11,5 +12,13 @@ namespace quorvane {
 /// The red, green and blue planes in turn, each with its top row first; a value is (byte / 255 - mean) / deviation.
 std::vector<float> ToPlanarTensor(const FaceImage& image, const std::array<float, 3>& mean = {0, 0, 0},
                                   const std::array<float, 3>& deviation = {1, 1, 1});
+
+/// The planes, as ToPlanarTensor lays them out with values byte / 255, of a `side` x `side` window onto `photo` that
+/// puts buffer pixel (x, y) at window pixel `scale` * (x, y) + `offset`, in the same row order.
+///
+/// Each window pixel is the mean of the photo over its footprint, at least one photo pixel wide, so a shrunken window
+/// does not alias and a magnified one is interpolated linearly; the photo is transparent black outside. A window and
+/// the one of a mirrored photo with the mirrored offset are mirror images of each other.
+std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 offset, int side);
 
 } // namespace quorvane

@@ -7,6 +7,7 @@
 #include "core/image/Vec2.h"
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace quorvane {
@@ -17,6 +18,15 @@ public:
     /// The side of the window that the network sees, in lengths of the box's longer side.
     static constexpr float SpigaTargetDist = 1.6f;
     static constexpr int SpigaCropSize = 256;
+    /// The most times the network runs on one face: once on the box's window, then on windows placed from its answer.
+    static constexpr int MaxPasses = 3;
+    /// A window that would move its content by less than this many window pixels is not cut again.
+    static constexpr float StillWindowPixels = 0.05f;
+    /// The answer of the last pass is taken when it would move the window by less than this; otherwise, the network
+    /// not having settled, the answer on the box's window is.
+    static constexpr float SettledWindowPixels = 1;
+    /// Faces turned further than this, in degrees of yaw, keep the box's window.
+    static constexpr float FrontalYawDeg = 20;
 
     struct Detection {
         /// 98 finite points in top-left pixels of the photo.
@@ -31,10 +41,17 @@ public:
     bool IsReady() const { return _runner && _runner->IsReady(); }
 
     /// `bbox` is in buffer pixels, as BlazeFaceDetector reports it. Answers nothing unless the network yields all
-    /// landmarks and all of them are finite.
+    /// landmarks and all of them are finite. The window is averaged over each of its pixels' footprints in the photo;
+    /// for a face seen from the front it is then placed again from the landmarks until it stays where it is.
     [[nodiscard]] std::optional<Detection> Detect(const FaceImage& photo, ImageUtils::Rect bbox) const;
 
+    /// Whether a head pose is turned little enough to place the window from the landmarks.
+    static bool IsFrontal(std::span<const float> headPose);
+
 private:
+    /// The network on the window that puts buffer pixel p at `scale` * p + `offset`.
+    [[nodiscard]] std::optional<Detection> RunOn(const FaceImage& photo, float scale, Vec2 offset) const;
+
     IQuorvaneInference* _runner;
 };
 

@@ -1,6 +1,7 @@
 // What the face and landmark detectors feed their networks, and how they read the answers.
 #include "core/detect/BlazeFaceDetector.h"
 #include "core/detect/GreedyNms.h"
+#include "core/detect/ImageTensor.h"
 #include "core/detect/SpigaLandmarkDetector.h"
 #include "tests/core/CoreTest.h"
 
@@ -145,6 +146,112 @@ TEST_F(Spiga, SeesTheWindowTopDownAndAnswersInPhotoPixels) {
     const auto face = SpigaLandmarkDetector(&Inference).Detect(photo, {20, 40, 100, 160}).value();
     EXPECT_EQ(face.Landmarks, std::vector<Vec2>(98, {70, 180}));
     EXPECT_THAT(face.HeadPose, ElementsAre(1, 2, 3));
+}
+
+TEST(AreaWindow, AveragesEachFootprintAndMirrorsWithThePhoto) {
+    // Columns alternately black and white: sampled at every other pixel they would read all black or all white.
+    FaceImage stripes = FaceImage::Filled(40, 30, Black);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 1; x < 40; x += 2)
+            stripes.Row(y)[x] = White;
+    const Tensor halved = AreaWindowTensor(stripes, 0.5f, {0, 0}, 16);
+    EXPECT_FLOAT_EQ(halved[5 * 16 + 5], 0.5f) << "half a black column, a white one and half a black one";
+    EXPECT_EQ(halved[0], 0.0625f) << "three quarters of the footprint lie outside the photo, which is black there";
+
+    // Magnified, it interpolates: a quarter of the way from a black column to a white one.
+    const Tensor magnified = AreaWindowTensor(stripes, 2, {-0.5f, 0}, 8);
+    EXPECT_FLOAT_EQ(magnified[7 * 8], 0.25f);
+
+    FaceImage photo = FaceImage::Uninitialized(57, 41);
+    for (std::size_t i = 0; i < photo.Pixels().size(); ++i)
+        photo.Pixels()[i] = Rgba32(i * 7 % 256, i * 13 % 256, i * 29 % 256, 255);
+    FaceImage mirrored = photo.Clone();
+    ImageUtils::FlipHorizontal(mirrored);
+    constexpr float scale = 0.37f;
+    constexpr int side = 24;
+    const Vec2 offset(-3.3f, 2.1f);
+    // The mirrored window puts the photo's right edge where the plain one puts its left edge.
+    const Tensor plain = AreaWindowTensor(photo, scale, offset, side);
+    const Tensor flipped = AreaWindowTensor(mirrored, scale, {side - 1 - scale * 56 - offset.X, offset.Y}, side);
+    for (int i = 0; i < 3 * side * side; ++i) {
+        const int row = i / side, column = i % side;
+        ASSERT_NEAR(plain[i], flipped[row * side + side - 1 - column], 1e-5) << row << ", " << column;
+    }
+}
+
+/// A photo with a red and a blue spot, and a network that finds them wherever they lie in its window and places the
+/// landmarks between them. Like a real network, it is drawn a little towards the middle of its window.
+class SpigaOnSpots : public CoreTest {
+protected:
+    SpigaOnSpots() {
+        Photo = FaceImage::Filled(600, 500, Black);
+        for (int y = 0; y < 500; ++y) {
+            for (int x = 0; x < 600; ++x) {
+                const Vec2 at(x, 499 - y);
+                if (Vec2::Distance(at, RedSpot) < 9)
+                    Photo.Row(y)[x] = Red;
+                else if (Vec2::Distance(at, BlueSpot) < 9)
+                    Photo.Row(y)[x] = {0, 0, 255, 255};
+            }
+        }
+        Inference.Spiga = [](const Tensor& tensor) {
+            const auto centroid = [&](int channel) {
+                Vec2 sum{};
+                float weight = 0;
+                for (int i = 0; i < 256 * 256; ++i) {
+                    sum = sum + Vec2(i % 256, i / 256) * tensor[channel * 65536 + i];
+                    weight += tensor[channel * 65536 + i];
+                }
+                return sum / weight;
+            };
+            const Vec2 red = centroid(0), blue = centroid(2);
+            const Vec2 pull = (Vec2(127.5f, 127.5f) - (red + blue) / 2) * 0.05f;
+            IQuorvaneInference::SpigaOutput output{.HeadPose = {0, 0, 0}};
+            for (int k = 0; k < 98; ++k) {
+                const Vec2 point =
+                    red + (blue - red) * (k / 97.0f) + Vec2(0, (k % 7) * 0.03f * Vec2::Distance(blue, red));
+                output.Landmarks.push_back((point.X + pull.X) / 256);
+                output.Landmarks.push_back((point.Y + pull.Y) / 256);
+            }
+            return output;
+        };
+    }
+
+    /// Where the network's answer lies in the photo, in top-left pixels.
+    static Vec2 Expected(int k) {
+        return RedSpot + (BlueSpot - RedSpot) * (k / 97.0f) +
+               Vec2(0, (k % 7) * 0.03f * Vec2::Distance(BlueSpot, RedSpot));
+    }
+
+    static constexpr Vec2 RedSpot{250.3f, 240.6f}, BlueSpot{350.3f, 240.6f};
+    FaceImage Photo;
+};
+
+TEST_F(SpigaOnSpots, PlacesTheWindowOnTheAnswerUntilTheBoxNoLongerMatters) {
+    std::vector<std::vector<Vec2>> answers;
+    for (const Rect box : {Rect{230, 210, 130, 130}, Rect{250, 230, 110, 118}, Rect{210, 200, 150, 150}}) {
+        Inference.SpigaCalls = 0;
+        answers.push_back(SpigaLandmarkDetector(&Inference).Detect(Photo, box).value().Landmarks);
+        EXPECT_LE(Inference.SpigaCalls, SpigaLandmarkDetector::MaxPasses);
+        EXPECT_GT(Inference.SpigaCalls, 1) << "the box's window does not match the face";
+    }
+    for (const auto& answer : answers) {
+        for (int k : {0, 40, 97}) {
+            EXPECT_NEAR(Vec2::Distance(answer[k], answers[0][k]), 0, 0.01) << k;
+            EXPECT_NEAR(Vec2::Distance(answer[k], Expected(k)), 0, 1) << k << ": the pull where the window settles";
+        }
+    }
+}
+
+TEST_F(SpigaOnSpots, AFaceTurnedAsideKeepsTheBoxsWindow) {
+    const auto frontal = Inference.Spiga;
+    Inference.Spiga = [&](const Tensor& tensor) {
+        auto output = frontal(tensor);
+        output->HeadPose = {-60, 0, 0};
+        return output;
+    };
+    EXPECT_TRUE(SpigaLandmarkDetector(&Inference).Detect(Photo, {230, 210, 130, 130}));
+    EXPECT_EQ(Inference.SpigaCalls, 1);
 }
 
 TEST_F(Spiga, ShortOrNonFiniteAnswersMeanNoLandmarks) {

@@ -71,11 +71,12 @@ public:
     }
 
     static SpigaOutput LandmarkOutput(const SyntheticFace::Face& face) {
-        // The detector measures y from the window's last row, which lies 3 photo pixels short of its edge.
+        // Each window pixel averages four by four photo pixels, and stands for the middle of them: 1.5 photo pixels
+        // beyond the centre of the first.
         SpigaOutput output{.HeadPose = face.HeadPose};
         for (const Vec2 point : face.Landmarks) {
-            output.Landmarks.push_back(point.X / SyntheticFace::Size);
-            output.Landmarks.push_back((point.Y - 3) / SyntheticFace::Size);
+            output.Landmarks.push_back((point.X - 1.5f) / SyntheticFace::Size);
+            output.Landmarks.push_back((point.Y - 1.5f) / SyntheticFace::Size);
         }
         return output;
     }

@@ -73,7 +73,7 @@ TEST_F(VideoAnalyzerTest, TakesOneFrameAStepAndStopsWhenCancelled) {
     }
     ExpectEmpty(analysis.Result(), Outcome::Canceled);
     EXPECT_THAT(_progress, ElementsAre(Pair(1, 10), Pair(2, 10), Pair(3, 10), Pair(4, 10)));
-    EXPECT_EQ(_networks.SpigaCalls, 4);
+    EXPECT_EQ(_networks.BlazeFaceCalls, 4) << "one detection a frame";
 }
 
 TEST_F(VideoAnalyzerTest, TellsNoFacesFromNoVideo) {
