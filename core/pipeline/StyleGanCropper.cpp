@@ -51,6 +51,15 @@ float TiltDegrees(float directionRad) {
 } // namespace
 
 std::vector<Vec2> Placement::CropFromPhoto(std::span<const Vec2> points) const {
+    std::vector<Vec2> moved;
+    moved.reserve(points.size());
+    for (const Vec2 point : points)
+        moved.emplace_back(point.X * Scale - static_cast<float>(Origin.X),
+                           point.Y * Scale - static_cast<float>(Origin.Y));
+    return moved;
+}
+
+std::vector<Vec2> Placement::WholeCropFromPhoto(std::span<const Vec2> points) const {
     return ImageUtils::ScaleCropPoints(points, Origin, Scale);
 }
 

@@ -28,14 +28,17 @@ struct Placement {
     /// The crop's top-left corner in the scaled photo.
     Vec2i Origin;
 
-    /// Moves points of the photo onto whole pixels of the crop.
+    /// Moves points of the photo into the crop, keeping their fractions of a pixel: a measure taken from them moves
+    /// smoothly with the face, not in steps of a crop pixel.
     std::vector<Vec2> CropFromPhoto(std::span<const Vec2> points) const;
+    /// The same points truncated to whole pixels, as crops were placed before fractions were kept.
+    std::vector<Vec2> WholeCropFromPhoto(std::span<const Vec2> points) const;
 };
 
 struct Result {
     /// 1024 x 1024, white where the photo does not reach.
     FaceImage Image;
-    /// In whole top-left pixels of Image.
+    /// In top-left pixels of Image.
     std::vector<Vec2> Landmarks;
     /// Present when the photo was levelled.
     std::optional<float> RotationRad;

@@ -16,6 +16,7 @@ static_assert(std::endian::native == std::endian::little, "fields are copied as 
 
 constexpr std::array<std::uint8_t, 4> Magic{'Q', 'R', 'N', 'V'};
 constexpr int FirstVersionWithSourceFrame = 2;
+constexpr int FirstVersionWithFractionalCrops = 3;
 constexpr size_t FieldBytes = 4;
 
 struct Header {
@@ -102,7 +103,9 @@ Contents Deserialize(std::span<const std::uint8_t> bytes) {
     const auto header = Take<Header>(rest);
     CheckCounts(header, rest.size());
 
-    Contents contents{.Frames = std::vector<VideoFrameData>(header.RecordCount), .Fps = header.Fps};
+    Contents contents{.Frames = std::vector<VideoFrameData>(header.RecordCount),
+                      .Fps = header.Fps,
+                      .CropsKeepFractions = header.FileVersion >= FirstVersionWithFractionalCrops};
     for (int index = 0; index < header.RecordCount; ++index) {
         VideoFrameData& frame = contents.Frames[index];
         frame.SourceFrame = header.HasSourceFrames() ? Take<std::int32_t>(rest) : index;

@@ -13,11 +13,15 @@
 ///     record:  source frame (since version 2), millimetres per source pixel, P degrees, L pairs of x and y
 namespace quorvane::FrameStore {
 
-inline constexpr int Version = 2;
+/// Version 3 has the records of version 2. It tells that their frames' aligned crops hold the landmarks with their
+/// fractions of a pixel, whereas those of earlier files were shown, and so must still be shown, on whole pixels.
+inline constexpr int Version = 3;
 
 struct Contents {
     std::vector<VideoFrameData> Frames;
     float Fps = 0;
+    /// Whether the landmarks keep their fractions in the aligned crops.
+    bool CropsKeepFractions = true;
 };
 
 /// The first frame sets L and P. Other head poses are cut or padded with zeros to fit; a frame with fewer landmarks is

@@ -23,8 +23,8 @@ float PupilDistance(std::span<const Vec2> landmarks) {
 }
 
 /// The frame file speaks of source-frame pixels, a record of the pixels of the aligned crop.
-FrameRecord InCropPixels(const VideoFrameData& frame, int frameWidth) {
-    std::vector<Vec2> landmarks = StyleGanCrop::TransformPoints(frame.RawLandmarks, frame.Yaw(), frameWidth);
+FrameRecord InCropPixels(const VideoFrameData& frame, int frameWidth, StyleGanCrop::CropPoints points) {
+    std::vector<Vec2> landmarks = StyleGanCrop::TransformPoints(frame.RawLandmarks, frame.Yaw(), frameWidth, points);
     const float sourceDistance = PupilDistance(frame.RawLandmarks);
     const float cropDistance = PupilDistance(landmarks);
     const float pix2mm =
@@ -38,8 +38,10 @@ std::unique_ptr<FaceClip> MakeClip(const std::shared_ptr<CatalogEntry>& entry, F
     std::vector<int> sourceFrames;
     std::vector<std::vector<Vec2>> rawLandmarks;
     std::vector<float> yaw;
+    const auto points =
+        stored.CropsKeepFractions ? StyleGanCrop::CropPoints::KeepFractions : StyleGanCrop::CropPoints::WholePixels;
     for (VideoFrameData& frame : stored.Frames) {
-        records.push_back(InCropPixels(frame, decoder->Width()));
+        records.push_back(InCropPixels(frame, decoder->Width(), points));
         sourceFrames.push_back(frame.SourceFrame);
         yaw.push_back(frame.Yaw());
         rawLandmarks.push_back(std::move(frame.RawLandmarks));

@@ -12,9 +12,10 @@ platform::Texture AlignedCrop(const platform::Texture& frame, std::span<const Ve
                                             .Image);
 }
 
-std::vector<Vec2> TransformPoints(std::span<const Vec2> rawLandmarks, float yaw, int width) {
+std::vector<Vec2> TransformPoints(std::span<const Vec2> rawLandmarks, float yaw, int width, CropPoints points) {
     if (const auto placement = StyleGanCropper::TryPlace(rawLandmarks, yaw, width))
-        return placement->CropFromPhoto(rawLandmarks);
+        return points == CropPoints::KeepFractions ? placement->CropFromPhoto(rawLandmarks)
+                                                   : placement->WholeCropFromPhoto(rawLandmarks);
     return {rawLandmarks.begin(), rawLandmarks.end()};
 }
 

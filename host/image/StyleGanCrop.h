@@ -14,7 +14,11 @@ namespace quorvane::StyleGanCrop {
 [[nodiscard]] platform::Texture AlignedCrop(const platform::Texture& frame, std::span<const Vec2> rawLandmarks,
                                             float yaw);
 
+/// How landmarks land in the crop: as the cropper places them now, or on whole pixels, as for frames analysed before.
+enum class CropPoints { KeepFractions, WholePixels };
+
 /// The landmarks where AlignedCrop puts them for a frame of this width; unchanged where it would throw.
-[[nodiscard]] std::vector<Vec2> TransformPoints(std::span<const Vec2> rawLandmarks, float yaw, int width);
+[[nodiscard]] std::vector<Vec2> TransformPoints(std::span<const Vec2> rawLandmarks, float yaw, int width,
+                                                CropPoints points = CropPoints::KeepFractions);
 
 } // namespace quorvane::StyleGanCrop

@@ -33,8 +33,8 @@ TEST(StyleGanCropper, PutsThePupilsInPlace) {
     } cases[] = {{{400, 300}, 0, {380, 480}, {640, 480}},
                  {{400, 300}, 5, {380, 480}, {640, 480}},
                  {{400, 300}, -30, {380, 480}, {640, 480}},
-                 {{400, 400}, 10, {380, 480}, {576, 480}},         // 130 / cos 10° x 1.3 gives scale 1.515
-                 {{100.25f, 300.25f}, 0, {379, 480}, {639, 480}}}; // a negative origin truncates upward
+                 {{400, 400}, 10, {380, 480}, {576.95f, 480}},                 // 130 / cos 10° x 1.3 gives scale 1.515
+                 {{100.25f, 300.25f}, 0, {379.5f, 480.5f}, {639.5f, 480.5f}}}; // the origin truncates upward
     for (const auto& c : cases) {
         const auto landmarks = WithPupils(c.Pupil, c.Pupil + Vec2(130, 0));
         const auto crop = StyleGanCropper::Crop(Marked({1000, 700}, landmarks), landmarks, c.Yaw, -1);

@@ -265,17 +265,21 @@ TEST_F(FaceCatalogTest, TheKeptRangeAndTheForcedPoseAreStored) {
     EXPECT_THAT(NewWarnings(), ElementsAre("[FaceCatalog] UpdateCutRange: unknown entry gone; cut not persisted"));
 }
 
-TEST(FrameStore, LaysItsFieldsOutLittleEndianAndReadsVersionOne) {
+TEST(FrameStore, LaysItsFieldsOutLittleEndianAndReadsEarlierVersions) {
     using namespace std::string_literals;
     const std::vector<Vec2> landmarks(98, {1, -2});
     std::vector<VideoFrameData> frames{{3, landmarks, {4, 0, 1}, 0.5f}, {258, landmarks, {7, 8}, 2}};
     const Files::Bytes bytes = FrameStore::Serialize(frames, 25);
     ASSERT_EQ(bytes.size(), 24u + 2 * 804);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 52),
-              "QRNV\2\0\0\0\2\0\0\0\0\0\xC8\x41\x62\0\0\0\3\0\0\0"
+              "QRNV\3\0\0\0\2\0\0\0\0\0\xC8\x41\x62\0\0\0\3\0\0\0"
               "\3\0\0\0\0\0\0\x3F\0\0\x80\x40\0\0\0\0\0\0\x80\x3F\0\0\x80\x3F\0\0\0\xC0"s);
     frames[1].HeadPose.push_back(0);
-    EXPECT_THAT(FrameStore::Deserialize(bytes), FieldsAre(frames, 25));
+    EXPECT_THAT(FrameStore::Deserialize(bytes), FieldsAre(frames, 25, true));
+    Files::Bytes versionTwo = bytes;
+    versionTwo[4] = 2;
+    EXPECT_THAT(FrameStore::Deserialize(versionTwo), FieldsAre(frames, 25, false))
+        << "its frames were shown with the landmarks on whole crop pixels";
 
     Files::Bytes versionOne = bytes;
     versionOne[4] = 1;
