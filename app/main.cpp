@@ -1,5 +1,6 @@
 // The command line, and the start of the app.
 #include "app/Application.h"
+#include "platform/files/InstanceLock.h"
 #include "screens/catalog/CatalogView.h"
 
 #include <QApplication>
@@ -71,6 +72,21 @@ void ExplainMissingDisplay(QtMsgType type, const QMessageLogContext& /*context*/
         std::cerr << "quorvane: " << message.toStdString() << '\n';
 }
 
+/// Before anything else reads or writes the data folder: a second program there would clear away the staged files and
+/// the unfinished replacements of the first one's work. None, with the reason printed, when another program has it
+/// or the folder cannot be used.
+std::optional<platform::InstanceLock> OwnDataFolder(platform::PlatformKind kind) {
+    try {
+        auto lock = platform::InstanceLock::TryTake(platform::Device::OfThisUser(kind).DataDir / "quorvane.lock");
+        if (!lock)
+            std::cerr << "Quorvane is already running.\n";
+        return lock;
+    } catch (const std::exception& error) {
+        std::cerr << "quorvane: " << error.what() << '\n';
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -78,6 +94,9 @@ int main(int argc, char** argv) {
     char programName[] = "quorvane";
     argv[0] = programName;
     const Options options = ParseOptions(argc, argv);
+    const std::optional<platform::InstanceLock> owner = OwnDataFolder(options.Kind);
+    if (!owner)
+        return EXIT_FAILURE;
 
     int argumentsForQt = 1;
     qInstallMessageHandler(ExplainMissingDisplay);

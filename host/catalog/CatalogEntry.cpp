@@ -9,7 +9,7 @@ using platform::Texture;
 
 Texture CatalogEntry::Thumbnail() {
     if (!_thumbnail && !_thumbPath.empty())
-        _thumbnail = ReadPicture(_thumbPath);
+        _thumbnail = ReadPicture(_thumbPath, PictureSide::Thumbnail);
     return _thumbnail;
 }
 
@@ -20,7 +20,8 @@ platform::Task<Texture> CatalogEntry::LoadThumbnailAsync() {
     const std::shared_ptr<CatalogEntry> keepAlive = shared_from_this();
     // A rebuilt grid asks again before the first answer is in. The first worker to get here loads for them all.
     if (!_loading.valid())
-        _loading = std::async(std::launch::deferred, ReadPicture, _thumbPath);
+        _loading = std::async(std::launch::deferred,
+                              [path = _thumbPath] { return ReadPicture(path, PictureSide::Thumbnail); });
     auto loaded = platform::RunOnWorker([loading = _loading] { return loading.get(); });
     try {
         Texture thumbnail = co_await loaded;

@@ -5,6 +5,10 @@
 #include "platform/image/ImageCodec.h"
 #include "platform/system/Log.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
 namespace quorvane {
 
 namespace fs = std::filesystem;
@@ -18,9 +22,41 @@ constexpr std::string_view UndoFolder = ".undo";
 /// Marks a file that had no predecessor.
 constexpr std::string_view AbsentExtension = ".absent";
 
+/// Far above what the app writes, and far below what would strain the memory of a phone.
+constexpr std::uintmax_t MaxTableBytes = std::uintmax_t{16} << 20;
+/// 5,000 frames of 98 landmarks take 4 MB.
+constexpr std::uintmax_t MaxFrameFileBytes = std::uintmax_t{64} << 20;
+
 bool IsPlainFolderName(std::string_view name) {
     constexpr std::string_view Forbidden("/\\\0", 3);
     return !name.empty() && name != "." && name != ".." && name.find_first_of(Forbidden) == std::string_view::npos;
+}
+
+/// Even stored without compression, with a filter byte a row and the blocks' own bytes.
+constexpr std::uintmax_t MaxPngBytes(int side) {
+    const auto rawBytes = static_cast<std::uintmax_t>(side) * (std::uintmax_t{4} * side + 1);
+    return 2 * rawBytes + (std::uintmax_t{1} << 20);
+}
+
+std::uintmax_t MaxBytes(std::string_view name) {
+    if (name == EntryFile::Thumbnail)
+        return MaxPngBytes(PictureSide::Thumbnail);
+    if (name == EntryFile::Crop)
+        return MaxPngBytes(PictureSide::Crop);
+    if (name == EntryFile::OriginalImage)
+        return MaxPngBytes(PictureSide::Original);
+    return name == EntryFile::Frames ? MaxFrameFileBytes : MaxTableBytes;
+}
+
+/// A file longer than the catalog writes is malformed, not a failing disk.
+Files::Bytes ReadAtMost(const fs::path& path, std::uintmax_t maxBytes) {
+    try {
+        return Files::Read(path, maxBytes);
+    } catch (const platform::FileError& error) {
+        if (error.code() == std::errc::file_too_large)
+            throw CorruptFile(error.what());
+        throw;
+    }
 }
 
 } // namespace
@@ -28,11 +64,20 @@ bool IsPlainFolderName(std::string_view name) {
 EntryFolder::EntryFolder(const fs::path& catalogDir, const std::string& id) : _path(catalogDir / id) {
     if (!IsPlainFolderName(id))
         throw std::invalid_argument("Not an entry id: \"" + id + "\"");
+    Files::RefuseLink(_path);
+}
+
+fs::path EntryFolder::operator/(std::string_view name) const {
+    return Files::RefuseLink(_path / name);
+}
+
+Files::Bytes EntryFolder::Read(std::string_view name) const {
+    return ReadAtMost(*this / name, MaxBytes(name));
 }
 
 Files::Bytes EntryFolder::ReadRequired(std::string_view name) const {
     try {
-        return Files::Read(_path / name);
+        return Read(name);
     } catch (const platform::FileError& error) {
         if (error.IsMissing())
             throw CorruptFile(error.what());
@@ -40,26 +85,33 @@ Files::Bytes EntryFolder::ReadRequired(std::string_view name) const {
     }
 }
 
+void EntryFolder::RefuseLinks(std::span<const Files::FolderItem> items) const {
+    for (const Files::FolderItem& item : items) {
+        if (item.IsLink)
+            Files::RefuseLink(_path / item.Name);
+    }
+}
+
 void EntryFolder::Create(std::span<const FileContent> files) const {
     Files::CreateFolder(_path);
     for (const FileContent& file : files)
-        Files::Write(_path / file.Name, file.Bytes);
+        Files::Write(*this / file.Name, file.Bytes);
 }
 
 void EntryFolder::Publish(const Files::Bytes& meta) const {
     Files::SyncFolder(_path);
     Files::SyncFolder(_path.parent_path());
-    Files::Write(_path / EntryFile::Meta, meta);
+    Files::Write(*this / EntryFile::Meta, meta);
 }
 
 void EntryFolder::Replace(std::span<const FileContent> files) const {
     UndoUnfinishedReplace();
     if (files.size() == 1)
-        return Files::Write(_path / files.front().Name, files.front().Bytes);
+        return Files::Write(*this / files.front().Name, files.front().Bytes);
 
     std::vector<platform::PendingFile> successors;
     for (const FileContent& file : files) {
-        platform::PendingFile& successor = successors.emplace_back(_path / file.Name);
+        platform::PendingFile& successor = successors.emplace_back(*this / file.Name);
         successor.Append(file.Bytes);
         successor.Flush();
     }
@@ -70,7 +122,7 @@ void EntryFolder::Replace(std::span<const FileContent> files) const {
         for (platform::PendingFile& successor : successors)
             successor.Commit();
         Files::SyncFolder(_path);
-        Files::Move(_path / UndoFolder, obsolete);
+        Files::Move(*this / UndoFolder, obsolete);
     } catch (...) {
         // Should this fail as well, the next load does it.
         platform::Log::Guarded([this] { UndoUnfinishedReplace(); });
@@ -80,13 +132,14 @@ void EntryFolder::Replace(std::span<const FileContent> files) const {
 }
 
 void EntryFolder::KeepForUndo(std::span<const FileContent> files) const {
-    const fs::path undo = _path / UndoFolder;
+    const fs::path undo = *this / UndoFolder;
     Files::CreateFolder(undo);
     for (const FileContent& file : files) {
+        const fs::path kept = Files::RefuseLink(undo / file.Name);
         if (Has(file.Name))
-            Files::LinkOrCopy(_path / file.Name, undo / file.Name);
+            Files::LinkOrCopy(*this / file.Name, kept);
         else
-            Files::Write((undo / file.Name) += AbsentExtension, {});
+            Files::Write(Files::RefuseLink(fs::path(kept) += AbsentExtension), {});
     }
     Files::SyncFolder(undo);
     Files::SyncFolder(_path);
@@ -95,13 +148,20 @@ void EntryFolder::KeepForUndo(std::span<const FileContent> files) const {
 void EntryFolder::UndoUnfinishedReplace() const {
     if (!Has(UndoFolder))
         return;
-    const fs::path undo = _path / UndoFolder;
-    for (const Files::FolderItem& item : Files::List(undo)) {
+    const fs::path undo = *this / UndoFolder;
+    const std::vector<Files::FolderItem> kept = Files::List(undo);
+    // All or nothing: a link among them would leave the entry half rolled back.
+    for (const Files::FolderItem& item : kept) {
+        const fs::path name = item.Name;
+        Files::RefuseLink(undo / name);
+        std::ignore = *this / (name.extension() == AbsentExtension ? name.stem() : name).string();
+    }
+    for (const Files::FolderItem& item : kept) {
         const fs::path name = item.Name;
         if (name.extension() == AbsentExtension)
-            Files::Remove(_path / name.stem());
+            Files::Remove(*this / name.stem().string());
         else if (!Files::IsTemporaryName(item.Name))
-            Files::Move(undo / name, _path / name);
+            Files::Move(undo / name, *this / name.string());
     }
     Files::SyncFolder(_path);
     Files::RemoveFolder(undo);
@@ -112,15 +172,39 @@ void EntryFolder::Tidy(std::span<const Files::FolderItem> items) const {
         if (item.Name == UndoFolder)
             UndoUnfinishedReplace();
         else if (Files::IsTemporaryName(item.Name))
-            Files::Discard(_path / item.Name);
+            Files::Discard(*this / item.Name);
     }
 }
 
-platform::Texture ReadPicture(const fs::path& path) {
-    platform::Texture picture = platform::ImageCodec::DecodePng(Files::Read(path));
+void EntryFolder::MoveAside(const fs::path& damagedDir) const {
+    Files::RefuseLink(damagedDir);
+    Files::CreateFolder(damagedDir);
+    const std::string id = _path.filename();
+    // The same id comes back when the user has put a damaged entry back into the catalog.
+    if (!Files::MoveIfAbsent(_path, damagedDir / id) &&
+        !Files::MoveIfAbsent(_path, damagedDir / (id + "-" + Files::RandomName())))
+        throw platform::FileError("move", _path, std::make_error_code(std::errc::file_exists));
+    Files::SyncFolder(_path.parent_path());
+}
+
+void RefuseOversized(std::span<const std::uint8_t> png, int maxSide, const fs::path& name) {
+    // Decoding allocates what the header claims, which a file of a few kilobytes can put at gigabytes.
+    if (const auto size = platform::ImageCodec::PngSize(png); size && std::max(size->Width, size->Height) > maxSide) {
+        throw CorruptFile(fmt::format("{} claims {} x {} pixels, more than {} a side", name.string(), size->Width,
+                                      size->Height, maxSide));
+    }
+}
+
+platform::Texture DecodePicture(std::span<const std::uint8_t> png, int maxSide, const fs::path& name) {
+    RefuseOversized(png, maxSide, name);
+    platform::Texture picture = platform::ImageCodec::DecodePng(png);
     if (!picture)
-        throw std::runtime_error("Could not decode " + path.string());
+        throw std::runtime_error("Could not decode " + name.string());
     return picture;
+}
+
+platform::Texture ReadPicture(const fs::path& path, int maxSide) {
+    return DecodePicture(ReadAtMost(path, MaxPngBytes(maxSide)), maxSide, path);
 }
 
 } // namespace quorvane

@@ -26,17 +26,26 @@ struct FileContent {
 };
 
 /// Only a path, so any thread may use it. Every operation throws when the disk fails it.
+///
+/// Every path into the entry is made here, and none goes through a symbolic link: the folder, a file in it or its
+/// ".undo" that is one is refused with a FileError, so that no content of the catalog folder can lead a read, write,
+/// rename or delete outside it.
 class EntryFolder {
 public:
-    /// Throws std::invalid_argument unless `id` is one plain folder name.
+    /// Throws std::invalid_argument unless `id` is one plain folder name, and a FileError when it names a link.
     EntryFolder(const std::filesystem::path& catalogDir, const std::string& id);
 
     [[nodiscard]] const std::filesystem::path& Path() const { return _path; }
-    [[nodiscard]] std::filesystem::path operator/(std::string_view name) const { return _path / name; }
+    /// Throws when that is a link.
+    [[nodiscard]] std::filesystem::path operator/(std::string_view name) const;
 
-    [[nodiscard]] bool Has(std::string_view name) const { return platform::Files::Exists(_path / name); }
-    /// For a file without which the entry is corrupt: a missing one is a CorruptFile.
+    [[nodiscard]] bool Has(std::string_view name) const { return platform::Files::Exists(*this / name); }
+    /// Refuses a file longer than the catalog ever writes under that name as a CorruptFile.
+    [[nodiscard]] platform::Files::Bytes Read(std::string_view name) const;
+    /// For a file without which the entry is corrupt: a missing one is a CorruptFile too.
     [[nodiscard]] platform::Files::Bytes ReadRequired(std::string_view name) const;
+    /// Throws when any of `items`, the folder's listing, is a link.
+    void RefuseLinks(std::span<const platform::Files::FolderItem> items) const;
 
     /// Makes the folder and writes the files of a new entry, which counts as one only after Publish.
     void Create(std::span<const FileContent> files) const;
@@ -49,6 +58,9 @@ public:
     void UndoUnfinishedReplace() const;
     /// Clears away whatever a crash left among `items`, the folder's listing.
     void Tidy(std::span<const platform::Files::FolderItem> items) const;
+    /// Moves the whole folder into `damagedDir`, which is made when missing, under a name that is still free there.
+    /// For an entry whose content is malformed: nothing of it is lost, and the catalog no longer sees it.
+    void MoveAside(const std::filesystem::path& damagedDir) const;
 
 private:
     void KeepForUndo(std::span<const FileContent> files) const;
@@ -58,11 +70,27 @@ private:
 
 inline constexpr int ThumbnailSize = 256;
 
+/// The largest side of each picture that the catalog writes, so that one claiming more is refused before it is decoded.
+namespace PictureSide {
+inline constexpr int Thumbnail = ThumbnailSize;
+/// The aligned crop of a front or a profile.
+inline constexpr int Crop = 1024;
+/// An imported photo is decoded at most 2048 pixels a side; a camera frame is asked for at 1920 x 1080, but a camera
+/// that has nothing near that may deliver its next size up.
+inline constexpr int Original = 4096;
+} // namespace PictureSide
+
 [[nodiscard]] inline platform::Texture DownsampleThumbnail(const platform::Texture& src, int size) {
     return src.Scaled(size, size);
 }
 
-/// Throws when the PNG file cannot be read or decoded.
-[[nodiscard]] platform::Texture ReadPicture(const std::filesystem::path& path);
+/// Throws when the PNG file cannot be read or decoded, and a CorruptFile when its header claims more than `maxSide`
+/// pixels a side, or the file is longer than such a picture can be.
+[[nodiscard]] platform::Texture ReadPicture(const std::filesystem::path& path, int maxSide);
+/// Throws a CorruptFile when the PNG's header claims more than `maxSide` pixels a side; `name` is for the message.
+void RefuseOversized(std::span<const std::uint8_t> png, int maxSide, const std::filesystem::path& name);
+/// The same as ReadPicture, for bytes already read.
+[[nodiscard]] platform::Texture DecodePicture(std::span<const std::uint8_t> png, int maxSide,
+                                              const std::filesystem::path& name);
 
 } // namespace quorvane

@@ -24,10 +24,13 @@ using platform::Texture;
 namespace {
 
 constexpr std::string_view StagedPrefix = "staged_";
+/// Beside the catalog folder, where the app neither lists nor deletes anything.
+constexpr std::string_view DamagedFolder = "damaged";
 
 std::shared_ptr<FaceCatalog> instance;
 
-/// Null for a folder that is no entry, which is left alone, and for a corrupt one, which is deleted.
+/// Null for a folder that is no entry and for one that holds a symbolic link, which are left alone, and for a corrupt
+/// one, which is moved aside.
 FaceCatalog::EntryPtr LoadEntry(const fs::path& catalogDir, const std::string& id) {
     const EntryFolder folder(catalogDir, id);
     const std::vector<Files::FolderItem> items = Files::List(folder.Path());
@@ -36,16 +39,16 @@ FaceCatalog::EntryPtr LoadEntry(const fs::path& catalogDir, const std::string& i
     };
     if (!lists(EntryFile::Meta) || !lists(EntryFile::Thumbnail))
         return nullptr;
+    folder.RefuseLinks(items);
 
     try {
-        auto entry =
-            std::make_shared<CatalogEntry>(JsonRecords::DeserializeMeta(Files::Read(folder / EntryFile::Meta), id));
+        auto entry = std::make_shared<CatalogEntry>(JsonRecords::DeserializeMeta(folder.Read(EntryFile::Meta), id));
         entry->InitThumbnailPath(folder / EntryFile::Thumbnail);
         OrWarn("Could not tidy " + id, [&] { folder.Tidy(items); });
         return entry;
     } catch (const CorruptFile& error) {
-        Warn("Corrupt entry at {}, deleting: {}", folder.Path().string(), error.what());
-        Files::Discard(folder.Path());
+        Warn("Corrupt entry at {}, moving it aside: {}", folder.Path().string(), error.what());
+        OrWarn("Could not move " + id + " aside", [&] { folder.MoveAside(catalogDir.parent_path() / DamagedFolder); });
         return nullptr;
     }
 }
@@ -75,7 +78,9 @@ FaceCatalog::FaceCatalog(fs::path dir) : _dir(std::move(dir)) {
 
 void FaceCatalog::LoadAll() {
     for (const Files::FolderItem& item : Files::List(_dir)) {
-        if (item.IsFolder) {
+        if (item.IsLink) {
+            Warn("Skipped the symbolic link {}", (_dir / item.Name).string());
+        } else if (item.IsFolder) {
             if (auto entry = OrWarn("Could not read entry " + item.Name, [&] { return LoadEntry(_dir, item.Name); }))
                 _entries.push_back(std::move(entry));
         } else if (item.Name.starts_with(StagedPrefix) || Files::IsTemporaryName(item.Name)) {
@@ -162,8 +167,8 @@ PhotoDetail FaceCatalog::LoadDetail(const std::string& id) {
     try {
         return PhotoEntry::ReadDetail(EntryFolder(_dir, id));
     } catch (const CorruptFile& error) {
-        Warn("Corrupt detail for {}, deleting: {}", id, error.what());
-        OrWarn("Could not delete " + id, [&] { Delete(id); });
+        Warn("Corrupt detail for {}, moving it aside: {}", id, error.what());
+        OrWarn("Could not move " + id + " aside", [&] { MoveAside(id); });
     } catch (const std::exception& error) {
         Warn("Could not open {}: {}", id, error.what());
     }
@@ -172,6 +177,15 @@ PhotoDetail FaceCatalog::LoadDetail(const std::string& id) {
 
 void FaceCatalog::Delete(const std::string& id) {
     Files::RemoveFolder(EntryFolder(_dir, id).Path());
+    Forget(id);
+}
+
+void FaceCatalog::MoveAside(const std::string& id) {
+    EntryFolder(_dir, id).MoveAside(_dir.parent_path() / DamagedFolder);
+    Forget(id);
+}
+
+void FaceCatalog::Forget(const std::string& id) {
     // Held here, because `id` may be the entry's own.
     if (const EntryPtr entry = FindEntry(id)) {
         entry->DestroyThumbnail();

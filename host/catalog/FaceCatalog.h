@@ -18,8 +18,10 @@ struct VideoFrameData;
 
 /// Main thread only; new entries are encoded and written on workers.
 ///
-/// Files are replaced atomically. Only content that is malformed or missing is ever deleted as corrupt, never what
-/// merely could not be read. An id that is not one plain folder name fails an operation before it touches the disk.
+/// Files are replaced atomically. Nothing is ever deleted as corrupt: an entry whose content is malformed or missing is
+/// moved whole into the folder "damaged" beside the catalog folder, and never what merely could not be read. An id that
+/// is not one plain folder name fails an operation before it touches the disk, and no operation goes through a
+/// symbolic link in the catalog folder.
 /// Operations that are not said to throw log their failures as warnings.
 class FaceCatalog : public std::enable_shared_from_this<FaceCatalog> {
 public:
@@ -51,7 +53,7 @@ public:
 
     /// Null when the entry is unknown or cannot be opened.
     [[nodiscard]] std::unique_ptr<FaceClip> LoadClip(const std::string& id);
-    /// Deletes a photo entry that turns out to be corrupt. One whose crop is there but cannot be decoded is kept.
+    /// Moves a photo entry that turns out to be corrupt aside. One whose crop is there but cannot be decoded is kept.
     [[nodiscard]] PhotoDetail LoadDetail(const std::string& id);
     /// Throws when the folder cannot be deleted; the entry then stays in the list.
     void Delete(const std::string& id);
@@ -88,6 +90,9 @@ private:
 
     void LoadAll();
     [[nodiscard]] EntryPtr FindEntry(const std::string& id) const;
+    void MoveAside(const std::string& id);
+    /// Takes the entry off the list.
+    void Forget(const std::string& id);
     platform::Task<EntryPtr> AddWhenWritten(EntryMeta meta, platform::Task<platform::Texture> written);
     void CacheThumbnail(const std::string& id, platform::Texture thumbnail);
     void WriteMeta(const CatalogEntry& entry);

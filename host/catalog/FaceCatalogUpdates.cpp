@@ -20,7 +20,7 @@ std::optional<std::vector<MeasureState>> ReadMeasures(const EntryFolder& folder,
     if (!folder.Has(EntryFile::Measures))
         return std::nullopt;
     try {
-        std::vector<MeasureState> states = JsonRecords::DeserializeMeasures(Files::Read(folder / EntryFile::Measures));
+        std::vector<MeasureState> states = JsonRecords::DeserializeMeasures(folder.Read(EntryFile::Measures));
         if (!states.empty())
             return states;
     } catch (const CorruptFile& error) {

@@ -34,12 +34,11 @@ Texture Write(const EntryFolder& folder, const EntryMeta& meta, const PhotoDetai
 
 PhotoDetail ReadDetail(const EntryFolder& folder) {
     folder.UndoUnfinishedReplace();
-    PhotoDetail detail{.Crop = DecodePng(folder.ReadRequired(EntryFile::Crop))};
-    if (!detail.Crop)
-        throw std::runtime_error("Could not decode " + (folder / EntryFile::Crop).string());
+    PhotoDetail detail{
+        .Crop = DecodePicture(folder.ReadRequired(EntryFile::Crop), PictureSide::Crop, folder / EntryFile::Crop)};
     detail.Landmarks = JsonRecords::DeserializeLandmarks(folder.ReadRequired(EntryFile::Landmarks));
     if (folder.Has(EntryFile::Analysis))
-        detail.Analysis = JsonRecords::DeserializeAnalysis(Files::Read(folder / EntryFile::Analysis));
+        detail.Analysis = JsonRecords::DeserializeAnalysis(folder.Read(EntryFile::Analysis));
     return detail;
 }
 
@@ -48,15 +47,18 @@ bool HasOriginal(const EntryFolder& folder) {
 }
 
 OriginalPhoto ReadOriginal(const EntryFolder& folder) {
-    OriginalPhoto original = JsonRecords::DeserializeOriginal(Files::Read(folder / EntryFile::OriginalSettings));
-    original.Image = ReadPicture(folder / EntryFile::OriginalImage);
+    OriginalPhoto original = JsonRecords::DeserializeOriginal(folder.Read(EntryFile::OriginalSettings));
+    original.Image =
+        DecodePicture(folder.Read(EntryFile::OriginalImage), PictureSide::Original, folder / EntryFile::OriginalImage);
     return original;
 }
 
 bool RotateOriginalCw90(const EntryFolder& folder) {
     if (!folder.Has(EntryFile::OriginalImage))
         return false;
-    const Texture image = DecodePng(Files::Read(folder / EntryFile::OriginalImage));
+    const Files::Bytes png = folder.Read(EntryFile::OriginalImage);
+    RefuseOversized(png, PictureSide::Original, folder / EntryFile::OriginalImage);
+    const Texture image = DecodePng(png);
     if (!image)
         return false;
     Files::Write(folder / EntryFile::OriginalImage, EncodePng(FaceImageBridge::RotateCw90(image)));

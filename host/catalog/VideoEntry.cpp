@@ -66,7 +66,7 @@ platform::Texture Write(const EntryFolder& folder, const EntryMeta& meta, const 
     platform::Texture thumbnail = DownsampleThumbnail(input.ThumbCrop, ThumbnailSize);
     const std::array files{FileContent{EntryFile::Thumbnail, platform::ImageCodec::EncodePng(thumbnail)},
                            FileContent{EntryFile::Frames, FrameStore::Serialize(input.Frames, meta.Fps)}};
-    const fs::path video = (folder / EntryFile::SourceVideoStem) += input.Video.extension();
+    const fs::path video = folder / (std::string(EntryFile::SourceVideoStem) + input.Video.extension().string());
     try {
         folder.Create(files);
         if (input.MoveVideo)
@@ -81,10 +81,10 @@ platform::Texture Write(const EntryFolder& folder, const EntryMeta& meta, const 
     return thumbnail;
 }
 
-std::optional<fs::path> FindSourceVideo(const fs::path& dir) {
-    for (const Files::FolderItem& item : Files::List(dir)) {
+std::optional<fs::path> FindSourceVideo(const EntryFolder& folder) {
+    for (const Files::FolderItem& item : Files::List(folder.Path())) {
         if (!item.IsFolder && fs::path(item.Name).stem() == EntryFile::SourceVideoStem)
-            return dir / item.Name;
+            return folder / item.Name;
     }
     return std::nullopt;
 }
@@ -92,10 +92,10 @@ std::optional<fs::path> FindSourceVideo(const fs::path& dir) {
 std::unique_ptr<FaceClip> LoadVideoClip(const EntryFolder& folder, const std::shared_ptr<CatalogEntry>& entry) {
     if (!folder.Has(EntryFile::Frames))
         return nullptr;
-    const std::optional<fs::path> video = FindSourceVideo(folder.Path());
+    const std::optional<fs::path> video = FindSourceVideo(folder);
     if (!video)
         return nullptr;
-    FrameStore::Contents stored = FrameStore::Deserialize(Files::Read(folder / EntryFile::Frames));
+    FrameStore::Contents stored = FrameStore::Deserialize(folder.Read(EntryFile::Frames));
     if (stored.Frames.empty())
         return nullptr;
     std::unique_ptr<IVideoDecoder> decoder = VideoDecoderFactory::Open(*video);

@@ -18,7 +18,8 @@ struct Input {
 /// Writes a new entry and answers its thumbnail. A failure is thrown and removes the folder. Safe on any thread.
 platform::Texture Write(const EntryFolder& folder, const EntryMeta& meta, const Input& input);
 
-[[nodiscard]] std::optional<std::filesystem::path> FindSourceVideo(const std::filesystem::path& dir);
+/// The first file whose name without its extension is "source"; a link of that name is refused.
+[[nodiscard]] std::optional<std::filesystem::path> FindSourceVideo(const EntryFolder& folder);
 
 /// Null when a file is missing, there are no frames or the video does not open. Throws when "frames.bin" is corrupt or
 /// cannot be read. Main thread only.

@@ -50,10 +50,23 @@ bool Exists(const fs::path& path) {
     return SystemCalls::Status(path).has_value();
 }
 
-Bytes Read(const fs::path& path) {
+bool IsLink(const fs::path& path) {
+    const auto status = SystemCalls::LinkStatus(path);
+    return status && S_ISLNK(status->st_mode);
+}
+
+const fs::path& RefuseLink(const fs::path& path) {
+    if (IsLink(path))
+        SystemCalls::Fail("go through the symbolic link", path, ELOOP);
+    return path;
+}
+
+Bytes Read(const fs::path& path, std::uintmax_t maxBytes) {
     Descriptor file(path, O_RDONLY);
     const struct stat status = file.Status();
     SystemCalls::RequireRegularFile(status, "read", path);
+    if (static_cast<std::uintmax_t>(status.st_size) > maxBytes)
+        SystemCalls::Fail("read", path, EFBIG);
     Bytes bytes(status.st_size);
     // A part of the file must not be mistaken for malformed content.
     if (file.Read(bytes).size() != bytes.size())
@@ -117,6 +130,19 @@ void Move(const fs::path& from, const fs::path& to) {
     Remove(from);
 }
 
+bool MoveIfAbsent(const fs::path& from, const fs::path& to) {
+    const auto renameIfAbsent = [&] {
+        return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    };
+    if (SystemCalls::Try("move", from, renameIfAbsent) == 0) {
+        SystemCalls::SyncAfterRename(to);
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    SystemCalls::Fail("move", from, errno);
+}
+
 void Remove(const fs::path& file) {
     if (SystemCalls::Try("delete", file, [&] { return ::unlink(file.c_str()); }) < 0 && errno != ENOENT)
         SystemCalls::Fail("delete", file, errno);
@@ -145,7 +171,8 @@ std::vector<FolderItem> List(const fs::path& folder) {
     RunStandard("list", folder, [&](std::error_code& error) {
         for (fs::directory_iterator item(folder, error); !error && item != fs::end(item); item.increment(error)) {
             std::error_code unknownType;
-            items.push_back({item->path().filename(), item->is_directory(unknownType)});
+            const bool isFolder = item->is_directory(unknownType);
+            items.push_back({item->path().filename(), isFolder, item->is_symlink(unknownType)});
         }
     });
     return items;

@@ -27,9 +27,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 /// Throws when it cannot be told.
 [[nodiscard]] bool Exists(const std::filesystem::path& path);
+/// The last part of the path is a symbolic link. Throws when it cannot be told.
+[[nodiscard]] bool IsLink(const std::filesystem::path& path);
+/// Throws a FileError, with ELOOP, when the last part of the path is a symbolic link; answers the path.
+const std::filesystem::path& RefuseLink(const std::filesystem::path& path);
 
-/// Both refuse anything but a regular file.
-[[nodiscard]] Bytes Read(const std::filesystem::path& path);
+/// Both refuse anything but a regular file. A file longer than `maxBytes` is refused with EFBIG before anything is
+/// allocated for it.
+[[nodiscard]] Bytes Read(const std::filesystem::path& path, std::uintmax_t maxBytes = UINTMAX_MAX);
 [[nodiscard]] std::string ReadText(const std::filesystem::path& path);
 
 /// Creates or replaces a file atomically, through a PendingFile.
@@ -44,6 +49,8 @@ void Copy(const std::filesystem::path& from, const std::filesystem::path& to);
 void LinkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to);
 /// Renames a file or folder over whatever is at `to`. Between file systems it is a Copy and then a Remove.
 void Move(const std::filesystem::path& from, const std::filesystem::path& to);
+/// Renames a file or folder within one file system, and answers false, changing nothing, when `to` is taken.
+[[nodiscard]] bool MoveIfAbsent(const std::filesystem::path& from, const std::filesystem::path& to);
 
 /// A path that does not exist is no error.
 void Remove(const std::filesystem::path& file);
@@ -59,7 +66,9 @@ void SyncFolder(const std::filesystem::path& folder);
 
 struct FolderItem {
     std::string Name;
+    /// Also for a symbolic link to a folder.
     bool IsFolder = false;
+    bool IsLink = false;
 };
 
 /// In the file system's order.

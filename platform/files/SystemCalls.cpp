@@ -44,6 +44,15 @@ std::optional<struct stat> Status(const std::filesystem::path& path) {
     return std::nullopt;
 }
 
+std::optional<struct stat> LinkStatus(const std::filesystem::path& path) {
+    struct stat status = {};
+    if (Try("examine", path, [&] { return ::lstat(path.c_str(), &status); }) == 0)
+        return status;
+    if (errno != ENOENT && errno != ENOTDIR)
+        Fail("examine", path, errno);
+    return std::nullopt;
+}
+
 void RequireRegularFile(const struct stat& status, std::string_view operation, const std::filesystem::path& path) {
     if (!S_ISREG(status.st_mode))
         Fail(operation, path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);

@@ -39,6 +39,8 @@ auto Run(std::string_view operation, const std::filesystem::path& path, Call cal
 
 /// Follows symbolic links. None when nothing is there.
 [[nodiscard]] std::optional<struct stat> Status(const std::filesystem::path& path);
+/// Of a symbolic link itself. None when nothing is there.
+[[nodiscard]] std::optional<struct stat> LinkStatus(const std::filesystem::path& path);
 void RequireRegularFile(const struct stat& status, std::string_view operation, const std::filesystem::path& path);
 
 /// Makes a rename durable. The file is in place whatever happens here, so a failure is only logged.

@@ -38,6 +38,21 @@ bool IsWholeJpeg(QByteArrayView file) {
     return at < file.size() && file.indexOf("\xFF\xD9", at) >= 0;
 }
 
+/// Reads the bytes where they lie; they must outlive it.
+class PngReader {
+public:
+    explicit PngReader(std::span<const std::uint8_t> bytes) : _reader(&_buffer, "png") {
+        _buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes)));
+        _reader.setAutoDetectImageFormat(false);
+    }
+
+    QImageReader& operator*() { return _reader; }
+
+private:
+    QBuffer _buffer;
+    QImageReader _reader;
+};
+
 QSize LimitedTo(QSize size, int maxSize) {
     if (std::max(size.width(), size.height()) <= maxSize)
         return size;
@@ -54,11 +69,16 @@ std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality) {
 }
 
 Texture DecodePng(std::span<const std::uint8_t> bytes) {
-    QBuffer buffer;
-    buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes)));
-    QImageReader reader(&buffer, "png");
-    reader.setAutoDetectImageFormat(false);
-    return HasSaneSize(reader) ? FromQImage(reader.read()) : Texture();
+    PngReader reader(bytes);
+    return HasSaneSize(*reader) ? FromQImage((*reader).read()) : Texture();
+}
+
+std::optional<ImageSize> PngSize(std::span<const std::uint8_t> bytes) {
+    PngReader reader(bytes);
+    const QSize size = (*reader).size();
+    if (!size.isValid())
+        return std::nullopt;
+    return ImageSize{size.width(), size.height()};
 }
 
 Texture LoadPhoto(const std::filesystem::path& path, int maxSize) {

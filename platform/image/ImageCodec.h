@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -16,6 +17,13 @@ std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality);
 
 /// None when the bytes are not a whole PNG.
 [[nodiscard]] Texture DecodePng(std::span<const std::uint8_t> bytes);
+
+struct ImageSize {
+    int Width = 0;
+    int Height = 0;
+};
+/// What the header of a PNG claims, read without decoding anything. None when there is no header to read.
+[[nodiscard]] std::optional<ImageSize> PngSize(std::span<const std::uint8_t> bytes);
 
 /// A photo in any format Qt reads, whatever its name says: upright by its EXIF orientation and scaled down so that no
 /// side exceeds `maxSize`. None when the file is missing, cut short, not an image, or claims an absurd size.

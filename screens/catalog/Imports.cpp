@@ -36,9 +36,17 @@ Texture DecodeStill(const path& file) {
     return texture;
 }
 
-int ProbeFrameCount(const path& file) {
+/// None when no decoder opens the file.
+std::optional<int> ProbeFrameCount(const path& file) {
     const auto decoder = VideoDecoderFactory::Open(file);
-    return decoder ? decoder->FrameCount() : 0;
+    return decoder ? std::optional(decoder->FrameCount()) : std::nullopt;
+}
+
+Task<> ReportUnopenedVideo() {
+    AppController& app = AppController::Instance();
+    app.HideProcessing();
+    return app.ShowAlertAsync(FailureTitle,
+                              "This video could not be opened. It may use an unsupported codec or be corrupted.", "OK");
 }
 
 Task<std::optional<path>> PickFromGallery() {
@@ -163,8 +171,16 @@ Task<> Imports::ImportStill(Decode decode, std::string label) {
 }
 
 Task<> Imports::ImportVideo(path file) {
-    if (const int frameCount = ProbeFrameCount(file); frameCount > VideoAnalyzer::MaxFrames) {
-        const bool goOn = co_await AskAboutLongVideo(frameCount);
+    const std::optional<int> frameCount = ProbeFrameCount(file);
+    // A file that is there but is no video is refused before it is copied, which may take long. Copying what is
+    // missing or no file at all fails with its own reason.
+    if (std::error_code unknown; !frameCount && std::filesystem::is_regular_file(file, unknown)) {
+        auto alert = ReportUnopenedVideo();
+        co_await alert;
+        co_return;
+    }
+    if (frameCount && *frameCount > VideoAnalyzer::MaxFrames) {
+        const bool goOn = co_await AskAboutLongVideo(*frameCount);
         if (!goOn)
             co_return;
     }
@@ -187,9 +203,7 @@ Task<> Imports::AnalyzeStagedVideo() {
         co_return;
 
     if (result.Outcome == VideoAnalyzer::Outcome::OpenFailed) {
-        app.HideProcessing();
-        auto alert = app.ShowAlertAsync(
-            FailureTitle, "This video could not be opened. It may use an unsupported codec or be corrupted.", "OK");
+        auto alert = ReportUnopenedVideo();
         co_await alert;
     } else if (result.Outcome == VideoAnalyzer::Outcome::NoFaces) {
         app.ShowFaceNotFound(false, {});

@@ -2,6 +2,7 @@
 #include "core/measures/QuorvaneMeasures.h"
 #include "host/series/FrameChartRenderer.h"
 #include "tests/host/catalog/CatalogFixture.h"
+#include "tests/support/BlackPng.h"
 
 #include <cstring>
 #include <random>
@@ -12,7 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 
-enum class Outcome { Opens, OpensAsNothing, FileDeleted, EntryDeleted };
+/// An entry that is moved aside is moved whole: every file of it is in the folder "damaged", as it was.
+enum class Outcome { Opens, OpensAsNothing, FileDeleted, EntryMovedAside };
 
 class MalformedFiles : public CatalogFixture {
 protected:
@@ -43,15 +45,31 @@ protected:
 
         const FolderContents left = ContentsOf(_dir);
         if (left == contents) {
+            EXPECT_FALSE(fs::exists(Damaged()));
             EXPECT_EQ(Ids().size(), 2u);
             return clip ? Outcome::Opens : Outcome::OpensAsNothing;
         }
-        const std::string deleted = fs::exists(_dir / id) ? id + "/" + file : id;
-        std::erase_if(contents, [&](const auto& item) { return item.first.starts_with(deleted); });
-        EXPECT_TRUE(left == contents) << "more has changed than " << deleted;
-        EXPECT_EQ(Ids().size(), deleted == id ? 1u : 2u);
-        return deleted == id ? Outcome::EntryDeleted : Outcome::FileDeleted;
+        const bool movedAside = !fs::exists(_dir / id);
+        const std::string gone = movedAside ? id : id + "/" + file;
+        FolderContents entry;
+        for (auto item = contents.begin(); item != contents.end();) {
+            if (item->first.starts_with(gone)) {
+                entry.insert(*item);
+                item = contents.erase(item);
+            } else {
+                ++item;
+            }
+        }
+        EXPECT_TRUE(left == contents) << "more has changed than " << gone;
+        EXPECT_EQ(Ids().size(), movedAside ? 1u : 2u);
+        if (!movedAside)
+            return Outcome::FileDeleted;
+        EXPECT_TRUE(ContentsOf(Damaged()) == entry) << "the entry is not in the damaged folder as it was";
+        fs::remove_all(Damaged());
+        return Outcome::EntryMovedAside;
     }
+
+    [[nodiscard]] fs::path Damaged() const { return _dir.parent_path() / "damaged"; }
 
     static void Show(FaceClip& clip) {
         std::ignore = clip.Source().GetAlignedCrop(0);
@@ -83,8 +101,8 @@ TEST_F(MalformedFiles, EachHasItsOutcomeAndItsWarning) {
     };
     constexpr size_t RecordCount = 8, LandmarkCount = 16, PoseCount = 20;
     constexpr std::int32_t Huge = std::numeric_limits<std::int32_t>::max();
-    const std::string entry = "Corrupt entry at " + (_dir / _photo).string() + ", deleting: ";
-    const std::string detail = "Corrupt detail for " + _photo + ", deleting: ";
+    const std::string entry = "Corrupt entry at " + (_dir / _photo).string() + ", moving it aside: ";
+    const std::string detail = "Corrupt detail for " + _photo + ", moving it aside: ";
     const std::string measures = "Corrupt measures.json for " + _photo + ", resetting: ";
     const std::string original = "Corrupt original for " + _photo + ": ";
     const std::string frames = "Corrupt frames.bin for " + _video + ": ";
@@ -92,25 +110,30 @@ TEST_F(MalformedFiles, EachHasItsOutcomeAndItsWarning) {
     const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
 
     const Case cases[] = {
-        {"meta.json", "", EntryDeleted, entry},
-        {"meta.json", time, EntryDeleted, entry},
-        {"meta.json", "null", EntryDeleted, entry},
-        {"meta.json", "{}", EntryDeleted, entry},
-        {"meta.json", R"({"timestamp":"2024-01-01T00:00:00Z"})", EntryDeleted, entry},
-        {"meta.json", R"({"timestamp":"2023-02-29T00:00:00.0000000Z"})", EntryDeleted, entry},
-        {"meta.json", time + R"(,"frameCount":1e10})", EntryDeleted, entry},
-        {"meta.json", time + R"(,"kind":7})", EntryDeleted, entry},
+        {"meta.json", "", EntryMovedAside, entry},
+        {"meta.json", time, EntryMovedAside, entry},
+        {"meta.json", "null", EntryMovedAside, entry},
+        {"meta.json", "{}", EntryMovedAside, entry},
+        {"meta.json", R"({"timestamp":"2024-01-01T00:00:00Z"})", EntryMovedAside, entry},
+        {"meta.json", R"({"timestamp":"2023-02-29T00:00:00.0000000Z"})", EntryMovedAside, entry},
+        {"meta.json", time + R"(,"frameCount":1e10})", EntryMovedAside, entry},
+        {"meta.json", time + R"(,"kind":7})", EntryMovedAside, entry},
         {"meta.json", time + R"(,"a":)" + deep + R"(,"b":1,"c":2,"d":3})", Opens},
         {"meta.json", "\xEF\xBB\xBF" + time + "}\r\n", Opens},
-        {"landmarks.json", std::nullopt, EntryDeleted, detail},
-        {"landmarks.json", R"({"xs":[1,2],"ys":[1]})", EntryDeleted, detail},
-        {"landmarks.json", R"({"xs":["one"],"ys":[1]})", EntryDeleted, detail},
+        {"landmarks.json", std::nullopt, EntryMovedAside, detail},
+        {"landmarks.json", R"({"xs":[1,2],"ys":[1]})", EntryMovedAside, detail},
+        {"landmarks.json", R"({"xs":["one"],"ys":[1]})", EntryMovedAside, detail},
         {"landmarks.json", R"({"xs":[1e300],"ys":[1,2]})", Opens},
         {"landmarks.json", R"({"xs":null})", Opens},
-        {"analysis.json", deep, EntryDeleted, detail},
-        {"analysis.json", R"({"latXs":[1]})", EntryDeleted, detail},
-        {"crop.png", std::nullopt, EntryDeleted, detail},
+        {"analysis.json", deep, EntryMovedAside, detail},
+        {"analysis.json", R"({"latXs":[1]})", EntryMovedAside, detail},
+        {"crop.png", std::nullopt, EntryMovedAside, detail},
         {"crop.png", Intact("crop.png").substr(0, 60), OpensAsNothing, "Could not decode"},
+        {"crop.png", BlackPng(1025, 8), EntryMovedAside,
+         detail + (_dir / _photo / "crop.png").string() + " claims 1025 x 8 pixels, more than 1024 a side"},
+        {"original.png", BlackPng(8, 4097), Opens, original},
+        {"meta.json", time + std::string(17 << 20, ' ') + "}", EntryMovedAside, entry + "Could not read"},
+        {"landmarks.json", R"({"xs":[)" + std::string(17 << 20, ' ') + "]}", EntryMovedAside, detail},
         {"original.png", "text", Opens, original},
         {"original.json", R"({"rotAngle":"up"})", Opens, original},
         {"measures.json", "{\"labels\":[\"\xFF\"]}", FileDeleted, measures},
@@ -167,9 +190,9 @@ std::string Mutated(std::string bytes, std::mt19937& random) {
 TEST_F(MalformedFiles, MutatedOnesOpenOrAreRefusedWithAWarning) {
     constexpr int MutantsPerFile = 120;
     const std::pair<std::string, Outcome> refusals[] = {
-        {"meta.json", Outcome::EntryDeleted},     {"landmarks.json", Outcome::EntryDeleted},
-        {"analysis.json", Outcome::EntryDeleted}, {"measures.json", Outcome::FileDeleted},
-        {"original.json", Outcome::Opens},        {"frames.bin", Outcome::OpensAsNothing}};
+        {"meta.json", Outcome::EntryMovedAside},     {"landmarks.json", Outcome::EntryMovedAside},
+        {"analysis.json", Outcome::EntryMovedAside}, {"measures.json", Outcome::FileDeleted},
+        {"original.json", Outcome::Opens},           {"frames.bin", Outcome::OpensAsNothing}};
     std::mt19937 random(20240307);
     for (const auto& [file, refusal] : refusals) {
         int refused = 0;

@@ -154,6 +154,22 @@ TEST_P(ImportTest, FailuresAreToldInADialog) {
     EXPECT_EQ(App.Platform.Errors().back(), "[CatalogView] Import failed: std::runtime_error: out of order");
 }
 
+TEST_P(ImportTest, AFileNamedLikeAVideoThatIsNoneIsRefusedBeforeItIsCopied) {
+    const path fake = TextFile("holiday.mp4", std::string(1 << 20, 'x'));
+    int staged = 0;
+    Files::InjectFaults([&](std::string_view, const path& file) {
+        staged += file.filename().string().starts_with("staged_");
+        return 0;
+    });
+    App.BeginImport(fake);
+    WaitForDialog();
+    Files::InjectFaults(nullptr);
+    EXPECT_THAT(DialogTexts(), ElementsAre("Import Failed", StartsWith("This video could not be opened."), "OK"));
+    EXPECT_EQ(staged, 0);
+    App.Tap("ConfirmCard/OK");
+    ExpectNothingLeftAndTheNextImportWorks();
+}
+
 TEST_P(ImportTest, WithoutAFaceNothingIsStored) {
     for (const path& file : {Photo(), Video(3)}) {
         Networks->AnswerNoFace();

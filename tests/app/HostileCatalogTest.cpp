@@ -1,0 +1,126 @@
+// The built program against a catalog that was tampered with outside it, and against a second program of its own.
+#include "platform/files/Files.h"
+#include "tests/blackbox/Portraits.h"
+#include "tests/blackbox/RealApp.h"
+#include "tests/support/BlackPng.h"
+#include "tests/support/TestDisk.h"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+namespace quorvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+constexpr int OversizedThumbnails = 16;
+constexpr long PeakKilobytesAllowed = 1536L * 1024;
+
+/// The most memory that the process has held at once, from the kernel's count.
+long PeakKilobytes(qint64 processId) {
+    std::ifstream status("/proc/" + std::to_string(processId) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:"))
+            return std::stol(line.substr(6));
+    }
+    throw std::runtime_error("The kernel does not say how much memory the program holds.");
+}
+
+void PutEntry(const fs::path& folder, const std::string& thumbnail) {
+    PutFile(folder / "meta.json", R"({"timestamp":"2024-02-29T23:59:58.1234567Z","source":"import","kind":"image"})");
+    PutFile(folder / "thumbnail.png", thumbnail);
+}
+
+/// Runs the program again while `User`'s first one runs, and answers what it printed once it has ended.
+std::string StartASecond(const VirtualDisplay& display, const Home& user) {
+    QProcess second;
+    QProcessEnvironment environment = user.Environment();
+    environment.insert("DISPLAY", display.Name());
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    EndWithThisProcess(second);
+    second.start(RealApp::Program(), {});
+    if (!second.waitForFinished(10'000))
+        throw std::runtime_error("The second program did not end at once.");
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    return second.readAll().toStdString();
+}
+
+struct HostileCatalogTest : testing::Test {
+    VirtualDisplay Display;
+    Home User;
+    const fs::path Catalog = User.DataDir() / "catalog";
+    const fs::path Decoy = User.Dir() / "decoy";
+};
+
+TEST_F(HostileCatalogTest, StartsInBoundedMemoryTouchingNothingOutsideAndKeepingWhatIsDamaged) {
+    const std::string huge = BlackPng(16000, 16000);
+    for (int i = 0; i < OversizedThumbnails; ++i)
+        PutEntry(Catalog / fmt::format("{:032x}", i), huge);
+
+    PutEntry(Decoy / "entry", BlackPng(256, 256));
+    PutFile(Decoy / "entry" / "crop.png", "the decoy's own");
+    PutFile(Decoy / "undo" / "thumbnail.png", "the decoy's own");
+    PutFile(Decoy / "undo" / "meta.json.absent", "");
+    fs::create_directory_symlink(Decoy / "entry", Catalog / "linked entry");
+    PutEntry(Catalog / "linked undo", BlackPng(256, 256));
+    fs::create_directory_symlink(Decoy / "undo", Catalog / "linked undo" / ".undo");
+    PutEntry(Catalog / "linked thumbnail", "");
+    fs::remove(Catalog / "linked thumbnail" / "thumbnail.png");
+    fs::create_symlink(Decoy / "entry" / "thumbnail.png", Catalog / "linked thumbnail" / "thumbnail.png");
+    const FolderContents decoy = ContentsOf(Decoy);
+
+    PutFile(Catalog / "torn" / "meta.json", "{");
+    PutFile(Catalog / "torn" / "thumbnail.png", "");
+    PutFile(Catalog / "torn" / "original.png", "the only copy of a camera photo");
+    const FolderContents torn = ContentsOf(Catalog / "torn");
+
+    RealApp app(Display, User);
+    app.WaitForWindow();
+    app.WaitForCatalog();
+    // The grid asks for every thumbnail that it shows, on workers, as soon as it is shown.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long peak = PeakKilobytes(app.ProcessId());
+    EXPECT_EQ(app.Quit(), 0);
+
+    EXPECT_LT(peak, PeakKilobytesAllowed) << OversizedThumbnails << " thumbnails of 16000 x 16000 pixels";
+    std::cout << "Peak memory at start: " << peak / 1024 << " MB\n";
+    EXPECT_TRUE(ContentsOf(Decoy) == decoy);
+    EXPECT_TRUE(fs::is_symlink(Catalog / "linked entry") && fs::is_symlink(Catalog / "linked undo" / ".undo"));
+    EXPECT_TRUE(ContentsOf(User.DataDir() / "damaged" / "torn") == torn);
+    EXPECT_THAT(platform::Files::ReadText(User.DataDir() / "quorvane.log"),
+                HasSubstr("[FaceCatalog] Corrupt entry at " + (Catalog / "torn").string() + ", moving it aside: "));
+}
+
+TEST_F(HostileCatalogTest, ASecondProgramLeavesTheFirstOnesImportWholeAndAKilledOneLeavesNoLock) {
+    const fs::path video = WriteSwayingVideo(User.Dir() / "clip.mp4", 160, 120, 300);
+    {
+        RealApp killed(Display, User, {video.c_str()});
+        killed.WaitForWindow();
+        killed.WaitUntil("the import", [&] { return !fs::is_empty(Catalog); });
+        killed.Kill();
+    }
+    RealApp app(Display, User, {video.c_str()});
+    app.WaitForWindow();
+    app.WaitUntil("the copy of the video", [&] {
+        return std::ranges::any_of(fs::directory_iterator(Catalog), [](const fs::directory_entry& item) {
+            return item.path().filename().string().starts_with("staged_");
+        });
+    });
+    const FolderContents underWay = ContentsOf(Catalog);
+    EXPECT_EQ(StartASecond(Display, User), "Quorvane is already running.\n");
+    EXPECT_TRUE(ContentsOf(Catalog) == underWay) << "the second program touched the first one's work";
+
+    app.WaitUntil("the import to end", [&] { return !User.ShownEntries().empty(); });
+    EXPECT_EQ(User.ShownEntries().size(), 1);
+    EXPECT_EQ(app.Quit(), 0);
+}
+
+} // namespace
+} // namespace quorvane::test

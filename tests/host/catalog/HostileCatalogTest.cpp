@@ -1,0 +1,155 @@
+// A catalog folder whose content was made to lead the app astray: links out of it, and pictures and tables that claim
+// far more than they hold.
+#include "host/catalog/CorruptFile.h"
+#include "tests/host/catalog/CatalogFixture.h"
+#include "tests/support/BlackPng.h"
+
+#include <sys/resource.h>
+
+namespace quorvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace Files = platform::Files;
+using namespace testing;
+
+/// Of this process so far.
+long PeakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+class HostileCatalog : public CatalogFixture {
+protected:
+    /// A folder outside the catalog with what an entry holds, a malformed "meta.json" and an ".undo" among it.
+    HostileCatalog() {
+        const std::string model = SavePhoto();
+        Catalog().SaveMeasures(model, std::vector<MeasureState>{{"A", true, {}, {}}});
+        for (const auto& [name, content] : ContentsOf(_dir / model))
+            PutFile(_decoy / name, content);
+        PutFile(_decoy / "broken" / "meta.json", "{");
+        PutFile(_decoy / "broken" / "thumbnail.png", "");
+        PutFile(_decoy / "undo" / "crop.png", "the decoy's");
+        PutFile(_decoy / "undo" / "landmarks.json.absent", "");
+        Catalog().Delete(model);
+        _decoyContents = ContentsOf(_decoy);
+    }
+
+    void Link(const fs::path& target, const fs::path& link) const {
+        fs::create_directories(link.parent_path());
+        fs::remove_all(link);
+        fs::create_symlink(target, link);
+    }
+
+    /// Every operation of the screens on an entry, whatever each one answers.
+    void UseEveryWay(const std::string& id) {
+        const auto attempt = [](auto work) {
+            try {
+                work();
+            } catch (const std::exception&) {
+                // Only what reaches the disk counts here.
+            }
+        };
+        attempt([&] { std::ignore = Catalog().LoadClip(id); });
+        attempt([&] { std::ignore = Catalog().LoadOriginal(id); });
+        attempt([&] { std::ignore = Catalog().RotateOriginalCw90(id); });
+        attempt([&] { std::ignore = Catalog().LoadMeasures(id); });
+        attempt([&] { Catalog().SaveMeasures(id, {}); });
+        attempt([&] { Catalog().SaveLandmarks(id, {}); });
+        attempt([&] { Catalog().SaveAnalysis(id, {}); });
+        attempt([&] { Catalog().SaveReanalysis(id, Quadrants(4, 4), {}, {}); });
+        attempt([&] { Catalog().SaveCrop(id, Quadrants(4, 4)); });
+        attempt([&] { Catalog().UpdateCutRange(id, 0, 0); });
+        attempt([&] { Catalog().UpdateForcedPose(id, "lateral"); });
+    }
+
+    const fs::path _decoy = _platform.Dir() / "decoy";
+    FolderContents _decoyContents;
+};
+
+TEST_F(HostileCatalog, NoLinkLeadsOutsideTheCatalog) {
+    const std::string kept = SavePhoto();
+    const std::string relinked = SavePhoto();
+    Link(_decoy, _dir / "linked entry");
+    Link(_decoy / "broken", _dir / "linked broken entry");
+    Link(_decoy / "meta.json", _dir / "staged_1.mp4");
+    for (const std::string file : {"meta.json", "thumbnail.png", "crop.png", ".undo"}) {
+        const std::string id = "linked " + file;
+        for (const auto& [name, content] : ContentsOf(_dir / kept))
+            PutFile(_dir / id / name, content);
+        Link(file == ".undo" ? _decoy / "undo" : _decoy / file, _dir / id / file);
+    }
+    const FolderContents catalog = ContentsOf(_dir);
+
+    EXPECT_THAT(Reopen().Entries(), SizeIs(2));
+    EXPECT_THAT(NewWarnings(), AllOf(SizeIs(7), Each(HasSubstr("symbolic link"))));
+    EXPECT_TRUE(ContentsOf(_dir) == catalog) << "the links are left as they are";
+
+    // Links that appear while the app runs.
+    for (const std::string file : {"crop.png", "landmarks.json", "analysis.json", "original.png", "original.json",
+                                   "measures.json", "meta.json", "thumbnail.png"})
+        Link(_decoy / file, _dir / relinked / file);
+    Link(_decoy / "undo", _dir / kept / ".undo");
+    for (const std::string& id : {kept, relinked, std::string("linked entry"), std::string("linked .undo")})
+        UseEveryWay(id);
+    EXPECT_THAT(NewWarnings(), Not(Contains(HasSubstr("moving it aside"))));
+    EXPECT_TRUE(ContentsOf(_decoy) == _decoyContents);
+
+    // What the user deletes goes, and only that.
+    Catalog().Delete(relinked);
+    EXPECT_FALSE(fs::exists(_dir / relinked));
+    EXPECT_TRUE(ContentsOf(_decoy) == _decoyContents);
+    EXPECT_FALSE(fs::exists(_dir.parent_path() / "damaged"));
+}
+
+TEST_F(HostileCatalog, ALinkedDamagedFolderIsNotUsed) {
+    Link(_decoy, _dir.parent_path() / "damaged");
+    PutFile(_dir / "torn" / "meta.json", "{");
+    PutFile(_dir / "torn" / "thumbnail.png", "");
+    Reopen();
+    EXPECT_THAT(NewWarnings(), ElementsAre(HasSubstr("moving it aside"), HasSubstr("symbolic link")));
+    EXPECT_TRUE(fs::exists(_dir / "torn" / "meta.json"));
+    EXPECT_TRUE(ContentsOf(_decoy) == _decoyContents);
+}
+
+TEST_F(HostileCatalog, APictureThatClaimsTooMuchIsNeverDecoded) {
+    const std::string id = SavePhoto();
+    const std::string huge = BlackPng(16000, 16000);
+    ASSERT_LT(huge.size(), 300'000u);
+    const struct {
+        const char* File;
+        int Side;
+    } largest[] = {{"thumbnail.png", 256}, {"crop.png", 1024}, {"original.png", 4096}};
+    for (const auto& [file, side] : largest) {
+        SCOPED_TRACE(file);
+        const FolderContents intact = ContentsOf(_dir / id);
+        PutFile(_dir / id / file, BlackPng(side, side));
+        const FaceCatalog::EntryPtr entry = Reopen().Entries().at(0);
+        EXPECT_TRUE(_platform.Await(entry->LoadThumbnailAsync()));
+        EXPECT_TRUE(Catalog().LoadDetail(id).Crop);
+        EXPECT_TRUE(Catalog().LoadOriginal(id));
+
+        PutFile(_dir / id / file, huge);
+        const FaceCatalog::EntryPtr reopened = Reopen().Entries().at(0);
+        const auto claims = HasSubstr("claims 16000 x 16000 pixels");
+        if (std::string_view(file) == "thumbnail.png") {
+            // The grid leaves the cell grey.
+            EXPECT_THAT([&] { _platform.Await(reopened->LoadThumbnailAsync()); }, ThrowsMessage<CorruptFile>(claims));
+        } else {
+            if (std::string_view(file) == "original.png")
+                EXPECT_FALSE(Catalog().LoadOriginal(id) || Catalog().RotateOriginalCw90(id));
+            else
+                EXPECT_FALSE(Catalog().LoadClip(id));
+            EXPECT_THAT(NewWarnings(), AllOf(Not(IsEmpty()), Each(claims)));
+        }
+        fs::remove_all(_dir.parent_path() / "damaged");
+        fs::remove_all(_dir / id);
+        for (const auto& [name, content] : intact)
+            PutFile(_dir / id / name, content);
+    }
+    EXPECT_LT(PeakMegabytes(), 800) << "nothing was decoded in full";
+}
+
+} // namespace
+} // namespace quorvane::test
