@@ -57,27 +57,32 @@ void MeasurePhotoImport(TimedNetworks& networks, const fs::path& photo) {
 }
 
 struct FrameCosts {
-    /// Decoding plus networks, the median over the frames with a face.
-    double DecodingAndNetworks = 0;
+    /// Medians over the frames: reading every frame in turn, and the networks over those with a face.
+    double Decoding = 0;
     double Networks = 0;
 };
 
-/// What the frames cost in decoding and networks alone, one after another on this thread.
+/// What the frames cost in decoding and networks alone. Decoding is timed in a pass of its own, where nothing else
+/// runs while the next frame is decoded ahead.
 FrameCosts TimeFrames(TimedNetworks& networks, const fs::path& video) {
-    const auto decoder = VideoDecoderFactory::Open(video);
-    std::vector<double> both;
-    std::vector<double> inside;
-    for (int index = 0; index < decoder->FrameCount(); ++index) {
-        networks.TakeMilliseconds();
-        const Stopwatch watch;
-        const platform::Texture frame = decoder->TryReadNext();
-        const double decoding = watch.Milliseconds();
-        if (FacePipeline::Run(FaceImageBridge::ViewOf(frame), 0, false, FacePose::Frontal, -1, false)) {
-            inside.push_back(networks.TakeMilliseconds());
-            both.push_back(decoding + inside.back());
+    std::vector<double> decoding;
+    {
+        const auto decoder = VideoDecoderFactory::Open(video);
+        for (int index = 0; index < decoder->FrameCount(); ++index) {
+            const Stopwatch watch;
+            static_cast<void>(decoder->TryReadNext());
+            decoding.push_back(watch.Milliseconds());
         }
     }
-    return {Median(both), Median(inside)};
+    const auto decoder = VideoDecoderFactory::Open(video);
+    std::vector<double> inside;
+    for (int index = 0; index < decoder->FrameCount(); ++index) {
+        const platform::Texture frame = decoder->TryReadNext();
+        networks.TakeMilliseconds();
+        if (FacePipeline::Run(FaceImageBridge::ViewOf(frame), 0, false, FacePose::Frontal, -1, false))
+            inside.push_back(networks.TakeMilliseconds());
+    }
+    return {Median(decoding), Median(inside)};
 }
 
 /// The networks' time for one frame when each run has a single thread, in networks loaded for that alone.
@@ -100,7 +105,8 @@ void MeasureVideoImport(TimedNetworks& networks, const fs::path& video) {
     std::vector<double> inside;
     for (int repeat = 0; repeat < 3; ++repeat) {
         // A frame of the app, if that is more.
-        floors.push_back(std::max(TimeFrames(networks, video).DecodingAndNetworks, FrameMilliseconds));
+        const FrameCosts alone = TimeFrames(networks, video);
+        floors.push_back(std::max(alone.Decoding + alone.Networks, FrameMilliseconds));
         networks.TakeMilliseconds();
         frames.push_back(TimeImport(video) / VideoFrames);
         inside.push_back(networks.TakeMilliseconds() / VideoFrames);
