@@ -2,6 +2,7 @@
 
 #include "core/pipeline/FacePipeline.h"
 #include "host/image/FaceImageBridge.h"
+#include "host/inference/TellurQuorvaneInference.h"
 #include "host/video/VideoDecoderFactory.h"
 #include "platform/loop/FrameLoop.h"
 #include "screens/catalog/CatalogView.h"
@@ -55,29 +56,67 @@ void MeasurePhotoImport(TimedNetworks& networks, const fs::path& photo) {
     PrintRatio("import_over_networks", "import_ms", Median(whole), "import_networks_ms", Median(inside));
 }
 
-/// What one frame costs in decoding and networks alone, or a frame of the app if that is more.
-double TimeFloor(TimedNetworks& networks, const fs::path& video) {
-    const auto decoder = VideoDecoderFactory::Open(video);
-    std::vector<double> times;
-    for (int index = 0; index < decoder->FrameCount(); ++index) {
-        networks.TakeMilliseconds();
-        const Stopwatch watch;
-        const platform::Texture frame = decoder->TryReadNext();
-        const double decoding = watch.Milliseconds();
-        if (FacePipeline::Run(FaceImageBridge::ViewOf(frame), 0, false, FacePose::Frontal, -1, false))
-            times.push_back(decoding + networks.TakeMilliseconds());
+struct FrameCosts {
+    /// Medians over the frames: reading every frame in turn, and the networks over those with a face.
+    double Decoding = 0;
+    double Networks = 0;
+};
+
+/// What the frames cost in decoding and networks alone. Decoding is timed in a pass of its own, where nothing else
+/// runs while the next frame is decoded ahead.
+FrameCosts TimeFrames(TimedNetworks& networks, const fs::path& video) {
+    std::vector<double> decoding;
+    {
+        const auto decoder = VideoDecoderFactory::Open(video);
+        for (int index = 0; index < decoder->FrameCount(); ++index) {
+            const Stopwatch watch;
+            static_cast<void>(decoder->TryReadNext());
+            decoding.push_back(watch.Milliseconds());
+        }
     }
-    return std::max(Median(times), FrameMilliseconds);
+    const auto decoder = VideoDecoderFactory::Open(video);
+    std::vector<double> inside;
+    for (int index = 0; index < decoder->FrameCount(); ++index) {
+        const platform::Texture frame = decoder->TryReadNext();
+        networks.TakeMilliseconds();
+        if (FacePipeline::Run(FaceImageBridge::ViewOf(frame), 0, false, FacePose::Frontal, -1, false))
+            inside.push_back(networks.TakeMilliseconds());
+    }
+    return {Median(decoding), Median(inside)};
+}
+
+/// The networks' time for one frame when each run has a single thread, in networks loaded for that alone.
+double TimeOneThreadNetworks(TimedNetworks& appNetworks, const fs::path& video) {
+    TellurQuorvaneInference alone(NetworkThreads{.Detector = 1, .Landmarks = 1, .Segmentation = 1});
+    alone.Load();
+    double milliseconds = 0;
+    {
+        TimedNetworks timed(alone);
+        milliseconds = TimeFrames(timed, video).Networks;
+    }
+    FacePipeline::Initialize(&appNetworks);
+    return milliseconds;
 }
 
 void MeasureVideoImport(TimedNetworks& networks, const fs::path& video) {
+    const double oneThread = TimeOneThreadNetworks(networks, video);
     std::vector<double> floors;
     std::vector<double> frames;
+    std::vector<double> inside;
     for (int repeat = 0; repeat < 3; ++repeat) {
-        floors.push_back(TimeFloor(networks, video));
+        // A frame of the app, if that is more.
+        const FrameCosts alone = TimeFrames(networks, video);
+        floors.push_back(std::max(alone.Decoding + alone.Networks, FrameMilliseconds));
+        networks.TakeMilliseconds();
         frames.push_back(TimeImport(video) / VideoFrames);
+        inside.push_back(networks.TakeMilliseconds() / VideoFrames);
     }
     PrintRatio("video_over_floor", "video_frame_ms", Median(frames), "video_floor_ms", Median(floors));
+    // The same numerator as above, so only the denominators are printed again.
+    Print("video_over_networks", Median(frames) / Median(inside));
+    Print("video_networks_ms", Median(inside));
+    Print("video_over_one_thread", Median(frames) / oneThread);
+    Print("one_thread_networks_ms", oneThread);
     Print("video_fps", 1000 / Median(frames));
 }
 

@@ -35,8 +35,8 @@ Backend SelectBackend() {
     return gpuUnfit ? Backend::Cpu : Backend::GpuCompute;
 }
 
-std::unique_ptr<Network> LoadRequired(std::string_view name, std::vector<Network::Input> inputs) {
-    auto network = Network::Load(name, std::move(inputs));
+std::unique_ptr<Network> LoadRequired(std::string_view name, std::vector<Network::Input> inputs, int threads) {
+    auto network = Network::Load(name, std::move(inputs), threads);
     if (!network)
         Log::Error(fmt::format("[TellurQuorvaneInference] {} model not found in Resources/", name));
     return network;
@@ -49,14 +49,15 @@ std::optional<std::vector<float>> NamedOrAt(const NetworkOutputs& outputs, std::
 
 } // namespace
 
-TellurQuorvaneInference::TellurQuorvaneInference() : _mainContext(FrameLoop::MainDispatcher()) {}
+TellurQuorvaneInference::TellurQuorvaneInference(NetworkThreads threads)
+    : _threads(threads), _mainContext(FrameLoop::MainDispatcher()) {}
 
 void TellurQuorvaneInference::Load() {
-    auto blaze = LoadRequired("blaze_face_short_range", {{.Shape = {1, 128, 128, 3}}});
+    auto blaze = LoadRequired("blaze_face_short_range", {{.Shape = {1, 128, 128, 3}}}, _threads.Detector);
     if (!blaze)
         return;
-    auto spiga =
-        LoadRequired("spiga", {{"image", {1, 3, 256, 256}}, {"model3d", {1, 98, 3}}, {"cam_matrix", {1, 3, 3}}});
+    auto spiga = LoadRequired(
+        "spiga", {{"image", {1, 3, 256, 256}}, {"model3d", {1, 98, 3}}, {"cam_matrix", {1, 3, 3}}}, _threads.Landmarks);
     if (!spiga)
         return;
 
@@ -67,7 +68,7 @@ void TellurQuorvaneInference::Load() {
 
     _blazeWorker = std::move(blaze);
     _spigaWorker = std::move(spiga);
-    _u2netWorker = Network::Load("u2net", {{.Shape = {1, 3, 320, 320}}});
+    _u2netWorker = Network::Load("u2net", {{.Shape = {1, 3, 320, 320}}}, _threads.Segmentation);
     if (!_u2netWorker)
         Log::Info("[TellurQuorvaneInference] u2net model not found in Resources/ — lateral profile analysis disabled.");
     _isReady = true;

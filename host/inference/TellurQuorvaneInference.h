@@ -10,13 +10,22 @@
 
 namespace quorvane {
 
+/// How many threads one run of each network may use, the main thread included. The results are the same whatever
+/// the count. One each is what measuring found best: these models are long chains of small layers, over before
+/// further threads have shared out the work, so that more threads made a run no faster, and often slower.
+struct NetworkThreads {
+    int Detector = 1;
+    int Landmarks = 1;
+    int Segmentation = 1;
+};
+
 /// Made, loaded and destroyed on the main thread, where every network runs: a run asked for on a worker waits for
 /// its turn there. The wait ends with std::runtime_error when the frame loop stops its workers or the host has gone.
 /// A worker may not begin a run on a host that has gone, so stop the workers first when quitting.
 class TellurQuorvaneInference final : public IQuorvaneInference {
 public:
     /// Records the main thread. Without a frame loop, runs take place on the thread that asks.
-    TellurQuorvaneInference();
+    explicit TellurQuorvaneInference(NetworkThreads threads = {});
     TellurQuorvaneInference(const TellurQuorvaneInference&) = delete;
     TellurQuorvaneInference& operator=(const TellurQuorvaneInference&) = delete;
 
@@ -42,6 +51,7 @@ private:
     std::unique_ptr<platform::Network> _blazeWorker;
     std::unique_ptr<platform::Network> _spigaWorker;
     std::unique_ptr<platform::Network> _u2netWorker;
+    NetworkThreads _threads;
     platform::Backend _backend = platform::Backend::Cpu;
     std::shared_ptr<platform::Dispatcher> _mainContext;
     /// Expires with the host, which is how a queued run learns that it comes too late.

@@ -8,6 +8,7 @@
 #include "platform/loop/FrameLoop.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quorvane::VideoAnalyzer {
 
@@ -29,6 +30,24 @@ void AnalyzeFrame(IVideoDecoder& decoder, int index, Result& result) {
     }
 }
 
+/// While it lives, the frame loop steps as soon as a frame is done instead of at the display's rate: each video frame
+/// waits for one engine frame, so a video frame quicker than the display would otherwise wait out the rest of it.
+class Unpaced {
+public:
+    Unpaced() : _rate(std::exchange(platform::FrameLoop::Current().TargetFrameRate, UnpacedRate)) {}
+    ~Unpaced() {
+        // A routine may be unwound after the loop has gone, as the app quits.
+        if (platform::FrameLoop::MainDispatcher())
+            platform::FrameLoop::Current().TargetFrameRate = _rate;
+    }
+    Unpaced(const Unpaced&) = delete;
+    Unpaced& operator=(const Unpaced&) = delete;
+
+private:
+    static constexpr int UnpacedRate = 1000;
+    const int _rate;
+};
+
 } // namespace
 
 platform::Task<Result> AnalyzeAsync(std::filesystem::path path, std::function<void(int, int)> progress,
@@ -38,6 +57,7 @@ platform::Task<Result> AnalyzeAsync(std::filesystem::path path, std::function<vo
         co_return Result{Outcome::OpenFailed};
 
     const int total = std::min(decoder->FrameCount(), MaxFrames);
+    const Unpaced unpaced;
     Result result;
     result.Frames.reserve(total);
     for (int index = 0; index < total; ++index) {

@@ -15,9 +15,6 @@ namespace quorvane::platform {
 
 namespace {
 
-/// The layers of a smaller model are over before a second thread has woken up: sharing them out is slower.
-constexpr std::uintmax_t MultithreadedModelBytes = 64 << 20;
-
 Ort::Env& Environment() {
     static Ort::Env environment = [] {
         // The variable keeps the telemetry service from starting at all; the call covers builds that ignore it.
@@ -29,12 +26,12 @@ Ort::Env& Environment() {
     return environment;
 }
 
-Ort::Session Open(const std::filesystem::path& file) {
+Ort::Session Open(const std::filesystem::path& file, int threads) {
     const Ort::Env& environment = Environment();
     Ort::SessionOptions options;
-    if (std::filesystem::file_size(file) < MultithreadedModelBytes)
-        options.SetIntraOpNumThreads(1);
-    options.AddConfigEntry("session.intra_op.allow_spinning", "0");
+    options.SetIntraOpNumThreads(std::max(threads, 1));
+    // Threads that sleep between the layers take longer to wake than most layers take to run.
+    options.AddConfigEntry("session.intra_op.allow_spinning", threads > 1 ? "1" : "0");
     return {environment, file.c_str(), options};
 }
 
@@ -112,12 +109,12 @@ Network::Network(std::unique_ptr<Session> session) : _session(std::move(session)
 
 Network::~Network() = default;
 
-std::unique_ptr<Network> Network::Load(std::string_view name, std::vector<Input> inputs) {
+std::unique_ptr<Network> Network::Load(std::string_view name, std::vector<Input> inputs, int threads) {
     const std::filesystem::path file = Device::Current().ResourcesDir / fmt::format("{}.onnx", name);
     try {
         if (!std::filesystem::exists(file))
             return nullptr;
-        Ort::Session model = Open(file);
+        Ort::Session model = Open(file, threads);
         inputs = Checked(std::move(inputs), model);
         return std::unique_ptr<Network>(
             new Network(std::make_unique<Session>(Session{std::move(model), std::move(inputs)})));

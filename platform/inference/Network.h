@@ -29,7 +29,8 @@ private:
     std::vector<std::optional<std::vector<float>>> _values;
 };
 
-/// Works on the calling thread and uses no processor time between runs.
+/// Works on the calling thread, helped by threads of its own when it was loaded with more than one. Those spin for a
+/// moment after each layer, then sleep until the next run.
 class Network {
 public:
     /// A tensor of floats that the caller will supply. The name of a model's only input may be left empty.
@@ -39,8 +40,10 @@ public:
     };
 
     /// The model `name`.onnx of the resources folder, or null when there is none. A file that is damaged, or does not
-    /// take exactly these inputs, is logged as an error and counts as missing.
-    [[nodiscard]] static std::unique_ptr<Network> Load(std::string_view name, std::vector<Input> inputs);
+    /// take exactly these inputs, is logged as an error and counts as missing. A run uses at most `threads` threads,
+    /// the calling one included.
+    [[nodiscard]] static std::unique_ptr<Network> Load(std::string_view name, std::vector<Input> inputs,
+                                                       int threads = 1);
     ~Network();
 
     /// Takes one array for each input given to Load, in that order. Throws when an array has the wrong length or the

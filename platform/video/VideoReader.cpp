@@ -2,6 +2,7 @@
 
 #include "platform/video/FrameDecoder.h"
 #include "platform/video/PictureConverter.h"
+#include "platform/video/ReadAhead.h"
 
 #include <array>
 #include <cmath>
@@ -66,7 +67,9 @@ VideoReader::VideoReader(const std::filesystem::path& path)
     : _source(std::make_unique<Source>(path)), _frameCount(_source->Decoder.Track().FrameCount()),
       _fps(static_cast<float>(ffmpeg::SaneFps(av_q2d(_source->Decoder.Track().Stream().avg_frame_rate)))) {}
 
-VideoReader::~VideoReader() = default;
+VideoReader::~VideoReader() {
+    _ahead.reset(); // before the source it reads
+}
 
 int VideoReader::Width() const {
     return _source->Layout.ShownWidth();
@@ -82,12 +85,21 @@ Texture VideoReader::ReadFrame(int index) {
     if (index == _lastIndex)
         return _last;
 
-    const bool prepared = _ahead.valid() && index == _lastIndex + 1;
-    const Texture ahead = _ahead.valid() ? _ahead.get() : Texture();
-    _last = prepared ? ahead : _source->Read(index);
-
-    if (index > _lastIndex && index + 1 < _frameCount)
-        _ahead = std::async(std::launch::async, &Source::Read, _source.get(), index + 1);
+    // The queue's decoder may have passed a frame within its reach, and would have to go back in the file for it.
+    if (_ahead && index >= _ahead->Next() && index <= _ahead->Next() + FramesAhead) {
+        while (_ahead->Next() < index)
+            static_cast<void>(_ahead->Take());
+        _last = _ahead->Take();
+    } else {
+        // Its thread gives the source back once it has stopped.
+        const bool forward = index > _lastIndex;
+        _ahead.reset();
+        _last = _source->Read(index);
+        if (forward && index + 1 < _frameCount) {
+            _ahead = std::make_unique<ReadAhead>([source = _source.get()](int next) { return source->Read(next); },
+                                                 index + 1, _frameCount, FramesAhead);
+        }
+    }
     _lastIndex = index;
     return _last;
 }

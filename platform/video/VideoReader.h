@@ -4,15 +4,20 @@
 #include "platform/image/Texture.h"
 
 #include <filesystem>
-#include <future>
 #include <memory>
 
 namespace quorvane::platform {
 
+class ReadAhead;
+
 /// Frames are as a player shows them: upright, with square pixels, counted from 0 in the order of presentation. While
-/// the caller moves forward, the frame after the one it asked for is prepared in the background. One thread at a time.
+/// the caller moves forward, the next FramesAhead frames are decoded and converted in the background; a jump drops
+/// them. One thread at a time.
 class VideoReader {
 public:
+    /// Enough to ride out a slow frame, such as a key frame, at Width() x Height() x 4 bytes each.
+    static constexpr int FramesAhead = 3;
+
     /// Null unless `path` is a local MP4 or MOV file with a frame that can be decoded. No other file is ever opened.
     [[nodiscard]] static std::unique_ptr<VideoReader> Open(const std::filesystem::path& path);
     ~VideoReader();
@@ -36,8 +41,8 @@ private:
     float _fps = 0;
     int _lastIndex = -1;
     Texture _last;
-    /// The frame after `_lastIndex`. Its thread has the source to itself, and is awaited before the source goes.
-    std::future<Texture> _ahead;
+    /// The frames after `_lastIndex`. While it exists, its thread has the source to itself.
+    std::unique_ptr<ReadAhead> _ahead;
 };
 
 } // namespace quorvane::platform

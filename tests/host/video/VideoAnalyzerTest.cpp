@@ -4,6 +4,7 @@
 #include "core/pipeline/FacePipeline.h"
 #include "host/image/StyleGanCrop.h"
 #include "host/video/VideoDecoderFactory.h"
+#include "platform/loop/FrameLoop.h"
 #include "tests/support/FakeJavaDecoder.h"
 #include "tests/support/ScriptedInference.h"
 #include "tests/support/TestPlatform.h"
@@ -74,6 +75,20 @@ TEST_F(VideoAnalyzerTest, TakesOneFrameAStepAndStopsWhenCancelled) {
     ExpectEmpty(analysis.Result(), Outcome::Canceled);
     EXPECT_THAT(_progress, ElementsAre(Pair(1, 10), Pair(2, 10), Pair(3, 10), Pair(4, 10)));
     EXPECT_EQ(_networks.BlazeFaceCalls, 4) << "one detection a frame";
+}
+
+TEST_F(VideoAnalyzerTest, StepsTheAppAsFastAsItCanOnlyWhileItRuns) {
+    const int displayRate = FrameLoop::Current().TargetFrameRate;
+    auto cancelled = Start([this] { return _progress.size() == 2; });
+    EXPECT_GT(FrameLoop::Current().TargetFrameRate, displayRate);
+    while (!cancelled.IsDone())
+        _platform.Step();
+    EXPECT_EQ(FrameLoop::Current().TargetFrameRate, displayRate);
+
+    _networks.Throw("no memory");
+    auto failed = Start();
+    EXPECT_TRUE(failed.IsDone());
+    EXPECT_EQ(FrameLoop::Current().TargetFrameRate, displayRate);
 }
 
 TEST_F(VideoAnalyzerTest, TellsNoFacesFromNoVideo) {
