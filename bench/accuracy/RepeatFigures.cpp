@@ -8,6 +8,7 @@
 #include "core/pipeline/FacePipeline.h"
 #include "core/pipeline/QuorvaneConstants.h"
 #include "host/image/FaceImageBridge.h"
+#include "host/video/VideoAnalyzer.h"
 #include "host/video/VideoDecoderFactory.h"
 #include "host/video/VideoEncoderFactory.h"
 #include "platform/image/ImageCodec.h"
@@ -171,16 +172,16 @@ std::vector<double> StillVideoAsymmetries(const FaceImage& photo, int seed) {
             throw std::runtime_error("cannot finish a video");
     }
 
-    // As a video import analyses each frame: frontal, in the frame's own pixels, without a crop.
+    // As a video import analyses each frame, looking first where the face was in the frame before.
     std::vector<double> asymmetries;
+    std::vector<Vec2> previous;
     const auto decoder = VideoDecoderFactory::Open(file);
     for (int frame = 0; decoder && frame < decoder->FrameCount(); ++frame) {
         const platform::Texture pixels = decoder->TryReadNext();
-        if (!pixels)
-            continue;
-        if (const auto face = FacePipeline::Run(FaceImageBridge::ViewOf(pixels), 0, false, FacePose::Frontal,
-                                                QuorvaneConstants::DefaultTiltThreshold, false))
-            asymmetries.push_back(AsymmetryMm(face->Wflw98));
+        auto face = pixels ? VideoAnalyzer::AnalyzeFrame(FaceImageBridge::ViewOf(pixels), previous) : std::nullopt;
+        previous = face ? std::move(face->Wflw98) : std::vector<Vec2>();
+        if (!previous.empty())
+            asymmetries.push_back(AsymmetryMm(previous));
     }
     fs::remove(file);
     return asymmetries;

@@ -1,8 +1,9 @@
-// Fills the planes of a tensor, from pixels one for one or averaged over a window's footprints.
+// Fills the planes of a tensor, from pixels one for one or averaged over the footprints of a window's pixels.
 #include "core/detect/ImageTensor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <span>
 
 namespace quorvane {
@@ -15,21 +16,33 @@ struct Footprint {
     std::vector<float> Weights;
 };
 
-/// Window position i covers [i - 0.5, i + 0.5], which is [c - h, c + h] of the source with c = (i - offset) / scale;
-/// source pixel j covers [j - 0.5, j + 0.5]. Pixels outside the source are left out, which makes them black.
+/// The share of a tent of half-width `half`, centred on 0, that lies left of `x`.
+double TentBelow(double x, double half) {
+    if (x <= -half)
+        return 0;
+    if (x >= half)
+        return 1;
+    const double fromEdge = half - std::abs(x);
+    const double outer = fromEdge * fromEdge / (2 * half * half);
+    return x < 0 ? outer : 1 - outer;
+}
+
+/// Window position i stands for source position c = (i - offset) / scale. Each source pixel j, which covers
+/// [j - 0.5, j + 0.5], counts with the share of a tent about c that lies over it. The tent reaches to the middles of
+/// the neighbouring window positions, and at least one source pixel either way: each source pixel is shared out
+/// between the window positions near it in proportion to its distance, which neither aliases nor jumps as the
+/// window moves. Pixels outside the source are left out, which makes them black.
 std::vector<Footprint> Footprints(int count, float scale, float offset, int sourceSize) {
     std::vector<Footprint> footprints(count);
-    const double half = std::max(0.5 / scale, 0.5);
+    const double half = std::max(1.0 / scale, 1.0);
     for (int i = 0; i < count; ++i) {
         const double centre = (i - static_cast<double>(offset)) / scale;
-        const double low = centre - half, high = centre + half;
-        const int first = std::max(static_cast<int>(std::floor(low + 0.5)), 0);
-        const int last = std::min(static_cast<int>(std::ceil(high - 0.5)), sourceSize - 1);
+        const int first = std::max(static_cast<int>(std::floor(centre - half + 0.5)), 0);
+        const int last = std::min(static_cast<int>(std::ceil(centre + half - 0.5)), sourceSize - 1);
         footprints[i].First = first;
-        for (int j = first; j <= last; ++j) {
-            const double covered = std::min(high, j + 0.5) - std::max(low, j - 0.5);
-            footprints[i].Weights.push_back(static_cast<float>(std::max(covered, 0.0) / (2 * half)));
-        }
+        for (int j = first; j <= last; ++j)
+            footprints[i].Weights.push_back(
+                static_cast<float>(TentBelow(j + 0.5 - centre, half) - TentBelow(j - 0.5 - centre, half)));
     }
     return footprints;
 }

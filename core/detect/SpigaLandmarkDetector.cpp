@@ -86,16 +86,23 @@ std::optional<SpigaLandmarkDetector::Detection> SpigaLandmarkDetector::RunOn(con
     return Detection{std::move(landmarks), std::move(output->HeadPose)};
 }
 
-std::optional<SpigaLandmarkDetector::Detection> SpigaLandmarkDetector::Detect(const FaceImage& photo,
-                                                                              ImageUtils::Rect bbox) const {
+std::optional<SpigaLandmarkDetector::Detection>
+SpigaLandmarkDetector::Detect(const FaceImage& photo, ImageUtils::Rect bbox, std::span<const Vec2> previous) const {
     if (!IsReady() || !photo.IsValid())
         return std::nullopt;
 
-    Window window = AroundBox(bbox);
+    const Window box = AroundBox(bbox);
+    Window window = box;
+    if (previous.size() >= NumWflwLandmarks) {
+        const Window seed = AroundLandmarks(previous, photo.Height());
+        if (Vec2::Distance(seed.Centre, box.Centre) < SeedAgreement * box.FaceSize &&
+            std::abs(seed.FaceSize / box.FaceSize - 1) < SeedAgreement)
+            window = seed;
+    }
     auto first = RunOn(photo, ScaleOf(window), OffsetOf(window));
     // A side view keeps the box's window, to which its fit to the silhouette is made.
     if (!first || !IsFrontal(first->HeadPose))
-        return first;
+        return window.Centre == box.Centre ? first : RunOn(photo, ScaleOf(box), OffsetOf(box));
 
     // The network answers a little differently wherever the window lies. Placed on the network's own answer, the
     // window no longer depends on the box, and a copy of the photo, moved or mirrored, gets the same window.

@@ -18,13 +18,16 @@ public:
     /// The side of the window that the network sees, in lengths of the box's longer side.
     static constexpr float SpigaTargetDist = 1.6f;
     static constexpr int SpigaCropSize = 256;
-    /// The most times the network runs on one face: once on the box's window, then on windows placed from its answer.
-    static constexpr int MaxPasses = 3;
+    /// The most times the network runs on one face: once on the first window, then on windows placed from its answer.
+    static constexpr int MaxPasses = 2;
     /// A window that would move its content by less than this many window pixels is not cut again.
-    static constexpr float StillWindowPixels = 0.05f;
+    static constexpr float StillWindowPixels = 0.25f;
     /// The answer of the last pass is taken when it would move the window by less than this; otherwise, the network
-    /// not having settled, the answer on the box's window is.
+    /// not having settled, the answer on the first window is.
     static constexpr float SettledWindowPixels = 1;
+    /// Landmarks of a previous frame place the first window when it lies within this share of the box's size of the
+    /// box's, and is as large within that share.
+    static constexpr float SeedAgreement = 0.25f;
     /// Faces turned further than this, in degrees of yaw, keep the box's window.
     static constexpr float FrontalYawDeg = 20;
 
@@ -43,7 +46,11 @@ public:
     /// `bbox` is in buffer pixels, as BlazeFaceDetector reports it. Answers nothing unless the network yields all
     /// landmarks and all of them are finite. The window is averaged over each of its pixels' footprints in the photo;
     /// for a face seen from the front it is then placed again from the landmarks until it stays where it is.
-    [[nodiscard]] std::optional<Detection> Detect(const FaceImage& photo, ImageUtils::Rect bbox) const;
+    ///
+    /// \param previous the landmarks of the same face in the frame before, in top-left pixels of this one, or none:
+    ///                 where they agree with the box, the first window is placed on them, which spares a pass
+    [[nodiscard]] std::optional<Detection> Detect(const FaceImage& photo, ImageUtils::Rect bbox,
+                                                  std::span<const Vec2> previous = {}) const;
 
     /// Whether a head pose is turned little enough to place the window from the landmarks.
     static bool IsFrontal(std::span<const float> headPose);

@@ -37,10 +37,11 @@ FaceImage Mirrored(const FaceImage& image) {
     return copy;
 }
 
-std::optional<Face> DetectBboxAndLandmarks(const FaceImage& image, int rotationAngle) {
+std::optional<Face> DetectBboxAndLandmarks(const FaceImage& image, int rotationAngle,
+                                           std::span<const Vec2> previous = {}) {
     const auto detection = state.BlazeFace.TryDetectBbox(image, rotationAngle);
     state.LastDetectionEyesOk = state.BlazeFace.LastDetectionEyesOk();
-    return detection ? state.Spiga.Detect(image, detection->Bbox) : std::nullopt;
+    return detection ? state.Spiga.Detect(image, detection->Bbox, previous) : std::nullopt;
 }
 
 FacePipelineResult RunFrontal(const FaceImage& working, Face face, FacePose resolvedPose, float tiltThreshold,
@@ -109,13 +110,14 @@ bool LastDetectionEyesOk() {
 }
 
 std::optional<FacePipelineResult> Run(const FaceImage& photo, int rotationAngle, bool flipHorizontal,
-                                      FacePose forcePose, float tiltThreshold, bool crop) {
+                                      FacePose forcePose, float tiltThreshold, bool crop,
+                                      std::span<const Vec2> previous) {
     state.LastDetectionEyesOk = false;
     if (!IsReady() || !photo.IsValid())
         return std::nullopt;
 
     FaceImage working = flipHorizontal ? Mirrored(photo) : photo;
-    auto face = DetectBboxAndLandmarks(working, rotationAngle);
+    auto face = DetectBboxAndLandmarks(working, rotationAngle, previous);
     if (!face)
         return std::nullopt;
     if (forcePose == FacePose::Frontal || forcePose == FacePose::Quarter)

@@ -7,6 +7,7 @@
 #include "core/pipeline/FacePose.h"
 
 #include <optional>
+#include <span>
 
 /// The state is process-wide and unguarded: any thread may call, but only one call may be in progress at a time.
 namespace quorvane::FacePipeline {
@@ -27,8 +28,11 @@ bool LastDetectionEyesOk();
 /// \param flipHorizontal analyse a mirrored copy
 /// \param tiltThreshold  level a frontal photo that is tilted by more degrees than this; negative: never
 /// \param crop           cut the aligned crop of a frontal face; a side profile is always cut
+/// \param previous       a video frame's predecessor's landmarks, in this frame's top-left pixels, or none: the
+///                       landmarks are looked for there first
 [[nodiscard]] std::optional<FacePipelineResult> Run(const FaceImage& photo, int rotationAngle, bool flipHorizontal,
-                                                    FacePose forcePose, float tiltThreshold, bool crop);
+                                                    FacePose forcePose, float tiltThreshold, bool crop,
+                                                    std::span<const Vec2> previous = {});
 
 /// The rotation angle for a landscape photo: 90 unless it shows an upright face or the pipeline is not ready, else 0.
 int SuggestRotation(const FaceImage& image);

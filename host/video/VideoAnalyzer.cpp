@@ -15,12 +15,14 @@ namespace quorvane::VideoAnalyzer {
 namespace {
 
 /// Adds the frame to the result when it can be read and shows a face.
-void AnalyzeFrame(IVideoDecoder& decoder, int index, Result& result) {
+void AddFrame(IVideoDecoder& decoder, int index, Result& result) {
     const platform::Texture frame = decoder.TryReadFrame(index);
     if (!frame)
         return;
-    auto face = FacePipeline::Run(FaceImageBridge::ViewOf(frame), 0, false, FacePose::Frontal,
-                                  QuorvaneConstants::DefaultTiltThreshold, false);
+    const bool followsAFace = !result.Frames.empty() && result.Frames.back().SourceFrame == index - 1;
+    auto face = VideoAnalyzer::AnalyzeFrame(FaceImageBridge::ViewOf(frame),
+                                            followsAFace ? std::span<const Vec2>(result.Frames.back().RawLandmarks)
+                                                         : std::span<const Vec2>());
     if (!face)
         return;
     result.Frames.push_back({index, std::move(face->Wflw98), std::move(face->HeadPose), face->Pix2mm});
@@ -50,6 +52,11 @@ private:
 
 } // namespace
 
+std::optional<FacePipelineResult> AnalyzeFrame(const FaceImage& frame, std::span<const Vec2> previous) {
+    return FacePipeline::Run(frame, 0, false, FacePose::Frontal, QuorvaneConstants::DefaultTiltThreshold, false,
+                             previous);
+}
+
 platform::Task<Result> AnalyzeAsync(std::filesystem::path path, std::function<void(int, int)> progress,
                                     std::function<bool()> cancelRequested) {
     const std::unique_ptr<IVideoDecoder> decoder = VideoDecoderFactory::Open(path);
@@ -63,7 +70,7 @@ platform::Task<Result> AnalyzeAsync(std::filesystem::path path, std::function<vo
     for (int index = 0; index < total; ++index) {
         if (cancelRequested && cancelRequested())
             co_return Result{Outcome::Canceled};
-        AnalyzeFrame(*decoder, index, result);
+        AddFrame(*decoder, index, result);
         if (progress)
             progress(index + 1, total);
         co_await platform::NextFrame();

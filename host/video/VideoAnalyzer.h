@@ -1,6 +1,7 @@
 // Finds the face in every frame of a video.
 #pragma once
 
+#include "core/pipeline/FacePipelineResult.h"
 #include "host/video/VideoFrameData.h"
 #include "platform/image/Texture.h"
 #include "platform/loop/Task.h"
@@ -8,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace quorvane::VideoAnalyzer {
@@ -26,6 +29,10 @@ struct Result {
     /// The aligned crop of the first of them.
     platform::Texture Thumbnail;
 };
+
+/// The analysis of one frame: frontal, in the frame's own pixels, not cropped. `previous` holds the landmarks of the
+/// frame just before, when that showed a face: the face is looked for there first.
+[[nodiscard]] std::optional<FacePipelineResult> AnalyzeFrame(const FaceImage& frame, std::span<const Vec2> previous);
 
 /// Analyses one video frame per frame of the app, on the main thread. `cancelRequested` is asked before each frame
 /// and `progress` told after it; either may be empty. An error of the analysis ends the task with that error.

@@ -133,14 +133,16 @@ using Spiga = CoreTest;
 TEST_F(Spiga, SeesTheWindowTopDownAndAnswersInPhotoPixels) {
     // This box gives scale 1 and puts buffer pixel (70, 120), which is top-left (70, 179), on window pixel (128, 127).
     FaceImage photo = FaceImage::Filled(200, 300, White);
-    photo.RowFromTop(169)[75] = {255, 51, 0, 255};
+    for (int y = 168; y <= 170; ++y)
+        std::ranges::fill(photo.RowFromTop(y).subspan(74, 3), Rgba32{255, 51, 0, 255});
     Inference.Spiga = [](const Tensor& tensor) {
         const auto at = [&](int x, int y) {
             return std::array{tensor[y * 256 + x], tensor[65536 + y * 256 + x], tensor[131072 + y * 256 + x]};
         };
-        EXPECT_THAT(at(133, 117), ElementsAre(1, 0.2f, 0));
-        EXPECT_THAT(at(58, 117), ElementsAre(1, 1, 1));
-        EXPECT_THAT(at(57, 117), ElementsAre(0, 0, 0)) << "left of the photo";
+        EXPECT_THAT(at(133, 117), ElementsAre(1, 0.2f, 0)) << "the middle of the spot";
+        EXPECT_THAT(at(59, 117), ElementsAre(1, 1, 1));
+        EXPECT_THAT(at(58, 117), ElementsAre(0.875f, 0.875f, 0.875f)) << "the photo's first column, beside black";
+        EXPECT_THAT(at(56, 117), ElementsAre(0, 0, 0)) << "left of the photo";
         return IQuorvaneInference::SpigaOutput{Tensor(196, 0.5f), {1, 2, 3}};
     };
     const auto face = SpigaLandmarkDetector(&Inference).Detect(photo, {20, 40, 100, 160}).value();
@@ -155,12 +157,14 @@ TEST(AreaWindow, AveragesEachFootprintAndMirrorsWithThePhoto) {
         for (int x = 1; x < 40; x += 2)
             stripes.Row(y)[x] = White;
     const Tensor halved = AreaWindowTensor(stripes, 0.5f, {0, 0}, 16);
-    EXPECT_FLOAT_EQ(halved[5 * 16 + 5], 0.5f) << "half a black column, a white one and half a black one";
-    EXPECT_EQ(halved[0], 0.0625f) << "three quarters of the footprint lie outside the photo, which is black there";
+    EXPECT_FLOAT_EQ(halved[5 * 16 + 5], 0.5f) << "as much of the white columns as of the black ones";
+    // The window's top left is the photo's, the centre of its first pixel that of the photo's. The tent reaches two
+    // photo pixels either way; of the rows, 28 counts 1/32 and 29 counts 1/4, and of the columns, 1 counts 1/4.
+    EXPECT_FLOAT_EQ(halved[0], 0.28125f * 0.25f) << "beyond the photo, it is black";
 
-    // Magnified, it interpolates: a quarter of the way from a black column to a white one.
+    // Magnified, it blends the column under each window pixel with its neighbours.
     const Tensor magnified = AreaWindowTensor(stripes, 2, {-0.5f, 0}, 8);
-    EXPECT_FLOAT_EQ(magnified[7 * 8], 0.25f);
+    EXPECT_FLOAT_EQ(magnified[3 * 8], 0.28125f) << "the white column counts 9/32";
 
     FaceImage photo = FaceImage::Uninitialized(57, 41);
     for (std::size_t i = 0; i < photo.Pixels().size(); ++i)
@@ -205,7 +209,7 @@ protected:
                 return sum / weight;
             };
             const Vec2 red = centroid(0), blue = centroid(2);
-            const Vec2 pull = (Vec2(127.5f, 127.5f) - (red + blue) / 2) * 0.05f;
+            const Vec2 pull = (Vec2(127.5f, 127.5f) - (red + blue) / 2) * 0.02f;
             IQuorvaneInference::SpigaOutput output{.HeadPose = {0, 0, 0}};
             for (int k = 0; k < 98; ++k) {
                 const Vec2 point =
@@ -229,7 +233,8 @@ protected:
 
 TEST_F(SpigaOnSpots, PlacesTheWindowOnTheAnswerUntilTheBoxNoLongerMatters) {
     std::vector<std::vector<Vec2>> answers;
-    for (const Rect box : {Rect{230, 210, 130, 130}, Rect{250, 230, 110, 118}, Rect{210, 200, 150, 150}}) {
+    // About as large as the boxes of the face detector, and as far off as they may be.
+    for (const Rect box : {Rect{260, 209, 80, 80}, Rect{252, 214, 86, 80}, Rect{266, 203, 76, 84}}) {
         Inference.SpigaCalls = 0;
         answers.push_back(SpigaLandmarkDetector(&Inference).Detect(Photo, box).value().Landmarks);
         EXPECT_LE(Inference.SpigaCalls, SpigaLandmarkDetector::MaxPasses);
@@ -243,6 +248,25 @@ TEST_F(SpigaOnSpots, PlacesTheWindowOnTheAnswerUntilTheBoxNoLongerMatters) {
     }
 }
 
+TEST_F(SpigaOnSpots, StartsWhereTheFaceWasInTheFrameBefore) {
+    const SpigaLandmarkDetector detector(&Inference);
+    const Rect box{260, 209, 80, 80};
+    const auto settled = detector.Detect(Photo, box).value().Landmarks;
+
+    Inference.SpigaCalls = 0;
+    const auto followed = detector.Detect(Photo, box, settled).value().Landmarks;
+    EXPECT_EQ(Inference.SpigaCalls, 1) << "the window lies where the landmarks put it";
+    EXPECT_NEAR(Vec2::Distance(followed[50], settled[50]), 0, 0.01);
+
+    // Landmarks of another face, or of a face that has moved away, leave the box to place the window.
+    std::vector<Vec2> elsewhere = settled;
+    for (Vec2& point : elsewhere)
+        point = point + Vec2(40, 0);
+    Inference.SpigaCalls = 0;
+    EXPECT_NEAR(Vec2::Distance(detector.Detect(Photo, box, elsewhere).value().Landmarks[50], settled[50]), 0, 0.01);
+    EXPECT_EQ(Inference.SpigaCalls, 2);
+}
+
 TEST_F(SpigaOnSpots, AFaceTurnedAsideKeepsTheBoxsWindow) {
     const auto frontal = Inference.Spiga;
     Inference.Spiga = [&](const Tensor& tensor) {
@@ -250,7 +274,7 @@ TEST_F(SpigaOnSpots, AFaceTurnedAsideKeepsTheBoxsWindow) {
         output->HeadPose = {-60, 0, 0};
         return output;
     };
-    EXPECT_TRUE(SpigaLandmarkDetector(&Inference).Detect(Photo, {230, 210, 130, 130}));
+    EXPECT_TRUE(SpigaLandmarkDetector(&Inference).Detect(Photo, {260, 209, 80, 80}));
     EXPECT_EQ(Inference.SpigaCalls, 1);
 }
 
