@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <span>
 
@@ -89,31 +90,32 @@ std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 of
     if (lastColumn < firstColumn)
         return tensor;
 
-    std::vector<std::array<float, 3>> blended(lastColumn - firstColumn + 1);
+    // Four values a pixel, alpha too, so that the loops run over plain arrays of bytes and floats.
+    constexpr int channels = 4;
+    static_assert(sizeof(Rgba32) == channels);
+    const int span = lastColumn - firstColumn + 1;
+    std::vector<float> blended(static_cast<std::size_t>(span) * channels);
     for (int windowRow = 0; windowRow < side; ++windowRow) {
         const Footprint& row = rows[windowRow];
         if (row.Weights.empty())
             continue;
-        std::ranges::fill(blended, std::array<float, 3>{});
+        std::ranges::fill(blended, 0.0f);
         for (std::size_t k = 0; k < row.Weights.size(); ++k) {
             const float weight = row.Weights[k];
-            const std::span<const Rgba32> pixels = photo.Row(row.First + static_cast<int>(k));
-            for (int x = firstColumn; x <= lastColumn; ++x) {
-                std::array<float, 3>& sum = blended[x - firstColumn];
-                sum[0] += weight * pixels[x].R;
-                sum[1] += weight * pixels[x].G;
-                sum[2] += weight * pixels[x].B;
-            }
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(
+                photo.Row(row.First + static_cast<int>(k)).subspan(firstColumn).data());
+            for (int i = 0; i < span * channels; ++i)
+                blended[i] += weight * static_cast<float>(bytes[i]);
         }
         // The tensor's rows run from the top.
         const std::size_t rowStart = static_cast<std::size_t>(side - 1 - windowRow) * side;
         for (int windowColumn = 0; windowColumn < side; ++windowColumn) {
             const Footprint& column = columns[windowColumn];
-            std::array<float, 3> sum{};
+            std::array<float, channels> sum{};
+            const float* values = blended.data() + static_cast<std::size_t>(column.First - firstColumn) * channels;
             for (std::size_t k = 0; k < column.Weights.size(); ++k) {
-                const std::array<float, 3>& value = blended[column.First + k - firstColumn];
-                for (int channel = 0; channel < 3; ++channel)
-                    sum[channel] += column.Weights[k] * value[channel];
+                for (int channel = 0; channel < channels; ++channel)
+                    sum[channel] += column.Weights[k] * values[k * channels + channel];
             }
             for (int channel = 0; channel < 3; ++channel)
                 tensor[channel * planeSize + rowStart + windowColumn] = sum[channel] / 255;

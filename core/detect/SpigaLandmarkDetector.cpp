@@ -92,17 +92,21 @@ SpigaLandmarkDetector::Detect(const FaceImage& photo, ImageUtils::Rect bbox, std
         return std::nullopt;
 
     const Window box = AroundBox(bbox);
-    Window window = box;
+    // A face that was just seen gets the window that its landmarks gave, which moves as smoothly as the face does.
     if (previous.size() >= NumWflwLandmarks) {
         const Window seed = AroundLandmarks(previous, photo.Height());
         if (Vec2::Distance(seed.Centre, box.Centre) < SeedAgreement * box.FaceSize &&
-            std::abs(seed.FaceSize / box.FaceSize - 1) < SeedAgreement)
-            window = seed;
+            std::abs(seed.FaceSize / box.FaceSize - 1) < SeedAgreement) {
+            if (auto followed = RunOn(photo, ScaleOf(seed), OffsetOf(seed)); followed && IsFrontal(followed->HeadPose))
+                return followed;
+        }
     }
+
+    Window window = box;
     auto first = RunOn(photo, ScaleOf(window), OffsetOf(window));
     // A side view keeps the box's window, to which its fit to the silhouette is made.
     if (!first || !IsFrontal(first->HeadPose))
-        return window.Centre == box.Centre ? first : RunOn(photo, ScaleOf(box), OffsetOf(box));
+        return first;
 
     // The network answers a little differently wherever the window lies. Placed on the network's own answer, the
     // window no longer depends on the box, and a copy of the photo, moved or mirrored, gets the same window.

@@ -48,7 +48,7 @@ public:
     /// for a face seen from the front it is then placed again from the landmarks until it stays where it is.
     ///
     /// \param previous the landmarks of the same face in the frame before, in top-left pixels of this one, or none:
-    ///                 where they agree with the box, the first window is placed on them, which spares a pass
+    ///                 where they agree with the box, the window is placed on them and the network runs once
     [[nodiscard]] std::optional<Detection> Detect(const FaceImage& photo, ImageUtils::Rect bbox,
                                                   std::span<const Vec2> previous = {}) const;
 

@@ -28,8 +28,8 @@ bool LastDetectionEyesOk();
 /// \param flipHorizontal analyse a mirrored copy
 /// \param tiltThreshold  level a frontal photo that is tilted by more degrees than this; negative: never
 /// \param crop           cut the aligned crop of a frontal face; a side profile is always cut
-/// \param previous       a video frame's predecessor's landmarks, in this frame's top-left pixels, or none: the
-///                       landmarks are looked for there first
+/// \param previous       a video frame's predecessor's landmarks, in this frame's top-left pixels, or none: where
+///                       the face is still found there, the landmark network runs on it once
 [[nodiscard]] std::optional<FacePipelineResult> Run(const FaceImage& photo, int rotationAngle, bool flipHorizontal,
                                                     FacePose forcePose, float tiltThreshold, bool crop,
                                                     std::span<const Vec2> previous = {});
