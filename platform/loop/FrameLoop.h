@@ -58,7 +58,11 @@ public:
     Callbacks<> Update;
     Callbacks<> Present;
     Callbacks<bool> Paused;
-    int TargetFrameRate = 60;
+    /// The rate at which a display shows frames. A faster target is for work that waits for a frame only to let
+    /// the others run, which is then painted at most PaintRateAboveDisplayRate times a second.
+    static constexpr int DisplayFrameRate = 60;
+    static constexpr int PaintRateAboveDisplayRate = 20;
+    int TargetFrameRate = DisplayFrameRate;
     bool RunInBackground = false;
 
 private:

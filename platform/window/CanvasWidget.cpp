@@ -45,9 +45,18 @@ void CanvasWidget::UpdateDevice() {
 }
 
 void CanvasWidget::Present() {
+    const QRect changed = ChangedRect();
+    if (changed.isEmpty())
+        return;
+    // Painting a video analysis' progress line after every frame would take a tenth of the analysis. What is left
+    // unpainted stays changed and is painted with the next frame that may paint.
+    const auto now = std::chrono::steady_clock::now();
+    if (FrameLoop::Current().TargetFrameRate > FrameLoop::DisplayFrameRate &&
+        now - _lastPaint < std::chrono::milliseconds(1000) / FrameLoop::PaintRateAboveDisplayRate)
+        return;
+    _lastPaint = now;
     // At once, not when Qt gets round to it: the routines that wait for this frame go on in the next.
-    if (const QRect changed = ChangedRect(); !changed.isEmpty())
-        repaint(changed);
+    repaint(changed);
 }
 
 QRect CanvasWidget::ChangedRect() const {

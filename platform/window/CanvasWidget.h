@@ -5,6 +5,7 @@
 
 #include <QMarginsF>
 #include <QWidget>
+#include <chrono>
 
 class QTouchEvent;
 
@@ -34,6 +35,7 @@ private:
 
     QMarginsF _unsafe;
     ui::Canvas* _canvas = nullptr;
+    std::chrono::steady_clock::time_point _lastPaint;
     Subscription _onPresent;
 };
 
