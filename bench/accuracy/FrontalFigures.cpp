@@ -12,10 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int RightInnerCanthus = 64;
-constexpr int LeftInnerCanthus = 68;
-constexpr int RightMouthCorner = 76;
-constexpr int LeftMouthCorner = 82;
 constexpr float DroopMm = 4;
 constexpr float DroopSigmaMm = 13;
 
@@ -24,13 +20,6 @@ std::map<int, Vec2> ReadReference(fs::path photo) {
     for (const auto& row : ReadTable(photo.replace_extension(".csv")))
         points[std::stoi(row.at(0))] = PointOf(row);
     return points;
-}
-
-/// From eye to mouth corner on the right side less the same on the left, in pixels.
-template <class Points>
-float Asymmetry(const Points& points) {
-    return Vec2::Distance(points.at(RightInnerCanthus), points.at(RightMouthCorner)) -
-           Vec2::Distance(points.at(LeftInnerCanthus), points.at(LeftMouthCorner));
 }
 
 /// The photo with the point `topLeft` pulled down by `drop` pixels, and its surroundings less the farther they are.

@@ -94,18 +94,11 @@ const std::vector<std::pair<std::string, Copy>>& Recipes() {
     return recipes;
 }
 
-constexpr int RightInnerCanthus = 64;
-constexpr int LeftInnerCanthus = 68;
-constexpr int RightMouthCorner = 76;
-constexpr int LeftMouthCorner = 82;
-
 /// The signed asymmetry in millimetres, with the found pupils taken as the configured distance apart.
 double AsymmetryMm(const std::vector<Vec2>& points) {
     const float pupils =
         Vec2::Distance(points[QuorvaneConstants::LmRightPupil], points[QuorvaneConstants::LmLeftPupil]);
-    return (Vec2::Distance(points[RightInnerCanthus], points[RightMouthCorner]) -
-            Vec2::Distance(points[LeftInnerCanthus], points[LeftMouthCorner])) /
-           pupils * QuorvaneConstants::StdPupilDistMm;
+    return Asymmetry(points) / pupils * QuorvaneConstants::StdPupilDistMm;
 }
 
 double EyeAreaRatio(const std::vector<Vec2>& points) {

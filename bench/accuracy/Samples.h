@@ -19,6 +19,18 @@ std::vector<std::vector<std::string>> ReadTable(const std::filesystem::path& fil
 /// The point in a row's last two cells.
 Vec2 PointOf(const std::vector<std::string>& row);
 
+inline constexpr int RightInnerCanthus = 64;
+inline constexpr int LeftInnerCanthus = 68;
+inline constexpr int RightMouthCorner = 76;
+inline constexpr int LeftMouthCorner = 82;
+
+/// From eye to mouth corner on the right side less the same on the left, in pixels.
+template <class Points>
+float Asymmetry(const Points& points) {
+    return Vec2::Distance(points.at(RightInnerCanthus), points.at(RightMouthCorner)) -
+           Vec2::Distance(points.at(LeftInnerCanthus), points.at(LeftMouthCorner));
+}
+
 /// Analyses a photo as an import does, except that a frontal face is cropped only when asked.
 std::optional<FacePipelineResult> Analyze(const FaceImage& photo, FacePose pose = FacePose::Detect,
                                           bool mirrored = false, bool crop = false);

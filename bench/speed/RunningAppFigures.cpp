@@ -3,6 +3,7 @@
 #include "core/pipeline/FacePipeline.h"
 #include "host/image/FaceImageBridge.h"
 #include "host/inference/TellurQuorvaneInference.h"
+#include "host/video/VideoAnalyzer.h"
 #include "host/video/VideoDecoderFactory.h"
 #include "platform/loop/FrameLoop.h"
 #include "screens/catalog/CatalogView.h"
@@ -74,12 +75,16 @@ FrameCosts TimeFrames(TimedNetworks& networks, const fs::path& video) {
             decoding.push_back(watch.Milliseconds());
         }
     }
+    // Each frame as the import analyses it, after the one before.
     const auto decoder = VideoDecoderFactory::Open(video);
     std::vector<double> inside;
+    std::vector<Vec2> previous;
     for (int index = 0; index < decoder->FrameCount(); ++index) {
         const platform::Texture frame = decoder->TryReadNext();
         networks.TakeMilliseconds();
-        if (FacePipeline::Run(FaceImageBridge::ViewOf(frame), 0, false, FacePose::Frontal, -1, false))
+        auto face = VideoAnalyzer::AnalyzeFrame(FaceImageBridge::ViewOf(frame), previous);
+        previous = face ? std::move(face->Wflw98) : std::vector<Vec2>();
+        if (face)
             inside.push_back(networks.TakeMilliseconds());
     }
     return {Median(decoding), Median(inside)};
