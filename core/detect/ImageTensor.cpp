@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <thread>
 
 namespace quorvane {
 
@@ -71,7 +72,7 @@ std::vector<float> ToPlanarTensor(const FaceImage& image, const std::array<float
     return tensor;
 }
 
-std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 offset, int side) {
+std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 offset, int side, int threads) {
     const std::size_t planeSize = static_cast<std::size_t>(side) * side;
     std::vector<float> tensor(3 * planeSize, 0.0f);
     if (!photo.IsValid() || !(scale > 0) || side < 1)
@@ -94,33 +95,45 @@ std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 of
     constexpr int channels = 4;
     static_assert(sizeof(Rgba32) == channels);
     const int span = lastColumn - firstColumn + 1;
-    std::vector<float> blended(static_cast<std::size_t>(span) * channels);
-    for (int windowRow = 0; windowRow < side; ++windowRow) {
-        const Footprint& row = rows[windowRow];
-        if (row.Weights.empty())
-            continue;
-        std::ranges::fill(blended, 0.0f);
-        for (std::size_t k = 0; k < row.Weights.size(); ++k) {
-            const float weight = row.Weights[k];
-            const auto* bytes = reinterpret_cast<const std::uint8_t*>(
-                photo.Row(row.First + static_cast<int>(k)).subspan(firstColumn).data());
-            for (int i = 0; i < span * channels; ++i)
-                blended[i] += weight * static_cast<float>(bytes[i]);
-        }
-        // The tensor's rows run from the top.
-        const std::size_t rowStart = static_cast<std::size_t>(side - 1 - windowRow) * side;
-        for (int windowColumn = 0; windowColumn < side; ++windowColumn) {
-            const Footprint& column = columns[windowColumn];
-            std::array<float, channels> sum{};
-            const float* values = blended.data() + static_cast<std::size_t>(column.First - firstColumn) * channels;
-            for (std::size_t k = 0; k < column.Weights.size(); ++k) {
-                for (int channel = 0; channel < channels; ++channel)
-                    sum[channel] += column.Weights[k] * values[k * channels + channel];
+    // Window rows from `from` to `to` (excluded). Each row is computed alone, the same on any thread.
+    const auto cutRows = [&](int from, int to) {
+        std::vector<float> blended(static_cast<std::size_t>(span) * channels);
+        for (int windowRow = from; windowRow < to; ++windowRow) {
+            const Footprint& row = rows[windowRow];
+            if (row.Weights.empty())
+                continue;
+            std::ranges::fill(blended, 0.0f);
+            for (std::size_t k = 0; k < row.Weights.size(); ++k) {
+                const float weight = row.Weights[k];
+                const auto* bytes = reinterpret_cast<const std::uint8_t*>(
+                    photo.Row(row.First + static_cast<int>(k)).subspan(firstColumn).data());
+                for (int i = 0; i < span * channels; ++i)
+                    blended[i] += weight * static_cast<float>(bytes[i]);
             }
-            for (int channel = 0; channel < 3; ++channel)
-                tensor[channel * planeSize + rowStart + windowColumn] = sum[channel] / 255;
+            // The tensor's rows run from the top.
+            const std::size_t rowStart = static_cast<std::size_t>(side - 1 - windowRow) * side;
+            for (int windowColumn = 0; windowColumn < side; ++windowColumn) {
+                const Footprint& column = columns[windowColumn];
+                std::array<float, channels> sum{};
+                const float* values = blended.data() + static_cast<std::size_t>(column.First - firstColumn) * channels;
+                for (std::size_t k = 0; k < column.Weights.size(); ++k) {
+                    for (int channel = 0; channel < channels; ++channel)
+                        sum[channel] += column.Weights[k] * values[k * channels + channel];
+                }
+                for (int channel = 0; channel < 3; ++channel)
+                    tensor[channel * planeSize + rowStart + windowColumn] = sum[channel] / 255;
+            }
         }
-    }
+    };
+
+    // Bands of rows side by side: each thread writes rows of its own.
+    const int bands = std::clamp(threads, 1, side);
+    std::vector<std::jthread> helpers;
+    helpers.reserve(bands - 1);
+    const auto bandStart = [&](int band) { return side * band / bands; };
+    for (int band = 1; band < bands; ++band)
+        helpers.emplace_back(cutRows, bandStart(band), bandStart(band + 1));
+    cutRows(0, bandStart(1));
     return tensor;
 }
 

@@ -9,6 +9,9 @@
 
 namespace quorvane {
 
+/// A window of a photo several times its size takes milliseconds on one thread; a few share that out well.
+inline constexpr int WindowThreads = 4;
+
 /// The red, green and blue planes in turn, each with its top row first; a value is (byte / 255 - mean) / deviation.
 std::vector<float> ToPlanarTensor(const FaceImage& image, const std::array<float, 3>& mean = {0, 0, 0},
                                   const std::array<float, 3>& deviation = {1, 1, 1});
@@ -19,6 +22,8 @@ std::vector<float> ToPlanarTensor(const FaceImage& image, const std::array<float
 /// Each window pixel is a weighted mean of the photo over its footprint and half of its neighbours' (at least one
 /// photo pixel either way), so a shrunken window does not alias and a magnified one is interpolated; the photo is
 /// transparent black outside. A window and the one of a mirrored photo with the mirrored offset are mirror images.
-std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 offset, int side);
+/// The rows are shared out between `threads` threads, the caller's among them; the result is the same for any count.
+std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 offset, int side,
+                                    int threads = WindowThreads);
 
 } // namespace quorvane

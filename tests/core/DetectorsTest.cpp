@@ -181,6 +181,9 @@ TEST(AreaWindow, AveragesEachFootprintAndMirrorsWithThePhoto) {
         const int row = i / side, column = i % side;
         ASSERT_NEAR(plain[i], flipped[row * side + side - 1 - column], 1e-5) << row << ", " << column;
     }
+    // Shared out in uneven bands of rows, or between more threads than there are rows, it is the same to the bit.
+    for (const int threads : {1, 7, 100})
+        EXPECT_EQ(AreaWindowTensor(photo, scale, offset, side, threads), plain) << threads << " threads";
 }
 
 /// A photo with a red and a blue spot, and a network that finds them wherever they lie in its window and places the
