@@ -1,13 +1,18 @@
-// PNG writing on libdeflate. Every import stores its photo as PNG while the user waits, and Qt's writer takes
-// longer over that than the whole analysis does.
+// PNG writing on zlib, in pieces side by side. Every import stores its photo as PNG while the user waits, and Qt's
+// writer takes longer over that than the whole analysis does.
 #include "platform/image/ImageCodec.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 namespace quorvane::platform::ImageCodec {
 
@@ -20,6 +25,8 @@ constexpr std::uint8_t BitsPerChannel = 8;
 constexpr std::uint8_t ColorTypeRgb = 2;
 constexpr std::uint8_t ColorTypeRgba = 6;
 constexpr std::uint8_t FilterUp = 2;
+/// Small enough that a photo makes pieces for every thread, large enough that each compresses about as well as whole.
+constexpr std::size_t PieceSize = std::size_t{256} << 10;
 
 void AppendBigEndian(Bytes& out, std::uint32_t value) {
     for (const int shift : {24, 16, 8, 0})
@@ -57,15 +64,69 @@ Bytes FilteredRows(const Texture& texture) {
     return rows;
 }
 
-Bytes Compress(const Bytes& data) {
-    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
-        libdeflate_alloc_compressor(FastestLevel), &libdeflate_free_compressor);
-    if (!compressor)
+/// One piece of a deflate stream. Every piece but the last ends on a byte boundary without ending the stream, so that
+/// the pieces, compressed apart, join into one stream.
+Bytes CompressPiece(std::span<const std::uint8_t> piece, bool last) {
+    z_stream stream{};
+    if (deflateInit2(&stream, FastestLevel, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::bad_alloc();
-    Bytes compressed(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
-    compressed.resize(
-        libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), compressed.data(), compressed.size()));
-    return compressed;
+    constexpr std::size_t RoomForFlush = 16;
+    Bytes out(deflateBound(&stream, piece.size()) + RoomForFlush);
+    stream.next_in = const_cast<std::uint8_t*>(piece.data());
+    stream.avail_in = static_cast<uInt>(piece.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int status = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (status != (last ? Z_STREAM_END : Z_OK) || stream.avail_in != 0)
+        throw std::runtime_error("The PNG's pixels could not be compressed.");
+    return out;
+}
+
+/// The zlib stream of the data, compressed in pieces side by side. The bytes depend on the data alone, not on the
+/// number of threads: a photo is compressed in a fraction of the time that one thread takes.
+Bytes Compress(const Bytes& data) {
+    const std::size_t pieces = std::max<std::size_t>((data.size() + PieceSize - 1) / PieceSize, 1);
+    std::vector<Bytes> compressed(pieces);
+    std::vector<uLong> checksums(pieces);
+    const auto pieceOf = [&](std::size_t i) {
+        return std::span(data).subspan(i * PieceSize, std::min(PieceSize, data.size() - i * PieceSize));
+    };
+    std::atomic<std::size_t> next = 0;
+    std::mutex failing;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < pieces;) {
+            try {
+                const auto piece = pieceOf(i);
+                compressed[i] = CompressPiece(piece, i + 1 == pieces);
+                checksums[i] = adler32(adler32(0, nullptr, 0), piece.data(), static_cast<uInt>(piece.size()));
+            } catch (...) {
+                const std::scoped_lock lock(failing);
+                failure = std::current_exception();
+            }
+        }
+    };
+    {
+        const auto threads = std::min<std::size_t>({pieces, std::max(std::thread::hardware_concurrency(), 1u), 8});
+        std::vector<std::jthread> helpers;
+        for (std::size_t k = 1; k < threads; ++k)
+            helpers.emplace_back(work);
+        work();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+
+    // The zlib header for the fastest compression, the pieces, and the checksum of all the data.
+    Bytes stream{0x78, 0x01};
+    uLong checksum = adler32(0, nullptr, 0);
+    for (std::size_t i = 0; i < pieces; ++i) {
+        stream.insert(stream.end(), compressed[i].begin(), compressed[i].end());
+        checksum = adler32_combine(checksum, checksums[i], static_cast<z_off_t>(pieceOf(i).size()));
+    }
+    AppendBigEndian(stream, static_cast<std::uint32_t>(checksum));
+    return stream;
 }
 
 } // namespace

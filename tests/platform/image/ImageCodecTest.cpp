@@ -6,7 +6,10 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <optional>
 #include <random>
+
+#include <zlib.h>
 
 namespace quorvane::platform {
 namespace {
@@ -48,11 +51,27 @@ struct ImageCodecTest : testing::Test {
     }
 };
 
+/// The pixel rows that a PNG of one IDAT chunk holds, as zlib unpacks them after checking their checksum.
+std::optional<Bytes> Inflated(const Bytes& png, std::size_t size) {
+    constexpr std::size_t dataStart = 8 + 25 + 8; // the signature, the header chunk, the data chunk's length and type
+    const std::size_t length = std::size_t{png[33]} << 24 | std::size_t{png[34]} << 16 | png[35] << 8 | png[36];
+    Bytes rows(size);
+    uLongf written = rows.size();
+    if (uncompress(rows.data(), &written, png.data() + dataStart, length) != Z_OK || written != size)
+        return std::nullopt;
+    return rows;
+}
+
 TEST_F(ImageCodecTest, PngKeepsEveryPixelAndIsUprightForOtherPrograms) {
-    for (const Texture& texture : {Noise(37, 21, true), Noise(37, 21, false), Noise(1, 1, true)}) {
-        const Texture decoded = ImageCodec::DecodePng(ImageCodec::EncodePng(texture));
+    // The larger ones are compressed in several pieces.
+    for (const Texture& texture : {Noise(37, 21, true), Noise(37, 21, false), Noise(1, 1, true), Noise(613, 577, true),
+                                   Noise(613, 577, false)}) {
+        const Bytes png = ImageCodec::EncodePng(texture);
+        const Texture decoded = ImageCodec::DecodePng(png);
         EXPECT_EQ(decoded.Width(), texture.Width());
         EXPECT_TRUE(std::ranges::equal(decoded.Pixels(), texture.Pixels()));
+        const std::size_t channels = texture.Pixels().front().A == 255 ? 3 : 4;
+        EXPECT_TRUE(Inflated(png, (1 + texture.Width() * channels) * texture.Height())) << "a whole, checked stream";
     }
     const Bytes png = ImageCodec::EncodePng(RedAboveBlue(8, 8).Scaled(4, 4));
     EXPECT_EQ(QImage::fromData(png.data(), static_cast<int>(png.size())).pixelColor(0, 0), QColor(Qt::red));
