@@ -67,11 +67,12 @@ Bytes FilteredRows(const Texture& texture) {
 /// One piece of a deflate stream. Every piece but the last ends on a byte boundary without ending the stream, so that
 /// the pieces, compressed apart, join into one stream.
 Bytes CompressPiece(std::span<const std::uint8_t> piece, bool last) {
+    // Room for the worst case, a zlib stream's framing and the flush's empty block among it.
+    constexpr std::size_t RoomForFlush = 16;
+    Bytes out(compressBound(static_cast<uLong>(piece.size())) + RoomForFlush);
     z_stream stream{};
     if (deflateInit2(&stream, FastestLevel, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::bad_alloc();
-    constexpr std::size_t RoomForFlush = 16;
-    Bytes out(deflateBound(&stream, piece.size()) + RoomForFlush);
     stream.next_in = const_cast<std::uint8_t*>(piece.data());
     stream.avail_in = static_cast<uInt>(piece.size());
     stream.next_out = out.data();
@@ -79,7 +80,8 @@ Bytes CompressPiece(std::span<const std::uint8_t> piece, bool last) {
     const int status = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
     out.resize(stream.total_out);
     deflateEnd(&stream);
-    if (status != (last ? Z_STREAM_END : Z_OK) || stream.avail_in != 0)
+    // Output that filled the room would mean more is pending.
+    if (status != (last ? Z_STREAM_END : Z_OK) || stream.avail_in != 0 || stream.avail_out == 0)
         throw std::runtime_error("The PNG's pixels could not be compressed.");
     return out;
 }
