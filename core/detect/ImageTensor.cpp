@@ -18,25 +18,17 @@ struct Footprint {
     std::vector<float> Weights;
 };
 
-/// The share of a tent of half-width `half`, centred on 0, that lies left of `x`.
-double TentBelow(double x, double half) {
-    if (x <= -half)
-        return 0;
-    if (x >= half)
-        return 1;
-    const double fromEdge = half - std::abs(x);
-    const double outer = fromEdge * fromEdge / (2 * half * half);
-    return x < 0 ? outer : 1 - outer;
-}
-
-/// Window position i stands for source position c = (i - offset) / scale. Each source pixel j, which covers
-/// [j - 0.5, j + 0.5], counts with the share of a tent about c that lies over it. The tent reaches to the middles of
-/// the neighbouring window positions, and at least one source pixel either way: each source pixel is shared out
-/// between the window positions near it in proportion to its distance, which neither aliases nor jumps as the
-/// window moves. Pixels outside the source are left out, which makes them black.
+/// Window position i stands for source position c = (i - offset) / scale and covers [c - half, c + half], its
+/// footprint, at least one source pixel wide. Each source pixel j, which covers [j - 0.5, j + 0.5], counts with the
+/// share of the footprint that it covers. Shrinking, that is the mean of the photo under the window pixel, which does
+/// not alias and moves smoothly with the window; magnifying, it interpolates linearly between the nearest two pixels.
+/// Pixels outside the source are left out, which makes them black.
 std::vector<Footprint> Footprints(int count, float scale, float offset, int sourceSize) {
     std::vector<Footprint> footprints(count);
-    const double half = std::max(1.0 / scale, 1.0);
+    const double half = std::max(0.5 / scale, 0.5);
+    const auto covered = [half](double from, double to) {
+        return std::clamp(to, -half, half) - std::clamp(from, -half, half);
+    };
     for (int i = 0; i < count; ++i) {
         const double centre = (i - static_cast<double>(offset)) / scale;
         const int first = std::max(static_cast<int>(std::floor(centre - half + 0.5)), 0);
@@ -44,7 +36,7 @@ std::vector<Footprint> Footprints(int count, float scale, float offset, int sour
         footprints[i].First = first;
         for (int j = first; j <= last; ++j)
             footprints[i].Weights.push_back(
-                static_cast<float>(TentBelow(j + 0.5 - centre, half) - TentBelow(j - 0.5 - centre, half)));
+                static_cast<float>(covered(j - 0.5 - centre, j + 0.5 - centre) / (2 * half)));
     }
     return footprints;
 }

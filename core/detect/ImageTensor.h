@@ -19,10 +19,10 @@ std::vector<float> ToPlanarTensor(const FaceImage& image, const std::array<float
 /// The planes, as ToPlanarTensor lays them out with values byte / 255, of a `side` x `side` window onto `photo` that
 /// puts buffer pixel (x, y) at window pixel `scale` * (x, y) + `offset`, in the same row order.
 ///
-/// Each window pixel is a weighted mean of the photo over its footprint and half of its neighbours' (at least one
-/// photo pixel either way), so a shrunken window does not alias and a magnified one is interpolated; the photo is
-/// transparent black outside. A window and the one of a mirrored photo with the mirrored offset are mirror images.
-/// The rows are shared out between `threads` threads, the caller's among them; the result is the same for any count.
+/// Each window pixel is the mean of the photo over its footprint (at least one photo pixel wide), so a shrunken window
+/// does not alias and a magnified one is interpolated; the photo is transparent black outside. A window and the one of
+/// a mirrored photo with the mirrored offset are mirror images. The rows are shared out between `threads` threads, the
+/// caller's among them; the result is the same for any count.
 std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 offset, int side,
                                     int threads = WindowThreads);
 

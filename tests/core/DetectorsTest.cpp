@@ -140,9 +140,8 @@ TEST_F(Spiga, SeesTheWindowTopDownAndAnswersInPhotoPixels) {
             return std::array{tensor[y * 256 + x], tensor[65536 + y * 256 + x], tensor[131072 + y * 256 + x]};
         };
         EXPECT_THAT(at(133, 117), ElementsAre(1, 0.2f, 0)) << "the middle of the spot";
-        EXPECT_THAT(at(59, 117), ElementsAre(1, 1, 1));
-        EXPECT_THAT(at(58, 117), ElementsAre(0.875f, 0.875f, 0.875f)) << "the photo's first column, beside black";
-        EXPECT_THAT(at(56, 117), ElementsAre(0, 0, 0)) << "left of the photo";
+        EXPECT_THAT(at(58, 117), ElementsAre(1, 1, 1)) << "the photo's first column";
+        EXPECT_THAT(at(57, 117), ElementsAre(0, 0, 0)) << "left of the photo";
         return IQuorvaneInference::SpigaOutput{Tensor(196, 0.5f), {1, 2, 3}};
     };
     const auto face = SpigaLandmarkDetector(&Inference).Detect(photo, {20, 40, 100, 160}).value();
@@ -158,13 +157,13 @@ TEST(AreaWindow, AveragesEachFootprintAndMirrorsWithThePhoto) {
             stripes.Row(y)[x] = White;
     const Tensor halved = AreaWindowTensor(stripes, 0.5f, {0, 0}, 16);
     EXPECT_FLOAT_EQ(halved[5 * 16 + 5], 0.5f) << "as much of the white columns as of the black ones";
-    // The window's top left is the photo's, the centre of its first pixel that of the photo's. The tent reaches two
-    // photo pixels either way; of the rows, 28 counts 1/32 and 29 counts 1/4, and of the columns, 1 counts 1/4.
-    EXPECT_FLOAT_EQ(halved[0], 0.28125f * 0.25f) << "beyond the photo, it is black";
+    // The window's top left is the photo's, the centre of its first pixel that of the photo's. Its footprint reaches
+    // a photo pixel either way; of the rows, only 29 lies under it, with 1/4, and of the columns, 1 counts 1/4.
+    EXPECT_FLOAT_EQ(halved[0], 0.25f * 0.25f) << "beyond the photo, it is black";
 
-    // Magnified, it blends the column under each window pixel with its neighbours.
+    // Magnified, it interpolates between the two columns nearest each window pixel.
     const Tensor magnified = AreaWindowTensor(stripes, 2, {-0.5f, 0}, 8);
-    EXPECT_FLOAT_EQ(magnified[3 * 8], 0.28125f) << "the white column counts 9/32";
+    EXPECT_FLOAT_EQ(magnified[3 * 8], 0.25f) << "a quarter of the way to the white column";
 
     FaceImage photo = FaceImage::Uninitialized(57, 41);
     for (std::size_t i = 0; i < photo.Pixels().size(); ++i)
