@@ -35,22 +35,26 @@ void Fail(std::string_view operation, const std::filesystem::path& path, int err
     throw FileError(operation, path, {error, std::generic_category()});
 }
 
-std::optional<struct stat> Status(const std::filesystem::path& path) {
+namespace {
+
+/// `examine` is stat or lstat. None when nothing is there.
+std::optional<struct stat> Examined(const std::filesystem::path& path, int (*examine)(const char*, struct stat*)) {
     struct stat status = {};
-    if (Try("examine", path, [&] { return ::stat(path.c_str(), &status); }) == 0)
+    if (Try("examine", path, [&] { return examine(path.c_str(), &status); }) == 0)
         return status;
     if (errno != ENOENT && errno != ENOTDIR)
         Fail("examine", path, errno);
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<struct stat> Status(const std::filesystem::path& path) {
+    return Examined(path, ::stat);
+}
+
 std::optional<struct stat> LinkStatus(const std::filesystem::path& path) {
-    struct stat status = {};
-    if (Try("examine", path, [&] { return ::lstat(path.c_str(), &status); }) == 0)
-        return status;
-    if (errno != ENOENT && errno != ENOTDIR)
-        Fail("examine", path, errno);
-    return std::nullopt;
+    return Examined(path, ::lstat);
 }
 
 void RequireRegularFile(const struct stat& status, std::string_view operation, const std::filesystem::path& path) {
