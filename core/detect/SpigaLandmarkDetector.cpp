@@ -2,7 +2,6 @@
 #include "core/detect/SpigaLandmarkDetector.h"
 
 #include "core/detect/ImageTensor.h"
-#include "core/image/MathHelpers.h"
 
 #include <algorithm>
 #include <cmath>
