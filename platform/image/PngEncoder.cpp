@@ -2,7 +2,6 @@
 // writer takes longer over that than the whole analysis does.
 #include "platform/image/ImageCodec.h"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -38,7 +37,8 @@ void AppendChunk(Bytes& png, std::string_view type, std::span<const std::uint8_t
     const size_t checkedFrom = png.size();
     png.insert(png.end(), type.begin(), type.end());
     png.insert(png.end(), data.begin(), data.end());
-    AppendBigEndian(png, libdeflate_crc32(0, png.data() + checkedFrom, png.size() - checkedFrom));
+    AppendBigEndian(png, static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), png.data() + checkedFrom,
+                                                          static_cast<uInt>(png.size() - checkedFrom))));
 }
 
 /// The rows from the top down, each as its difference from the row above.
