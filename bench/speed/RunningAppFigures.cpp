@@ -103,18 +103,36 @@ double TimeOneThreadNetworks(TimedNetworks& appNetworks, const fs::path& video) 
     return milliseconds;
 }
 
+/// The analysis of the import on its own, in the running app: from opening the video to the last frame's result.
+double TimeAnalysis(const fs::path& video) {
+    const Stopwatch watch;
+    auto analysis = VideoAnalyzer::AnalyzeAsync(video, nullptr, nullptr);
+    RunUntil([&] { return analysis.IsDone(); });
+    if (analysis.Result().Frames.size() != VideoFrames)
+        throw std::runtime_error("A frame of " + video.string() + " showed no face.");
+    return watch.Milliseconds();
+}
+
 void MeasureVideoImport(TimedNetworks& networks, const fs::path& video) {
     const double oneThread = TimeOneThreadNetworks(networks, video);
     std::vector<double> floors;
     std::vector<double> frames;
     std::vector<double> inside;
+    std::vector<double> analysisFrames;
+    std::vector<double> analysisInside;
+    std::vector<double> outsideAnalysis;
     for (int repeat = 0; repeat < 3; ++repeat) {
         // A frame of the app, if that is more.
         const FrameCosts alone = TimeFrames(networks, video);
         floors.push_back(std::max(alone.Decoding + alone.Networks, FrameMilliseconds));
         networks.TakeMilliseconds();
-        frames.push_back(TimeImport(video) / VideoFrames);
+        const double import = TimeImport(video);
+        frames.push_back(import / VideoFrames);
         inside.push_back(networks.TakeMilliseconds() / VideoFrames);
+        const double analysis = TimeAnalysis(video);
+        analysisFrames.push_back(analysis / VideoFrames);
+        analysisInside.push_back(networks.TakeMilliseconds() / VideoFrames);
+        outsideAnalysis.push_back(import - analysis);
     }
     PrintRatio("video_over_floor", "video_frame_ms", Median(frames), "video_floor_ms", Median(floors));
     // The same numerator as above, so only the denominators are printed again.
@@ -123,6 +141,11 @@ void MeasureVideoImport(TimedNetworks& networks, const fs::path& video) {
     Print("video_over_one_thread", Median(frames) / oneThread);
     Print("one_thread_networks_ms", oneThread);
     Print("video_fps", 1000 / Median(frames));
+    // Where the rest goes: the frames themselves, and what the import does once (probing, copying and opening the
+    // video, saving it and drawing its first frame).
+    PrintRatio("video_analysis_over_networks", "video_analysis_frame_ms", Median(analysisFrames),
+               "video_analysis_networks_ms", Median(analysisInside));
+    Print("video_outside_analysis_ms", Median(outsideAnalysis));
 }
 
 /// Plays the video that is on screen, and times the frames in which it moved on.
