@@ -111,12 +111,22 @@ void Node::Invalidate() {
 }
 
 void Node::InvalidateLooks(float margin) {
-    // A row's content decides its height, and with that the place of the others. One changed area is enough for a
-    // progress line, which is what this is for.
-    if (!IsShown() || (_parent && _parent->HasLayout()) || Root()._needsLayout || Root()._changedArea)
+    // A row's content decides its height, and with that the place of the others.
+    if (!IsShown() || (_parent && _parent->HasLayout()) || Root()._needsLayout)
         return Invalidate();
     const Rect area = CanvasRect();
-    Root()._changedArea = {area.X - margin, area.Y - margin, area.Width + 2 * margin, area.Height + 2 * margin};
+    const Rect grown{area.X - margin, area.Y - margin, area.Width + 2 * margin, area.Height + 2 * margin};
+    // Several changes before the next paint, such as a progress line told of every frame of a video while the screen
+    // is painted only now and then, share one area that holds them all.
+    std::optional<Rect>& changed = Root()._changedArea;
+    if (!changed) {
+        changed = grown;
+        return;
+    }
+    const float left = std::min(changed->X, grown.X);
+    const float bottom = std::min(changed->Y, grown.Y);
+    changed = Rect{left, bottom, std::max(changed->Right(), grown.Right()) - left,
+                   std::max(changed->Top(), grown.Top()) - bottom};
 }
 
 void Node::EnsureArranged() {

@@ -216,6 +216,14 @@ TEST_F(ToolkitTest, OnlyWhatVisiblyChangedNeedsPaint) {
     EXPECT_FALSE(Root.ChangedArea());
     text.SetText("two");
     EXPECT_EQ(Root.ChangedArea(), (Rect{90, 190, 320, 60}));
+    // Told again before a paint, as a progress line is while the screen is painted only now and then.
+    text.SetText("three");
+    EXPECT_EQ(Root.ChangedArea(), (Rect{90, 190, 320, 60}));
+    auto& below = Root.Add<Text>("Below", Placement::Exactly({50, 100, 100, 20}), "a", TextStyle{.Size = 10});
+    EXPECT_EQ(ColorAt({1, 1}), QColor(Qt::red)); // painted
+    text.SetText("four");
+    below.SetText("b");
+    EXPECT_EQ(Root.ChangedArea(), (Rect{40, 90, 370, 160}));
     shown.SetActive(false);
     EXPECT_EQ(Root.ChangedArea(), Root.CanvasRect());
 }
