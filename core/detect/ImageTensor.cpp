@@ -40,6 +40,19 @@ std::vector<Footprint> Footprints(int count, float scale, float offset, int sour
     return footprints;
 }
 
+/// Calls `cutRows(from, to)` for bands of the rows 0 to `rows` side by side, the caller's thread taking the first,
+/// and returns once all are done. Each band is written by one thread alone.
+template <class CutRows>
+void InBands(int rows, int threads, const CutRows& cutRows) {
+    const int bands = std::clamp(threads, 1, rows);
+    std::vector<std::jthread> helpers;
+    helpers.reserve(bands - 1);
+    const auto bandStart = [&](int band) { return rows * band / bands; };
+    for (int band = 1; band < bands; ++band)
+        helpers.emplace_back(cutRows, bandStart(band), bandStart(band + 1));
+    cutRows(0, bandStart(1));
+}
+
 } // namespace
 
 std::vector<float> ToPlanarTensor(const FaceImage& image, const std::array<float, 3>& mean,
@@ -117,14 +130,73 @@ std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 of
         }
     };
 
-    // Bands of rows side by side: each thread writes rows of its own.
-    const int bands = std::clamp(threads, 1, side);
-    std::vector<std::jthread> helpers;
-    helpers.reserve(bands - 1);
-    const auto bandStart = [&](int band) { return side * band / bands; };
-    for (int band = 1; band < bands; ++band)
-        helpers.emplace_back(cutRows, bandStart(band), bandStart(band + 1));
-    cutRows(0, bandStart(1));
+    InBands(side, threads, cutRows);
+    return tensor;
+}
+
+std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 centre, float angle, int side,
+                                      int threads) {
+    const auto offsetFor = [&](float gridScale, int gridSide) {
+        const float middle = static_cast<float>(gridSide) / 2;
+        return Vec2(middle - 0.5f, middle - 0.5f) + (Vec2(0.5f, 0.5f) - centre) * gridScale;
+    };
+    if (angle == 0)
+        return AreaWindowTensor(photo, scale, offsetFor(scale, side), side, threads);
+
+    // An unturned grid about the same centre, `fine` times as dense as the window, that holds the turned window and
+    // a pixel more. Each window pixel is the mean of fine x fine points of it, each interpolated in the grid: near
+    // enough the mean of the photo under the turned footprint, and hardly softer.
+    constexpr int fine = 2;
+    const float cos = std::cos(angle);
+    const float sin = std::sin(angle);
+    const int reach =
+        static_cast<int>(std::ceil(static_cast<float>(fine * side) * (std::abs(cos) + std::abs(sin)) / 2)) + 1;
+    const int gridSide = 2 * reach;
+    const float gridScale = fine * scale;
+    const std::vector<float> grid =
+        AreaWindowTensor(photo, gridScale, offsetFor(gridScale, gridSide), gridSide, threads);
+
+    const std::size_t planeSize = static_cast<std::size_t>(side) * side;
+    const std::size_t gridPlane = static_cast<std::size_t>(gridSide) * gridSide;
+    std::vector<float> tensor(3 * planeSize, 0.0f);
+    const float windowMiddle = static_cast<float>(side) / 2;
+    const float gridMiddle = static_cast<float>(gridSide) / 2;
+    // Window rows from `from` to `to` (excluded), counted from the bottom as the buffer's are; both tensors keep
+    // their top row first.
+    const auto cutRows = [&](int from, int to) {
+        for (int row = from; row < to; ++row) {
+            for (int column = 0; column < side; ++column) {
+                std::array<float, 3> sum{};
+                for (int a = 0; a < fine; ++a) {
+                    for (int b = 0; b < fine; ++b) {
+                        // A point of the window pixel back in the grid, turned the other way, as a grid index.
+                        const float x = (static_cast<float>(column) + (a + 0.5f) / fine - windowMiddle) * fine;
+                        const float y = (static_cast<float>(row) + (b + 0.5f) / fine - windowMiddle) * fine;
+                        const float u = gridMiddle + cos * x + sin * y - 0.5f;
+                        const float v = gridMiddle - sin * x + cos * y - 0.5f;
+                        const float left = std::floor(u);
+                        const float bottom = std::floor(v);
+                        const float across = u - left;
+                        const float up = v - bottom;
+                        const std::size_t lower =
+                            static_cast<std::size_t>(gridSide - 1 - static_cast<int>(bottom)) * gridSide +
+                            static_cast<std::size_t>(left);
+                        const std::size_t upper = lower - gridSide;
+                        for (std::size_t plane = 0; plane < 3; ++plane) {
+                            const float* values = grid.data() + plane * gridPlane;
+                            const float below = values[lower] + across * (values[lower + 1] - values[lower]);
+                            const float above = values[upper] + across * (values[upper + 1] - values[upper]);
+                            sum[plane] += below + up * (above - below);
+                        }
+                    }
+                }
+                const std::size_t index = static_cast<std::size_t>(side - 1 - row) * side + column;
+                for (std::size_t plane = 0; plane < 3; ++plane)
+                    tensor[plane * planeSize + index] = sum[plane] / (fine * fine);
+            }
+        }
+    };
+    InBands(side, threads, cutRows);
     return tensor;
 }
 

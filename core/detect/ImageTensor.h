@@ -26,4 +26,16 @@ std::vector<float> ToPlanarTensor(const FaceImage& image, const std::array<float
 std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 offset, int side,
                                     int threads = WindowThreads);
 
+/// The same window turned by `angle` radians (counter-clockwise, with y up) about its middle, which shows buffer
+/// point `centre` (in pixel-corner coordinates, origin at the corner of buffer pixel (0, 0)): window point
+/// `middle + scale * R(angle) * (p - centre)` shows buffer point p, in the same coordinates. Unturned, it is the
+/// AreaWindowTensor that does this.
+///
+/// Near enough, each window pixel is the mean of the photo under its turned footprint: the mean of four points of it,
+/// each interpolated in the unturned average onto a grid twice as fine. It changes smoothly with the angle, and costs
+/// about six times the unturned window. A window and the one of a mirrored photo with the mirrored centre and the
+/// opposite angle are mirror images.
+std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 centre, float angle, int side,
+                                      int threads = WindowThreads);
+
 } // namespace quorvane

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 namespace quorvane {
@@ -17,19 +18,15 @@ struct Window {
     Vec2 Centre;
     /// The face's size, in photo pixels: the longer side of the box it was found in.
     float FaceSize = 0;
+    /// How far the window is turned about its middle, counter-clockwise with y up, in radians: by as much as the
+    /// face leans the other way, so that the network sees it upright.
+    float Angle = 0;
 };
 
 /// The window's side spans SpigaTargetDist face sizes.
 float ScaleOf(const Window& window) {
     return static_cast<float>(SpigaLandmarkDetector::SpigaCropSize) /
            (window.FaceSize * SpigaLandmarkDetector::SpigaTargetDist);
-}
-
-/// Where the window puts buffer pixel (0, 0): the centre lands on the middle of the window.
-Vec2 OffsetOf(const Window& window) {
-    constexpr float middle = SpigaLandmarkDetector::SpigaCropSize / 2.0f;
-    const float scale = ScaleOf(window);
-    return Vec2(middle - 0.5f, middle - 0.5f) + (Vec2(0.5f, 0.5f) - window.Centre) * scale;
 }
 
 Window AroundBox(ImageUtils::Rect box) {
@@ -41,48 +38,89 @@ Window AroundBox(ImageUtils::Rect box) {
 // (below, when negative). Averaged over studio fronts, on which they varied by 4 % and 0.04 from face to face.
 constexpr float BoxSizeInSpreads = 2.67f;
 constexpr float BoxCentreAboveMeanInSpreads = -0.05f;
+// The outlines of the eye on the photo's left and of the other, eight landmarks each.
+constexpr std::size_t FirstEyeOutline = 60;
+constexpr std::size_t SecondEyeOutline = 68;
+constexpr std::size_t EyeOutlineSize = 8;
 
 /// The window that the face box of these landmarks would give, free of the box's own jitter. The landmarks' mean and
 /// spread mirror with the photo, whichever way the pairs of landmarks are numbered.
 Window AroundLandmarks(std::span<const Vec2> topLeft, int photoHeight) {
-    Vec2 sum{};
-    for (const Vec2 point : topLeft)
-        sum = sum + point;
-    const Vec2 mean = sum / static_cast<float>(topLeft.size());
+    const auto meanOf = [](std::span<const Vec2> points) {
+        Vec2 sum{};
+        for (const Vec2 point : points)
+            sum = sum + point;
+        return sum / static_cast<float>(points.size());
+    };
+    const Vec2 mean = meanOf(topLeft);
     float squares = 0;
     for (const Vec2 point : topLeft)
         squares += (point - mean).SqrMagnitude();
     const float spread = std::sqrt(squares / static_cast<float>(topLeft.size()));
     // From a top-left pixel index to the buffer's corner coordinates.
     const Vec2 centre(mean.X + 0.5f, static_cast<float>(photoHeight) - 0.5f - mean.Y);
-    return {centre + Vec2(0, BoxCentreAboveMeanInSpreads * spread), BoxSizeInSpreads * spread};
+    // The line from the eye on the photo's left to the other, each eye the mean of its outline, which mirrors too.
+    const Vec2 across = meanOf(topLeft.subspan(SecondEyeOutline, EyeOutlineSize)) -
+                        meanOf(topLeft.subspan(FirstEyeOutline, EyeOutlineSize));
+    return {centre + Vec2(0, BoxCentreAboveMeanInSpreads * spread), BoxSizeInSpreads * spread,
+            std::atan2(across.Y, across.X)};
 }
 
 /// How far the window's content moved between two placements, in window pixels at its rim.
 float Moved(const Window& from, const Window& to) {
     const float scale = ScaleOf(to);
     const float rim = SpigaLandmarkDetector::SpigaCropSize / 2.0f;
-    return Vec2::Distance(from.Centre, to.Centre) * scale + std::abs(1 - ScaleOf(from) / scale) * rim;
+    return Vec2::Distance(from.Centre, to.Centre) * scale + std::abs(1 - ScaleOf(from) / scale) * rim +
+           std::abs(std::remainder(to.Angle - from.Angle, 2 * std::numbers::pi_v<float>)) * rim;
+}
+
+/// A head pose that the network gave in a window turned by `angle` radians, as it is in the photo. The head's
+/// backward axis is turned back with the window; the roll is then the window's plus the network's.
+std::vector<float> UnturnedPose(std::vector<float> pose, float angle) {
+    if (angle == 0 || pose.size() < 3)
+        return pose;
+    constexpr float degree = std::numbers::pi_v<float> / 180;
+    const float yaw = pose[0] * degree;
+    const float pitch = pose[1] * degree;
+    // Yaw turns the nose to the image's right, x right and y down, as the pose has it.
+    const float backX = -std::cos(pitch) * std::sin(yaw);
+    const float backY = std::sin(pitch);
+    const float backZ = std::cos(pitch) * std::cos(yaw);
+    // The window shows the photo turned counter-clockwise on screen by the angle.
+    const float cos = std::cos(angle);
+    const float sin = std::sin(angle);
+    const float photoX = cos * backX - sin * backY;
+    const float photoY = sin * backX + cos * backY;
+    pose[0] = std::atan2(-photoX, backZ) / degree;
+    pose[1] = std::asin(std::clamp(photoY, -1.0f, 1.0f)) / degree;
+    pose[2] += angle / degree;
+    return pose;
 }
 
 } // namespace
 
 std::optional<SpigaLandmarkDetector::Detection> SpigaLandmarkDetector::RunOn(const FaceImage& photo, float scale,
-                                                                             Vec2 offset) const {
+                                                                             Vec2 centre, float angle) const {
     constexpr float side = SpigaCropSize;
-    auto output = _runner->RunSpiga(AreaWindowTensor(photo, scale, offset, SpigaCropSize));
+    auto output = _runner->RunSpiga(TurnedWindowTensor(photo, scale, centre, angle, SpigaCropSize));
     if (!output || output->Landmarks.size() < 2 * NumWflwLandmarks)
         return std::nullopt;
 
+    // From the window's pixel-corner coordinates, about its middle, back into the photo's.
+    const float cos = std::cos(angle);
+    const float sin = std::sin(angle);
     std::vector<Vec2> landmarks(NumWflwLandmarks);
     for (std::size_t k = 0; k < landmarks.size(); ++k) {
-        const Vec2 inWindow(output->Landmarks[2 * k] * side, side - 1 - output->Landmarks[2 * k + 1] * side);
-        const Vec2 inBuffer = (inWindow - offset) / scale;
+        const Vec2 fromMiddle =
+            Vec2(output->Landmarks[2 * k] * side + 0.5f, side - 0.5f - output->Landmarks[2 * k + 1] * side) -
+            Vec2(side / 2, side / 2);
+        const Vec2 unturned(cos * fromMiddle.X + sin * fromMiddle.Y, -sin * fromMiddle.X + cos * fromMiddle.Y);
+        const Vec2 inBuffer = centre + unturned / scale - Vec2(0.5f, 0.5f);
         landmarks[k] = {inBuffer.X, static_cast<float>(photo.Height() - 1) - inBuffer.Y};
     }
     if (!std::ranges::all_of(landmarks, &Vec2::IsFinite))
         return std::nullopt;
-    return Detection{std::move(landmarks), std::move(output->HeadPose)};
+    return Detection{std::move(landmarks), UnturnedPose(std::move(output->HeadPose), angle)};
 }
 
 std::optional<SpigaLandmarkDetector::Detection>
@@ -92,17 +130,20 @@ SpigaLandmarkDetector::Detect(const FaceImage& photo, ImageUtils::Rect bbox, std
 
     const Window box = AroundBox(bbox);
     // A face that was just seen gets the window that its landmarks gave, which moves as smoothly as the face does.
+    // It is not turned upright: that would cost a video frame a tenth more time, for frames that hardly turn.
     if (previous.size() >= NumWflwLandmarks) {
-        const Window seed = AroundLandmarks(previous, photo.Height());
+        Window seed = AroundLandmarks(previous, photo.Height());
+        seed.Angle = 0;
         if (Vec2::Distance(seed.Centre, box.Centre) < SeedAgreement * box.FaceSize &&
             std::abs(seed.FaceSize / box.FaceSize - 1) < SeedAgreement) {
-            if (auto followed = RunOn(photo, ScaleOf(seed), OffsetOf(seed)); followed && IsFrontal(followed->HeadPose))
+            if (auto followed = RunOn(photo, ScaleOf(seed), seed.Centre, seed.Angle);
+                followed && IsFrontal(followed->HeadPose))
                 return followed;
         }
     }
 
     Window window = box;
-    auto first = RunOn(photo, ScaleOf(window), OffsetOf(window));
+    auto first = RunOn(photo, ScaleOf(window), window.Centre, window.Angle);
     // A side view keeps the box's window, to which its fit to the silhouette is made.
     if (!first || !IsFrontal(first->HeadPose))
         return first;
@@ -121,7 +162,7 @@ SpigaLandmarkDetector::Detect(const FaceImage& photo, ImageUtils::Rect bbox, std
         if (pass == MaxPasses)
             return moved < SettledWindowPixels ? face : first;
         window = next;
-        face = RunOn(photo, ScaleOf(window), OffsetOf(window));
+        face = RunOn(photo, ScaleOf(window), window.Centre, window.Angle);
         if (!face)
             return first;
     }

@@ -45,7 +45,8 @@ public:
 
     /// `bbox` is in buffer pixels, as BlazeFaceDetector reports it. Answers nothing unless the network yields all
     /// landmarks and all of them are finite. The window is averaged over each of its pixels' footprints in the photo;
-    /// for a face seen from the front it is then placed again from the landmarks until it stays where it is.
+    /// for a face seen from the front it is then placed again from the landmarks, turned upright, until it stays where
+    /// it is.
     ///
     /// \param previous the landmarks of the same face in the frame before, in top-left pixels of this one, or none:
     ///                 where they agree with the box, the window is placed on them and the network runs once
@@ -56,8 +57,9 @@ public:
     static bool IsFrontal(std::span<const float> headPose);
 
 private:
-    /// The network on the window that puts buffer pixel p at `scale` * p + `offset`.
-    [[nodiscard]] std::optional<Detection> RunOn(const FaceImage& photo, float scale, Vec2 offset) const;
+    /// The network on the window that shows buffer point `centre` (pixel-corner coordinates) in its middle, `scale`
+    /// window pixels a photo pixel, turned by `angle` radians as TurnedWindowTensor turns it.
+    [[nodiscard]] std::optional<Detection> RunOn(const FaceImage& photo, float scale, Vec2 centre, float angle) const;
 
     IQuorvaneInference* _runner;
 };

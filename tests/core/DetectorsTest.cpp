@@ -5,6 +5,9 @@
 #include "core/detect/SpigaLandmarkDetector.h"
 #include "tests/core/CoreTest.h"
 
+#include <cmath>
+#include <numbers>
+
 namespace quorvane {
 namespace {
 
@@ -185,6 +188,42 @@ TEST(AreaWindow, AveragesEachFootprintAndMirrorsWithThePhoto) {
         EXPECT_EQ(AreaWindowTensor(photo, scale, offset, side, threads), plain) << threads << " threads";
 }
 
+TEST(TurnedWindow, ShowsEachPointWhereTheTurnPutsItAndMirrorsWithThePhoto) {
+    // Red counts the columns and green the rows from the bottom: any average of them, and any interpolation, is the
+    // value at the point it stands for, so each window pixel tells which buffer point it shows.
+    FaceImage ramps = FaceImage::Uninitialized(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            ramps.Row(y)[x] = Rgba32(x, y, 0, 255);
+    constexpr int side = 32;
+    constexpr float scale = 0.5f;
+    const Vec2 centre(120.4f, 131.7f);
+    for (const float degrees : {0.0f, 7.0f, -30.0f}) {
+        const float angle = degrees * std::numbers::pi_v<float> / 180;
+        const Tensor window = TurnedWindowTensor(ramps, scale, centre, angle, side, 3);
+        for (const auto& [column, row] : {std::pair{0, 0}, {31, 5}, {16, 16}, {9, 27}}) {
+            // Window point middle + scale * R(angle) * (p - centre) shows buffer point p.
+            const Vec2 fromMiddle = (Vec2(column + 0.5f, row + 0.5f) - Vec2(16, 16)) / scale;
+            const Vec2 shown = centre + Vec2(std::cos(angle) * fromMiddle.X + std::sin(angle) * fromMiddle.Y,
+                                             -std::sin(angle) * fromMiddle.X + std::cos(angle) * fromMiddle.Y);
+            const std::size_t at = static_cast<std::size_t>(side - 1 - row) * side + column;
+            EXPECT_NEAR(window[at] * 255, shown.X - 0.5f, 1e-3) << degrees << " degrees, " << column << ", " << row;
+            EXPECT_NEAR(window[side * side + at] * 255, shown.Y - 0.5f, 1e-3) << degrees << " degrees";
+        }
+    }
+
+    FaceImage photo = FaceImage::Uninitialized(57, 41);
+    for (std::size_t i = 0; i < photo.Pixels().size(); ++i)
+        photo.Pixels()[i] = Rgba32(i * 7 % 256, i * 13 % 256, i * 29 % 256, 255);
+    FaceImage mirrored = photo.Clone();
+    ImageUtils::FlipHorizontal(mirrored);
+    const Vec2 at(25.3f, 19.6f);
+    const Tensor plain = TurnedWindowTensor(photo, 0.6f, at, 0.2f, 24);
+    const Tensor flipped = TurnedWindowTensor(mirrored, 0.6f, {57 - at.X, at.Y}, -0.2f, 24, 5);
+    for (int i = 0; i < 3 * 24 * 24; ++i)
+        ASSERT_NEAR(plain[i], flipped[i / 24 * 24 + 23 - i % 24], 1e-5) << i;
+}
+
 /// A photo with a red and a blue spot, and a network that finds them wherever they lie in its window and places the
 /// landmarks between them. Like a real network, it is drawn a little towards the middle of its window.
 class SpigaOnSpots : public CoreTest {
@@ -212,10 +251,12 @@ protected:
             };
             const Vec2 red = centroid(0), blue = centroid(2);
             const Vec2 pull = (Vec2(127.5f, 127.5f) - (red + blue) / 2) * 0.02f;
+            // Like a face, the answer turns with the spots: the points stand off the line between them at right
+            // angles to it, and a little further for the second eye than for the first.
+            const Vec2 aside(red.Y - blue.Y, blue.X - red.X);
             IQuorvaneInference::SpigaOutput output{.HeadPose = {0, 0, 0}};
             for (int k = 0; k < 98; ++k) {
-                const Vec2 point =
-                    red + (blue - red) * (k / 97.0f) + Vec2(0, (k % 7) * 0.03f * Vec2::Distance(blue, red));
+                const Vec2 point = red + (blue - red) * (k / 97.0f) + aside * ((k % 7) * 0.03f);
                 output.Landmarks.push_back((point.X + pull.X) / 256);
                 output.Landmarks.push_back((point.Y + pull.Y) / 256);
             }
@@ -238,7 +279,11 @@ TEST_F(SpigaOnSpots, PlacesTheWindowOnTheAnswerUntilTheBoxNoLongerMatters) {
     // About as large as the boxes of the face detector, and as far off as they may be.
     for (const Rect box : {Rect{260, 209, 80, 80}, Rect{252, 214, 86, 80}, Rect{266, 203, 76, 84}}) {
         Inference.SpigaCalls = 0;
-        answers.push_back(SpigaLandmarkDetector(&Inference).Detect(Photo, box).value().Landmarks);
+        const auto face = SpigaLandmarkDetector(&Inference).Detect(Photo, box).value();
+        answers.push_back(face.Landmarks);
+        // The second eye stands lower on screen than the first, by atan(0.00375 / (8 / 97)) degrees of roll, which
+        // the network, seeing the face levelled, leaves to the window.
+        EXPECT_NEAR(face.HeadPose.at(2), 2.603f, 0.05f);
         EXPECT_LE(Inference.SpigaCalls, SpigaLandmarkDetector::MaxPasses);
         EXPECT_GT(Inference.SpigaCalls, 1) << "the box's window does not match the face";
     }
