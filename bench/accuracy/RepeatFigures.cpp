@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -51,11 +52,12 @@ FaceImage BorderOnTop(const FaceImage& photo, int rows) {
     return padded;
 }
 
+/// Every channel moved by `levels`, up or down, and held within a byte.
 FaceImage Brightened(const FaceImage& photo, int levels) {
     FaceImage brighter = photo.Clone();
     for (Rgba32& pixel : brighter.Pixels()) {
         for (std::uint8_t* channel : {&pixel.R, &pixel.G, &pixel.B})
-            *channel = static_cast<std::uint8_t>(std::min(*channel + levels, 255));
+            *channel = static_cast<std::uint8_t>(std::clamp(*channel + levels, 0, 255));
     }
     return brighter;
 }
