@@ -132,12 +132,10 @@ SpigaLandmarkDetector::Detect(const FaceImage& photo, ImageUtils::Rect bbox, std
     // A face that was just seen gets the window that its landmarks gave, which moves as smoothly as the face does.
     // It is not turned upright: that would cost a video frame a tenth more time, for frames that hardly turn.
     if (previous.size() >= NumWflwLandmarks) {
-        Window seed = AroundLandmarks(previous, photo.Height());
-        seed.Angle = 0;
+        const Window seed = AroundLandmarks(previous, photo.Height());
         if (Vec2::Distance(seed.Centre, box.Centre) < SeedAgreement * box.FaceSize &&
             std::abs(seed.FaceSize / box.FaceSize - 1) < SeedAgreement) {
-            if (auto followed = RunOn(photo, ScaleOf(seed), seed.Centre, seed.Angle);
-                followed && IsFrontal(followed->HeadPose))
+            if (auto followed = RunOn(photo, ScaleOf(seed), seed.Centre, 0); followed && IsFrontal(followed->HeadPose))
                 return followed;
         }
     }
