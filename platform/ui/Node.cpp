@@ -111,11 +111,17 @@ void Node::Invalidate() {
 }
 
 void Node::InvalidateLooks(float margin) {
+    InvalidateLooks(QRectF(-margin, -margin, _rect.Width + 2 * margin, _rect.Height + 2 * margin));
+}
+
+void Node::InvalidateLooks(const QRectF& local) {
     // A row's content decides its height, and with that the place of the others.
     if (!IsShown() || (_parent && _parent->HasLayout()) || Root()._needsLayout)
         return Invalidate();
-    const Rect area = CanvasRect();
-    const Rect grown{area.X - margin, area.Y - margin, area.Width + 2 * margin, area.Height + 2 * margin};
+    EnsureArranged();
+    const QRectF bounds = RootFromLocal().mapRect(local);
+    const Rect grown{static_cast<float>(bounds.left()), static_cast<float>(Root()._rect.Height - bounds.bottom()),
+                     static_cast<float>(bounds.width()), static_cast<float>(bounds.height())};
     // Several changes before the next paint, such as a progress line told of every frame of a video while the screen
     // is painted only now and then, share one area that holds them all.
     std::optional<Rect>& changed = Root()._changedArea;

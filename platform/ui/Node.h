@@ -123,6 +123,8 @@ protected:
     void Invalidate();
     /// In place of Invalidate, for a change that shows only within `margin` of this node's rectangle.
     void InvalidateLooks(float margin);
+    /// The same for a change that shows only within `local`, in the coordinates that Paint draws in.
+    void InvalidateLooks(const QRectF& local);
     /// The rectangle of the last layout, from the parent's bottom-left corner.
     static Rect& ArrangedRect(Node& node) { return node._rect; }
 

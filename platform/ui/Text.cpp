@@ -46,13 +46,39 @@ Text::Text(std::string text, const TextStyle& style) : _text(std::move(text)), _
 Text::~Text() = default;
 
 void Text::SetText(const std::string& text) {
-    if (std::exchange(_text, text) == text)
+    if (_text == text)
         return;
+    if (_style.Overflows || !IsShown()) {
+        _text = text;
+        _lines = nullptr;
+        return Invalidate();
+    }
+    // A progress line told of every frame changes a few glyphs of a line across the screen: only where the old
+    // text and the new one are drawn is painted again.
+    const QRectF before = Ink(Size());
+    _text = text;
     _lines = nullptr;
-    if (_style.Overflows)
-        Invalidate();
-    else
-        InvalidateLooks(static_cast<float>(_style.Size)); // The first line is drawn even where it does not fit.
+    InvalidateLooks(before.united(Ink(Size())));
+}
+
+QRectF Text::Ink(Point size) {
+    const Placed placed = LaidOut(size);
+    QRectF ink;
+    for (int index = 0; index < placed.Count; ++index) {
+        const QTextLine line = placed.Lines->lineAt(index);
+        ink |= QRectF((size.X - line.naturalTextWidth()) * _style.Align.X, placed.Top + line.y(),
+                      line.naturalTextWidth(), line.height());
+    }
+    // Glyphs may reach a little past their advance and their line, and the outline and the smoothing of edges
+    // further still.
+    const double reach = _style.Size / 4.0 + _style.Edge.Distance + 1;
+    return ink.adjusted(-reach, -reach, reach, reach);
+}
+
+Text::Placed Text::LaidOut(Point size) {
+    const QTextLayout& lines = LinesIn(size);
+    const int count = _style.Overflows ? lines.lineCount() : std::max(LinesWithin(lines, size.Y), 1);
+    return {&lines, count, (size.Y - BottomOfLine(lines, count - 1)) * (1 - _style.Align.Y)};
 }
 
 void Text::SetFontSize(int size) {
@@ -107,14 +133,12 @@ float Text::ContentHeight(float width) {
 }
 
 void Text::Paint(QPainter& painter, Point size) {
-    const QTextLayout& lines = LinesIn(size);
-    const int count = _style.Overflows ? lines.lineCount() : std::max(LinesWithin(lines, size.Y), 1);
-    const float top = (size.Y - BottomOfLine(lines, count - 1)) * (1 - _style.Align.Y);
+    const Placed placed = LaidOut(size);
     DrawOutlined(_style.Edge, _style.Tint, [&](QPointF offset, const QColor& color) {
         painter.setPen(color);
-        for (int index = 0; index < count; ++index) {
-            const QTextLine line = lines.lineAt(index);
-            line.draw(&painter, offset + QPointF((size.X - line.naturalTextWidth()) * _style.Align.X, top));
+        for (int index = 0; index < placed.Count; ++index) {
+            const QTextLine line = placed.Lines->lineAt(index);
+            line.draw(&painter, offset + QPointF((size.X - line.naturalTextWidth()) * _style.Align.X, placed.Top));
         }
     });
 }

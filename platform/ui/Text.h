@@ -53,8 +53,18 @@ protected:
     [[nodiscard]] float ContentHeight(float width) override;
 
 private:
+    /// The lines that Paint draws in a node of some size, and how far below its top the first one begins.
+    struct Placed {
+        const QTextLayout* Lines;
+        int Count;
+        float Top;
+    };
+
     const QTextLayout& Lines(float width, int fontSize);
     const QTextLayout& LinesIn(Point size);
+    Placed LaidOut(Point size);
+    /// Where Paint draws, with room for what glyphs and their outline reach beyond their lines.
+    QRectF Ink(Point size);
 
     std::string _text;
     TextStyle _style;

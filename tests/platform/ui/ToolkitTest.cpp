@@ -214,16 +214,44 @@ TEST_F(ToolkitTest, OnlyWhatVisiblyChangedNeedsPaint) {
     Root.MouseMove({5, 5});
     Platform.Step();
     EXPECT_FALSE(Root.ChangedArea());
-    text.SetText("two");
-    EXPECT_EQ(Root.ChangedArea(), (Rect{90, 190, 320, 60}));
+
+    // A screenshot paints all and clears what was changed. Each change of text asks for no more than the pixels
+    // that it changes: those of the old words and the new.
+    QImage painted = platform::ToQImage(Root.Screenshot());
+    const auto paintedAfter = [&](auto change) {
+        change();
+        const std::optional<Rect> area = Root.ChangedArea();
+        const QImage before = std::exchange(painted, platform::ToQImage(Root.Screenshot()));
+        if (!area)
+            return painted == before;
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x)
+                if (painted.pixel(x, y) != before.pixel(x, y) &&
+                    !area->Contains({(x + 0.5f) / 2, (painted.height() - y - 0.5f) / 2}))
+                    return false;
+        return true;
+    };
+    const auto width = [&] { return Root.ChangedArea().value_or(Rect{}).Width; };
+    EXPECT_TRUE(paintedAfter([&] {
+        text.SetText("two");
+        EXPECT_LT(width(), 40);
+    }));
     // Told again before a paint, as a progress line is while the screen is painted only now and then.
-    text.SetText("three");
-    EXPECT_EQ(Root.ChangedArea(), (Rect{90, 190, 320, 60}));
+    EXPECT_TRUE(paintedAfter([&] {
+        text.SetText("three");
+        text.SetText("a line of many more words");
+        EXPECT_GT(width(), 100);
+        EXPECT_LT(width(), 300);
+    }));
     auto& below = Root.Add<Text>("Below", Placement::Exactly({50, 100, 100, 20}), "a", TextStyle{.Size = 10});
-    EXPECT_EQ(ColorAt({1, 1}), QColor(Qt::red)); // painted
-    text.SetText("four");
-    below.SetText("b");
-    EXPECT_EQ(Root.ChangedArea(), (Rect{40, 90, 370, 160}));
+    painted = platform::ToQImage(Root.Screenshot());
+    EXPECT_TRUE(paintedAfter([&] {
+        text.SetText("four");
+        below.SetText("b");
+        // Both, and what lies between them.
+        EXPECT_TRUE(Root.ChangedArea()->Contains({150, 160}));
+    }));
+    EXPECT_TRUE(paintedAfter([&] { text.SetText(""); }));
     shown.SetActive(false);
     EXPECT_EQ(Root.ChangedArea(), Root.CanvasRect());
 }
