@@ -28,6 +28,10 @@ private:
     int _next = 0;
 };
 
+void WarnUnopened(const std::filesystem::path& path) {
+    Log::Warning("[VideoDecoderFactory] No video decoder available on this platform yet: " + path.string());
+}
+
 std::unique_ptr<IVideoDecoder> TryOpen(const std::filesystem::path& path) {
     if (Device::Current().IsMobile())
         return NativeVideoDecoderAndroid::TryOpen(path);
@@ -44,8 +48,19 @@ bool IsSupported() {
 std::unique_ptr<IVideoDecoder> Open(const std::filesystem::path& path) {
     auto decoder = TryOpen(path);
     if (!decoder)
-        Log::Warning("[VideoDecoderFactory] No video decoder available on this platform yet: " + path.string());
+        WarnUnopened(path);
     return decoder;
+}
+
+std::optional<int> ProbeFrameCount(const std::filesystem::path& path) {
+    if (Device::Current().IsMobile()) {
+        const auto decoder = Open(path);
+        return decoder ? std::optional(decoder->FrameCount()) : std::nullopt;
+    }
+    const std::optional<int> count = VideoReader::CountFrames(path);
+    if (!count)
+        WarnUnopened(path);
+    return count;
 }
 
 bool IsVideoPath(const std::filesystem::path& path) {

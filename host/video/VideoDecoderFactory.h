@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace quorvane::VideoDecoderFactory {
 
@@ -12,6 +13,10 @@ namespace quorvane::VideoDecoderFactory {
 
 /// Null, with a warning in the log, when the file cannot be opened as a video.
 [[nodiscard]] std::unique_ptr<IVideoDecoder> Open(const std::filesystem::path& path);
+
+/// The frame count of the video that Open would give, or none, with the same warning, when the file cannot be opened
+/// as one. A desktop reads only the file's index; a video counted so may still fail to open.
+[[nodiscard]] std::optional<int> ProbeFrameCount(const std::filesystem::path& path);
 
 /// Whether the name ends in ".mp4", ".mov" or ".m4v", in any case. The file is not looked at.
 [[nodiscard]] bool IsVideoPath(const std::filesystem::path& path);

@@ -63,6 +63,17 @@ std::unique_ptr<VideoReader> VideoReader::Open(const std::filesystem::path& path
     }
 }
 
+std::optional<int> VideoReader::CountFrames(const std::filesystem::path& path) {
+    try {
+        const Mp4Track track(path);
+        if (!avcodec_find_decoder(track.Stream().codecpar->codec_id))
+            return std::nullopt;
+        return track.FrameCount();
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
+}
+
 VideoReader::VideoReader(const std::filesystem::path& path)
     : _source(std::make_unique<Source>(path)), _frameCount(_source->Decoder.Track().FrameCount()),
       _fps(static_cast<float>(ffmpeg::SaneFps(av_q2d(_source->Decoder.Track().Stream().avg_frame_rate)))) {}

@@ -36,12 +36,6 @@ Texture DecodeStill(const path& file) {
     return texture;
 }
 
-/// None when no decoder opens the file.
-std::optional<int> ProbeFrameCount(const path& file) {
-    const auto decoder = VideoDecoderFactory::Open(file);
-    return decoder ? std::optional(decoder->FrameCount()) : std::nullopt;
-}
-
 Task<> ReportUnopenedVideo() {
     AppController& app = AppController::Instance();
     app.HideProcessing();
@@ -171,7 +165,7 @@ Task<> Imports::ImportStill(Decode decode, std::string label) {
 }
 
 Task<> Imports::ImportVideo(path file) {
-    const std::optional<int> frameCount = ProbeFrameCount(file);
+    const std::optional<int> frameCount = VideoDecoderFactory::ProbeFrameCount(file);
     // A file that is there but is no video is refused before it is copied, which may take long. Copying what is
     // missing or no file at all fails with its own reason.
     if (std::error_code unknown; !frameCount && std::filesystem::is_regular_file(file, unknown)) {

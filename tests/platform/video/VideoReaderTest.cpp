@@ -212,8 +212,10 @@ TEST_F(VideoReaderTest, RefusesWhatIsNoMp4Video) {
     std::ofstream(dir / "playlist.mp4") << "ffconcat version 1.0\nfile clip.mp4\n";
 
     testing::internal::CaptureStderr();
-    for (const std::string name : {"truncated", "photo", "folder", "pipe", "empty", "text", "playlist", "missing"})
+    for (const std::string name : {"truncated", "photo", "folder", "pipe", "empty", "text", "playlist", "missing"}) {
         EXPECT_FALSE(VideoReader::Open(dir / (name + ".mp4"))) << name;
+        EXPECT_FALSE(VideoReader::CountFrames(dir / (name + ".mp4"))) << name;
+    }
     EXPECT_FALSE(VideoReader::Open("concat:" + _path.string()));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
@@ -224,7 +226,17 @@ TEST_F(VideoReaderTest, ATruncatedFileCountsOnlyTheFramesItStillHas) {
     const auto reader = VideoReader::Open(_path);
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->FrameCount(), 24);
+    EXPECT_EQ(VideoReader::CountFrames(_path), 24);
     EXPECT_EQ(NumberOf(reader->ReadFrame(23)), 23);
+}
+
+TEST_F(VideoReaderTest, CountsTheFramesOfAFileThatItCannotOpenFromItsIndex) {
+    WriteVideo(_path, 1, NumberedFrame);
+    Mp4Track track(_path);
+    const AVPacket* only = track.ReadKeyFrame(0);
+    Overwrite(only->pos, std::string(only->size, '\xFF'));
+    EXPECT_FALSE(VideoReader::Open(_path));
+    EXPECT_EQ(VideoReader::CountFrames(_path), 1);
 }
 
 TEST_F(VideoReaderTest, ADamagedFrameDoesNotShiftTheOthers) {

@@ -1,9 +1,12 @@
 #include "platform/android/AndroidBridge.h"
 #include "platform/files/Files.h"
 #include "platform/image/ImageCodec.h"
+#include "platform/video/Mp4Track.h"
 #include "screens/catalog/CatalogView.h"
 #include "tests/screens/support/AppFixture.h"
 #include "tests/support/TestVideo.h"
+
+#include <fstream>
 
 namespace quorvane::test {
 namespace {
@@ -21,6 +24,15 @@ path CatalogDir() {
 
 struct ImportTest : InBothModes {
     path Video(int frames) { return WriteVideo(App.Platform.Dir() / "clip ü.MOV", frames, NumberedFrame); }
+    /// A video whose only frame cannot be decoded, though its index is whole.
+    path DamagedVideo() {
+        const path file = WriteVideo(App.Platform.Dir() / "damaged.mp4", 1, NumberedFrame);
+        platform::Mp4Track track(file);
+        const AVPacket* only = track.ReadKeyFrame(0);
+        std::fstream(file, std::ios::in | std::ios::out | std::ios::binary).seekp(only->pos)
+            << std::string(only->size, '\xFF');
+        return file;
+    }
     path TextFile(const std::string& name, const std::string& text = "not a picture") {
         Files::WriteText(App.Platform.Dir() / name, text);
         return App.Platform.Dir() / name;
@@ -136,6 +148,7 @@ TEST_P(ImportTest, FailuresAreToldInADialog) {
     Files::CreateFolder(App.Platform.Dir() / "folder.mp4");
     const std::pair<path, const char*> cases[] = {
         {TextFile("text.mp4"), "This video could not be opened. It may use an unsupported codec or be corrupted."},
+        {DamagedVideo(), "This video could not be opened."},
         {App.Platform.Dir() / "missing.mp4", "The video could not be imported.\n\n"},
         {App.Platform.Dir() / "folder.mp4", "The video could not be imported.\n\n"},
         {Video(3), "The video could not be imported.\n\nout of order"},
