@@ -134,7 +134,7 @@ std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 of
     return tensor;
 }
 
-std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 centre, float angle, int side,
+std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 centre, float angle, int side, int fine,
                                       int threads) {
     const auto offsetFor = [&](float gridScale, int gridSide) {
         const float middle = static_cast<float>(gridSide) / 2;
@@ -146,13 +146,13 @@ std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 
     // An unturned grid about the same centre, `fine` times as dense as the window, that holds the turned window and
     // a pixel more. Each window pixel is the mean of fine x fine points of it, each interpolated in the grid: near
     // enough the mean of the photo under the turned footprint, and hardly softer.
-    constexpr int fine = 2;
+    fine = std::max(fine, 1);
     const float cos = std::cos(angle);
     const float sin = std::sin(angle);
     const int reach =
         static_cast<int>(std::ceil(static_cast<float>(fine * side) * (std::abs(cos) + std::abs(sin)) / 2)) + 1;
     const int gridSide = 2 * reach;
-    const float gridScale = fine * scale;
+    const float gridScale = static_cast<float>(fine) * scale;
     const std::vector<float> grid =
         AreaWindowTensor(photo, gridScale, offsetFor(gridScale, gridSide), gridSide, threads);
 
@@ -161,6 +161,14 @@ std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 
     std::vector<float> tensor(3 * planeSize, 0.0f);
     const float windowMiddle = static_cast<float>(side) / 2;
     const float gridMiddle = static_cast<float>(gridSide) / 2;
+    // The points' distances from the window's middle along either axis, in grid pixels: point a of window pixel i
+    // lies at index i * fine + a.
+    std::vector<float> along(static_cast<std::size_t>(side) * fine);
+    for (int i = 0; i < side; ++i)
+        for (int a = 0; a < fine; ++a)
+            along[static_cast<std::size_t>(i) * fine + a] =
+                (static_cast<float>(i) + (static_cast<float>(a) + 0.5f) / static_cast<float>(fine) - windowMiddle) *
+                static_cast<float>(fine);
     // Window rows from `from` to `to` (excluded), counted from the bottom as the buffer's are; both tensors keep
     // their top row first.
     const auto cutRows = [&](int from, int to) {
@@ -170,8 +178,8 @@ std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 
                 for (int a = 0; a < fine; ++a) {
                     for (int b = 0; b < fine; ++b) {
                         // A point of the window pixel back in the grid, turned the other way, as a grid index.
-                        const float x = (static_cast<float>(column) + (a + 0.5f) / fine - windowMiddle) * fine;
-                        const float y = (static_cast<float>(row) + (b + 0.5f) / fine - windowMiddle) * fine;
+                        const float x = along[static_cast<std::size_t>(column) * fine + a];
+                        const float y = along[static_cast<std::size_t>(row) * fine + b];
                         const float u = gridMiddle + cos * x + sin * y - 0.5f;
                         const float v = gridMiddle - sin * x + cos * y - 0.5f;
                         const float left = std::floor(u);
@@ -192,7 +200,7 @@ std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 
                 }
                 const std::size_t index = static_cast<std::size_t>(side - 1 - row) * side + column;
                 for (std::size_t plane = 0; plane < 3; ++plane)
-                    tensor[plane * planeSize + index] = sum[plane] / (fine * fine);
+                    tensor[plane * planeSize + index] = sum[plane] / static_cast<float>(fine * fine);
             }
         }
     };

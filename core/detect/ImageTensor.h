@@ -31,11 +31,12 @@ std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 of
 /// `middle + scale * R(angle) * (p - centre)` shows buffer point p, in the same coordinates. Unturned, it is the
 /// AreaWindowTensor that does this.
 ///
-/// Near enough, each window pixel is the mean of the photo under its turned footprint: the mean of four points of it,
-/// each interpolated in the unturned average onto a grid twice as fine. It changes smoothly with the angle, and costs
-/// about six times the unturned window. A window and the one of a mirrored photo with the mirrored centre and the
+/// Near enough, each window pixel is the mean of the photo under its turned footprint: the mean of `fine` x `fine`
+/// points of it, each interpolated in the unturned average onto a grid `fine` times as dense. It changes smoothly with
+/// the angle. With `fine` 2 it costs about six times the unturned window; with 1, one point a pixel, two to three
+/// times, and it is a little softer. A window and the one of a mirrored photo with the mirrored centre and the
 /// opposite angle are mirror images.
 std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 centre, float angle, int side,
-                                      int threads = WindowThreads);
+                                      int fine = 2, int threads = WindowThreads);
 
 } // namespace quorvane

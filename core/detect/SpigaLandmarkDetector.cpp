@@ -38,6 +38,10 @@ Window AroundBox(ImageUtils::Rect box) {
 // (below, when negative). Averaged over studio fronts, on which they varied by 4 % and 0.04 from face to face.
 constexpr float BoxSizeInSpreads = 2.67f;
 constexpr float BoxCentreAboveMeanInSpreads = -0.05f;
+// Points across each window pixel of a turned window (TurnedWindowTensor's `fine`): for the runs that place a
+// photo's window, and for the one run on the window that the frame before gave.
+constexpr int PlacedPoints = 2;
+constexpr int FollowedPoints = 1;
 // The outlines of the eye on the photo's left and of the other, eight landmarks each.
 constexpr std::size_t FirstEyeOutline = 60;
 constexpr std::size_t SecondEyeOutline = 68;
@@ -100,9 +104,9 @@ std::vector<float> UnturnedPose(std::vector<float> pose, float angle) {
 } // namespace
 
 std::optional<SpigaLandmarkDetector::Detection> SpigaLandmarkDetector::RunOn(const FaceImage& photo, float scale,
-                                                                             Vec2 centre, float angle) const {
+                                                                             Vec2 centre, float angle, int fine) const {
     constexpr float side = SpigaCropSize;
-    auto output = _runner->RunSpiga(TurnedWindowTensor(photo, scale, centre, angle, SpigaCropSize));
+    auto output = _runner->RunSpiga(TurnedWindowTensor(photo, scale, centre, angle, SpigaCropSize, fine));
     if (!output || output->Landmarks.size() < 2 * NumWflwLandmarks)
         return std::nullopt;
 
@@ -129,19 +133,21 @@ SpigaLandmarkDetector::Detect(const FaceImage& photo, ImageUtils::Rect bbox, std
         return std::nullopt;
 
     const Window box = AroundBox(bbox);
-    // A face that was just seen gets the window that its landmarks gave, which moves as smoothly as the face does.
-    // It is not turned upright: that would cost a video frame a tenth more time, for frames that hardly turn.
+    // A face that was just seen gets the window that its landmarks gave, which moves as smoothly as the face does,
+    // turned upright too. It is cut from one point a window pixel: a frame has one run, and the finer cut would cost
+    // it a tenth more time.
     if (previous.size() >= NumWflwLandmarks) {
         const Window seed = AroundLandmarks(previous, photo.Height());
         if (Vec2::Distance(seed.Centre, box.Centre) < SeedAgreement * box.FaceSize &&
             std::abs(seed.FaceSize / box.FaceSize - 1) < SeedAgreement) {
-            if (auto followed = RunOn(photo, ScaleOf(seed), seed.Centre, 0); followed && IsFrontal(followed->HeadPose))
+            if (auto followed = RunOn(photo, ScaleOf(seed), seed.Centre, seed.Angle, FollowedPoints);
+                followed && IsFrontal(followed->HeadPose))
                 return followed;
         }
     }
 
     Window window = box;
-    auto first = RunOn(photo, ScaleOf(window), window.Centre, window.Angle);
+    auto first = RunOn(photo, ScaleOf(window), window.Centre, window.Angle, PlacedPoints);
     // A side view keeps the box's window, to which its fit to the silhouette is made.
     if (!first || !IsFrontal(first->HeadPose))
         return first;
@@ -160,7 +166,7 @@ SpigaLandmarkDetector::Detect(const FaceImage& photo, ImageUtils::Rect bbox, std
         if (pass == MaxPasses)
             return moved < SettledWindowPixels ? face : first;
         window = next;
-        face = RunOn(photo, ScaleOf(window), window.Centre, window.Angle);
+        face = RunOn(photo, ScaleOf(window), window.Centre, window.Angle, PlacedPoints);
         if (!face)
             return first;
     }

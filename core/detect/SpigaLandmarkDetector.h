@@ -49,7 +49,8 @@ public:
     /// it is.
     ///
     /// \param previous the landmarks of the same face in the frame before, in top-left pixels of this one, or none:
-    ///                 where they agree with the box, the window is placed on them and the network runs once
+    ///                 where they agree with the box, the window is placed on them, turned upright, and the network
+    ///                 runs once
     [[nodiscard]] std::optional<Detection> Detect(const FaceImage& photo, ImageUtils::Rect bbox,
                                                   std::span<const Vec2> previous = {}) const;
 
@@ -58,8 +59,10 @@ public:
 
 private:
     /// The network on the window that shows buffer point `centre` (pixel-corner coordinates) in its middle, `scale`
-    /// window pixels a photo pixel, turned by `angle` radians as TurnedWindowTensor turns it.
-    [[nodiscard]] std::optional<Detection> RunOn(const FaceImage& photo, float scale, Vec2 centre, float angle) const;
+    /// window pixels a photo pixel, turned by `angle` radians as TurnedWindowTensor turns it, from `fine` x `fine`
+    /// points a window pixel.
+    [[nodiscard]] std::optional<Detection> RunOn(const FaceImage& photo, float scale, Vec2 centre, float angle,
+                                                 int fine) const;
 
     IQuorvaneInference* _runner;
 };

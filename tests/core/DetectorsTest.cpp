@@ -198,17 +198,18 @@ TEST(TurnedWindow, ShowsEachPointWhereTheTurnPutsItAndMirrorsWithThePhoto) {
     constexpr int side = 32;
     constexpr float scale = 0.5f;
     const Vec2 centre(120.4f, 131.7f);
-    for (const float degrees : {0.0f, 7.0f, -30.0f}) {
+    for (const auto& [degrees, fine] : {std::pair{0.0f, 2}, {7.0f, 2}, {-30.0f, 2}, {7.0f, 1}, {-30.0f, 1}}) {
         const float angle = degrees * std::numbers::pi_v<float> / 180;
-        const Tensor window = TurnedWindowTensor(ramps, scale, centre, angle, side, 3);
+        const Tensor window = TurnedWindowTensor(ramps, scale, centre, angle, side, fine, 3);
         for (const auto& [column, row] : {std::pair{0, 0}, {31, 5}, {16, 16}, {9, 27}}) {
             // Window point middle + scale * R(angle) * (p - centre) shows buffer point p.
             const Vec2 fromMiddle = (Vec2(column + 0.5f, row + 0.5f) - Vec2(16, 16)) / scale;
             const Vec2 shown = centre + Vec2(std::cos(angle) * fromMiddle.X + std::sin(angle) * fromMiddle.Y,
                                              -std::sin(angle) * fromMiddle.X + std::cos(angle) * fromMiddle.Y);
             const std::size_t at = static_cast<std::size_t>(side - 1 - row) * side + column;
-            EXPECT_NEAR(window[at] * 255, shown.X - 0.5f, 1e-3) << degrees << " degrees, " << column << ", " << row;
-            EXPECT_NEAR(window[side * side + at] * 255, shown.Y - 0.5f, 1e-3) << degrees << " degrees";
+            EXPECT_NEAR(window[at] * 255, shown.X - 0.5f, 1e-3)
+                << degrees << " degrees, " << fine << " across, " << column << ", " << row;
+            EXPECT_NEAR(window[side * side + at] * 255, shown.Y - 0.5f, 1e-3) << degrees << " degrees, " << fine;
         }
     }
 
@@ -218,10 +219,12 @@ TEST(TurnedWindow, ShowsEachPointWhereTheTurnPutsItAndMirrorsWithThePhoto) {
     FaceImage mirrored = photo.Clone();
     ImageUtils::FlipHorizontal(mirrored);
     const Vec2 at(25.3f, 19.6f);
-    const Tensor plain = TurnedWindowTensor(photo, 0.6f, at, 0.2f, 24);
-    const Tensor flipped = TurnedWindowTensor(mirrored, 0.6f, {57 - at.X, at.Y}, -0.2f, 24, 5);
-    for (int i = 0; i < 3 * 24 * 24; ++i)
-        ASSERT_NEAR(plain[i], flipped[i / 24 * 24 + 23 - i % 24], 1e-5) << i;
+    for (const int fine : {1, 2}) {
+        const Tensor plain = TurnedWindowTensor(photo, 0.6f, at, 0.2f, 24, fine);
+        const Tensor flipped = TurnedWindowTensor(mirrored, 0.6f, {57 - at.X, at.Y}, -0.2f, 24, fine, 5);
+        for (int i = 0; i < 3 * 24 * 24; ++i)
+            ASSERT_NEAR(plain[i], flipped[i / 24 * 24 + 23 - i % 24], 1e-5) << fine << " across, " << i;
+    }
 }
 
 /// A photo with a red and a blue spot, and a network that finds them wherever they lie in its window and places the
@@ -301,9 +304,10 @@ TEST_F(SpigaOnSpots, StartsWhereTheFaceWasInTheFrameBefore) {
     const auto settled = detector.Detect(Photo, box).value().Landmarks;
 
     Inference.SpigaCalls = 0;
-    const auto followed = detector.Detect(Photo, box, settled).value().Landmarks;
+    const auto followed = detector.Detect(Photo, box, settled).value();
     EXPECT_EQ(Inference.SpigaCalls, 1) << "the window lies where the landmarks put it";
-    EXPECT_NEAR(Vec2::Distance(followed[50], settled[50]), 0, 0.01);
+    EXPECT_NEAR(Vec2::Distance(followed.Landmarks[50], settled[50]), 0, 0.01);
+    EXPECT_NEAR(followed.HeadPose.at(2), 2.603f, 0.05f) << "levelled too, the window takes the roll";
 
     // Landmarks of another face, or of a face that has moved away, leave the box to place the window.
     std::vector<Vec2> elsewhere = settled;
