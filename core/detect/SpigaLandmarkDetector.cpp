@@ -105,8 +105,15 @@ std::vector<float> UnturnedPose(std::vector<float> pose, float angle) {
 
 std::optional<SpigaLandmarkDetector::Detection> SpigaLandmarkDetector::RunOn(const FaceImage& photo, float scale,
                                                                              Vec2 centre, float angle, int fine) const {
+    return RunOnWindow(TurnedWindowTensor(photo, scale, centre, angle, SpigaCropSize, fine), photo.Height(), scale,
+                       centre, angle);
+}
+
+std::optional<SpigaLandmarkDetector::Detection> SpigaLandmarkDetector::RunOnWindow(std::vector<float> window,
+                                                                                   int photoHeight, float scale,
+                                                                                   Vec2 centre, float angle) const {
     constexpr float side = SpigaCropSize;
-    auto output = _runner->RunSpiga(TurnedWindowTensor(photo, scale, centre, angle, SpigaCropSize, fine));
+    auto output = _runner->RunSpiga(std::move(window));
     if (!output || output->Landmarks.size() < 2 * NumWflwLandmarks)
         return std::nullopt;
 
@@ -120,30 +127,46 @@ std::optional<SpigaLandmarkDetector::Detection> SpigaLandmarkDetector::RunOn(con
             Vec2(side / 2, side / 2);
         const Vec2 unturned(cos * fromMiddle.X + sin * fromMiddle.Y, -sin * fromMiddle.X + cos * fromMiddle.Y);
         const Vec2 inBuffer = centre + unturned / scale - Vec2(0.5f, 0.5f);
-        landmarks[k] = {inBuffer.X, static_cast<float>(photo.Height() - 1) - inBuffer.Y};
+        landmarks[k] = {inBuffer.X, static_cast<float>(photoHeight - 1) - inBuffer.Y};
     }
     if (!std::ranges::all_of(landmarks, &Vec2::IsFinite))
         return std::nullopt;
     return Detection{std::move(landmarks), UnturnedPose(std::move(output->HeadPose), angle)};
 }
 
+std::optional<SpigaLandmarkDetector::Followed> SpigaLandmarkDetector::CutFollowed(const FaceImage& photo,
+                                                                                  std::span<const Vec2> previous) {
+    if (previous.size() < NumWflwLandmarks || !photo.IsValid())
+        return std::nullopt;
+    // A face that was just seen gets the window that its landmarks gave, which moves as smoothly as the face does,
+    // turned upright too. It is cut from one point a window pixel: a frame has one run, and the finer cut would cost
+    // it a tenth more time.
+    const Window seed = AroundLandmarks(previous, photo.Height());
+    if (!(seed.FaceSize > 0))
+        return std::nullopt;
+    return Followed{seed.Centre, seed.FaceSize, seed.Angle,
+                    TurnedWindowTensor(photo, ScaleOf(seed), seed.Centre, seed.Angle, SpigaCropSize, FollowedPoints)};
+}
+
 std::optional<SpigaLandmarkDetector::Detection>
 SpigaLandmarkDetector::Detect(const FaceImage& photo, ImageUtils::Rect bbox, std::span<const Vec2> previous) const {
+    return Detect(photo, bbox, CutFollowed(photo, previous));
+}
+
+std::optional<SpigaLandmarkDetector::Detection>
+SpigaLandmarkDetector::Detect(const FaceImage& photo, ImageUtils::Rect bbox, std::optional<Followed> followed) const {
     if (!IsReady() || !photo.IsValid())
         return std::nullopt;
 
     const Window box = AroundBox(bbox);
-    // A face that was just seen gets the window that its landmarks gave, which moves as smoothly as the face does,
-    // turned upright too. It is cut from one point a window pixel: a frame has one run, and the finer cut would cost
-    // it a tenth more time.
-    if (previous.size() >= NumWflwLandmarks) {
-        const Window seed = AroundLandmarks(previous, photo.Height());
-        if (Vec2::Distance(seed.Centre, box.Centre) < SeedAgreement * box.FaceSize &&
-            std::abs(seed.FaceSize / box.FaceSize - 1) < SeedAgreement) {
-            if (auto followed = RunOn(photo, ScaleOf(seed), seed.Centre, seed.Angle, FollowedPoints);
-                followed && IsFrontal(followed->HeadPose))
-                return followed;
-        }
+    // The landmarks of the frame before place the window where they agree with the box.
+    if (followed && Vec2::Distance(followed->Centre, box.Centre) < SeedAgreement * box.FaceSize &&
+        std::abs(followed->FaceSize / box.FaceSize - 1) < SeedAgreement) {
+        const Window seed{followed->Centre, followed->FaceSize, followed->Angle};
+        if (auto face =
+                RunOnWindow(std::move(followed->Tensor), photo.Height(), ScaleOf(seed), seed.Centre, seed.Angle);
+            face && IsFrontal(face->HeadPose))
+            return face;
     }
 
     Window window = box;

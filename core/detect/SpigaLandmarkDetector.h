@@ -31,6 +31,16 @@ public:
     /// Faces turned further than this, in degrees of yaw, keep the box's window.
     static constexpr float FrontalYawDeg = 20;
 
+    /// The window that the landmarks of the frame before give, cut ahead of Detect: in a video, on other threads
+    /// while the face's box is being found. Its centre is in the buffer's pixel-corner coordinates, the face's size in
+    /// photo pixels and its turn in radians, as the window's own.
+    struct Followed {
+        Vec2 Centre;
+        float FaceSize = 0;
+        float Angle = 0;
+        std::vector<float> Tensor;
+    };
+
     struct Detection {
         /// 98 finite points in top-left pixels of the photo.
         std::vector<Vec2> Landmarks;
@@ -53,6 +63,13 @@ public:
     ///                 runs once
     [[nodiscard]] std::optional<Detection> Detect(const FaceImage& photo, ImageUtils::Rect bbox,
                                                   std::span<const Vec2> previous = {}) const;
+    /// The same with the window of `previous` cut already, or none.
+    [[nodiscard]] std::optional<Detection> Detect(const FaceImage& photo, ImageUtils::Rect bbox,
+                                                  std::optional<Followed> followed) const;
+
+    /// The window that Detect takes for these landmarks of the frame before, when they agree with the box; none for
+    /// fewer than all landmarks. Reads only the photo, so it may run beside the face detector.
+    [[nodiscard]] static std::optional<Followed> CutFollowed(const FaceImage& photo, std::span<const Vec2> previous);
 
     /// Whether a head pose is turned little enough to place the window from the landmarks.
     static bool IsFrontal(std::span<const float> headPose);
@@ -63,6 +80,9 @@ private:
     /// points a window pixel.
     [[nodiscard]] std::optional<Detection> RunOn(const FaceImage& photo, float scale, Vec2 centre, float angle,
                                                  int fine) const;
+    /// The network on a window already cut, with the place and turn that it was cut with.
+    [[nodiscard]] std::optional<Detection> RunOnWindow(std::vector<float> window, int photoHeight, float scale,
+                                                       Vec2 centre, float angle) const;
 
     IQuorvaneInference* _runner;
 };

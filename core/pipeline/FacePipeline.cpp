@@ -12,6 +12,7 @@
 #include "core/pipeline/StyleGanCropper.h"
 
 #include <algorithm>
+#include <future>
 #include <utility>
 
 namespace quorvane::FacePipeline {
@@ -39,9 +40,16 @@ FaceImage Mirrored(const FaceImage& image) {
 
 std::optional<Face> DetectBboxAndLandmarks(const FaceImage& image, int rotationAngle,
                                            std::span<const Vec2> previous = {}) {
+    // The window that the frame before gives is cut on other threads while the face detector runs, so that a video
+    // frame's one landmark run follows the box at once. Where no thread can be had, it is cut when it is needed.
+    std::future<std::optional<SpigaLandmarkDetector::Followed>> followed;
+    if (!previous.empty())
+        followed = std::async(std::launch::async | std::launch::deferred, SpigaLandmarkDetector::CutFollowed,
+                              std::cref(image), previous);
     const auto detection = state.BlazeFace.TryDetectBbox(image, rotationAngle);
     state.LastDetectionEyesOk = state.BlazeFace.LastDetectionEyesOk();
-    return detection ? state.Spiga.Detect(image, detection->Bbox, previous) : std::nullopt;
+    auto window = followed.valid() ? followed.get() : std::nullopt;
+    return detection ? state.Spiga.Detect(image, detection->Bbox, std::move(window)) : std::nullopt;
 }
 
 FacePipelineResult RunFrontal(const FaceImage& working, Face face, FacePose resolvedPose, float tiltThreshold,
