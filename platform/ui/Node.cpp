@@ -114,9 +114,13 @@ void Node::InvalidateLooks(float margin) {
     InvalidateLooks(QRectF(-margin, -margin, _rect.Width + 2 * margin, _rect.Height + 2 * margin));
 }
 
-void Node::InvalidateLooks(const QRectF& local) {
+bool Node::LooksChangeAlone() {
     // A row's content decides its height, and with that the place of the others.
-    if (!IsShown() || (_parent && _parent->HasLayout()) || Root()._needsLayout)
+    return IsShown() && !(_parent && _parent->HasLayout()) && !Root()._needsLayout;
+}
+
+void Node::InvalidateLooks(const QRectF& local) {
+    if (!LooksChangeAlone())
         return Invalidate();
     EnsureArranged();
     const QRectF bounds = RootFromLocal().mapRect(local);

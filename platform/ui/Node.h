@@ -125,6 +125,9 @@ protected:
     void InvalidateLooks(float margin);
     /// The same for a change that shows only within `local`, in the coordinates that Paint draws in.
     void InvalidateLooks(const QRectF& local);
+    /// Whether InvalidateLooks would ask for a paint of its area alone: the node is shown and arranged, and its
+    /// content decides no row's height. Otherwise it asks for a new layout, as Invalidate does.
+    [[nodiscard]] bool LooksChangeAlone();
     /// The rectangle of the last layout, from the parent's bottom-left corner.
     static Rect& ArrangedRect(Node& node) { return node._rect; }
 

@@ -48,7 +48,8 @@ Text::~Text() = default;
 void Text::SetText(const std::string& text) {
     if (_text == text)
         return;
-    if (_style.Overflows || !IsShown()) {
+    // Where a layout is due anyway, finding where the words are drawn would arrange the whole screen first.
+    if (_style.Overflows || !LooksChangeAlone()) {
         _text = text;
         _lines = nullptr;
         return Invalidate();
