@@ -9,8 +9,9 @@
 
 namespace quorvane {
 
-/// A window of a photo several times its size takes milliseconds on one thread; a few share that out well.
-inline constexpr int WindowThreads = 4;
+/// A window of a photo several times its size takes milliseconds on one thread; eight share that out well, and more
+/// gain nothing.
+inline constexpr int WindowThreads = 8;
 
 /// The red, green and blue planes in turn, each with its top row first; a value is (byte / 255 - mean) / deviation.
 std::vector<float> ToPlanarTensor(const FaceImage& image, const std::array<float, 3>& mean = {0, 0, 0},
