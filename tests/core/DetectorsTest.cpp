@@ -224,6 +224,9 @@ TEST(TurnedWindow, ShowsEachPointWhereTheTurnPutsItAndMirrorsWithThePhoto) {
         const Tensor flipped = TurnedWindowTensor(mirrored, 0.6f, {57 - at.X, at.Y}, -0.2f, 24, fine, 5);
         for (int i = 0; i < 3 * 24 * 24; ++i)
             ASSERT_NEAR(plain[i], flipped[i / 24 * 24 + 23 - i % 24], 1e-5) << fine << " across, " << i;
+        // A video's numbers may not depend on how many threads cut its windows.
+        for (const int threads : {1, 7, 100})
+            EXPECT_EQ(TurnedWindowTensor(photo, 0.6f, at, 0.2f, 24, fine, threads), plain) << threads << " threads";
     }
 }
 
