@@ -63,7 +63,7 @@ public:
     ///                 runs once
     [[nodiscard]] std::optional<Detection> Detect(const FaceImage& photo, ImageUtils::Rect bbox,
                                                   std::span<const Vec2> previous = {}) const;
-    /// The same with the window of `previous` cut already, or none.
+    /// The same with the window of `previous` cut from this photo already, or none.
     [[nodiscard]] std::optional<Detection> Detect(const FaceImage& photo, ImageUtils::Rect bbox,
                                                   std::optional<Followed> followed) const;
 
