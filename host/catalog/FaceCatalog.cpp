@@ -110,10 +110,19 @@ Task<FaceCatalog::EntryPtr> FaceCatalog::Save(Texture crop, std::vector<Vec2> la
 Task<fs::path> FaceCatalog::StageVideo(fs::path sourceVideoPath) {
     fs::path staged =
         _dir / fmt::format("{}{}{}", StagedPrefix, Files::RandomName(), sourceVideoPath.extension().string());
-    return platform::RunOnWorker([from = std::move(sourceVideoPath), to = std::move(staged)] {
-        Files::Copy(from, to);
-        return to;
+    auto copied =
+        platform::RunOnWorker([from = std::move(sourceVideoPath), to = staged] { Files::CopyForNow(from, to); });
+    co_await copied;
+    // The analysis reads the copy at once, while a worker of its own waits for the disk, often most of a copy's time.
+    // An entry that takes the copy in waits for whatever is left of that.
+    platform::FrameLoop::Current().StartWorker([staged] {
+        try {
+            Files::Sync(staged);
+        } catch (const platform::FileError&) {
+            // Discarded already, or failing: then the entry's own flush fails and says why.
+        }
     });
+    co_return staged;
 }
 
 void FaceCatalog::DiscardStaged(const fs::path& stagedPath) {

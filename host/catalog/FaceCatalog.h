@@ -43,6 +43,7 @@ public:
                                   std::optional<FaceAnalysisMeta> analysis, std::string source, FaceImage original,
                                   int rotAngle, bool flipHorizontal);
     /// Copies a video into the catalog folder, where it lasts until it is saved or discarded, or the app starts again.
+    /// Yields the copy before it is on disk, which SaveVideo waits for.
     platform::Task<std::filesystem::path> StageVideo(std::filesystem::path sourceVideoPath);
     /// Does nothing for an empty path or a file that has gone.
     void DiscardStaged(const std::filesystem::path& stagedPath);

@@ -69,9 +69,11 @@ platform::Texture Write(const EntryFolder& folder, const EntryMeta& meta, const 
     const fs::path video = folder / (std::string(EntryFile::SourceVideoStem) + input.Video.extension().string());
     try {
         folder.Create(files);
-        if (input.MoveVideo)
+        if (input.MoveVideo) {
+            // A staged copy may not be on disk yet, and the entry is complete once its meta is.
+            Files::Sync(input.Video);
             Files::Move(input.Video, video);
-        else
+        } else
             Files::Copy(input.Video, video);
         folder.Publish(JsonRecords::SerializeMeta(meta));
     } catch (...) {

@@ -9,7 +9,7 @@ namespace quorvane::VideoEntry {
 
 struct Input {
     std::filesystem::path Video;
-    /// The video is moved into the entry, not copied.
+    /// The video is moved into the entry, not copied. It is flushed to disk first, as a staged copy may not be yet.
     bool MoveVideo = false;
     std::vector<VideoFrameData> Frames;
     platform::Texture ThumbCrop;

@@ -31,7 +31,8 @@ namespace {
 constexpr std::string_view TemporaryPrefix = ".quorvane-";
 constexpr std::string_view TemporarySuffix = ".tmp";
 constexpr size_t CopyChunkBytes = size_t{1} << 20;
-/// A copy is flushed as it goes, because a shutdown has to wait for the flush under way.
+/// A copy is flushed as it goes, because a shutdown has to wait for the flush under way. A copy that does not wait for
+/// the disk starts the flush as it goes, so that a later wait is as short.
 constexpr int ChunksPerFlush = 64;
 
 /// SystemCalls::Run for a call of the standard library, which reports through an error code.
@@ -93,7 +94,9 @@ Bytes ToBytes(std::string_view text) {
     return {text.begin(), text.end()};
 }
 
-void Copy(const fs::path& from, const fs::path& to) {
+namespace {
+
+void CopyWhole(const fs::path& from, const fs::path& to, bool durable) {
     Descriptor source(from, O_RDONLY);
     SystemCalls::RequireRegularFile(source.Status(), "copy", from);
 
@@ -107,11 +110,29 @@ void Copy(const fs::path& from, const fs::path& to) {
         copy.Append(chunk);
         if (chunk.size() < buffer.size())
             break;
-        if (chunks % ChunksPerFlush == 0)
+        if (chunks % ChunksPerFlush != 0)
+            continue;
+        if (durable)
             copy.Flush();
+        else
+            copy.StartFlush();
     }
-    if (!copy.CommitIfAbsent())
+    if (!copy.CommitIfAbsent(durable))
         SystemCalls::Fail("create", to, EEXIST);
+}
+
+} // namespace
+
+void Copy(const fs::path& from, const fs::path& to) {
+    CopyWhole(from, to, true);
+}
+
+void CopyForNow(const fs::path& from, const fs::path& to) {
+    CopyWhole(from, to, false);
+}
+
+void Sync(const fs::path& file) {
+    Descriptor(file, O_RDONLY).Sync();
 }
 
 void LinkOrCopy(const fs::path& from, const fs::path& to) {

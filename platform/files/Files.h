@@ -45,6 +45,12 @@ void WriteText(const std::filesystem::path& path, std::string_view text);
 /// Copies a regular file to a path that is still free. The copy appears whole or not at all, and is given up with an
 /// error as soon as the app shuts down.
 void Copy(const std::filesystem::path& from, const std::filesystem::path& to);
+/// Copy for a working copy that nothing stored depends on yet: it returns as soon as the copy is whole under its name,
+/// while the disk is still being written, and leaves the wait to Sync. Call that before anything that must outlive a
+/// crash depends on the copy.
+void CopyForNow(const std::filesystem::path& from, const std::filesystem::path& to);
+/// Returns once the file's content is on disk.
+void Sync(const std::filesystem::path& file);
 /// Gives a file a second name, or copies it where the file system cannot.
 void LinkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to);
 /// Renames a file or folder over whatever is at `to`. Between file systems it is a Copy and then a Remove.

@@ -52,6 +52,10 @@ void PendingFile::Flush() {
     Descriptor(_path, O_WRONLY).Sync();
 }
 
+void PendingFile::StartFlush() {
+    Descriptor(_path, O_WRONLY).StartSync();
+}
+
 void PendingFile::Commit() {
     Flush();
     if (const auto old = SystemCalls::Status(_target)) {
@@ -65,13 +69,14 @@ void PendingFile::Commit() {
     Committed();
 }
 
-bool PendingFile::CommitIfAbsent() {
-    Flush();
+bool PendingFile::CommitIfAbsent(bool durable) {
+    if (durable)
+        Flush();
     const auto renameIfAbsent = [&] {
         return ::renameat2(AT_FDCWD, _path.c_str(), AT_FDCWD, _target.c_str(), RENAME_NOREPLACE);
     };
     if (SystemCalls::Try("create", _target, renameIfAbsent) == 0) {
-        Committed();
+        Committed(durable);
         return true;
     }
     if (errno == EEXIST)
@@ -86,9 +91,10 @@ bool PendingFile::CommitIfAbsent() {
     return true;
 }
 
-void PendingFile::Committed() {
+void PendingFile::Committed(bool durable) {
     _path.clear();
-    SystemCalls::SyncAfterRename(_target);
+    if (durable)
+        SystemCalls::SyncAfterRename(_target);
 }
 
 } // namespace quorvane::platform

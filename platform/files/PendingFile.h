@@ -21,14 +21,17 @@ public:
     void Append(std::span<const std::uint8_t> bytes);
     /// Returns once the content is on disk. A commit does this itself.
     void Flush();
+    /// Starts writing the content to disk, without waiting for it.
+    void StartFlush();
 
     /// Puts the file in the target's place, with the permissions of the file it replaces.
     void Commit();
-    /// Like Commit, but answers false and stays pending when something is at the target's path.
-    [[nodiscard]] bool CommitIfAbsent();
+    /// Like Commit, but answers false and stays pending when something is at the target's path. Unless `durable`,
+    /// the file takes its name at once, with its content and the name itself perhaps not yet on disk.
+    [[nodiscard]] bool CommitIfAbsent(bool durable = true);
 
 private:
-    void Committed();
+    void Committed(bool durable = true);
 
     std::filesystem::path _target;
     /// Empty once committed.

@@ -107,6 +107,11 @@ void Descriptor::Sync() {
         Fail("flush", _path, errno);
 }
 
+void Descriptor::StartSync() {
+    // Nothing is owed to the caller, who waits with Sync where it matters, so a refusal is no error.
+    static_cast<void>(::sync_file_range(_fd, 0, 0, SYNC_FILE_RANGE_WRITE));
+}
+
 } // namespace SystemCalls
 
 } // namespace quorvane::platform

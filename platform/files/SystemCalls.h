@@ -58,6 +58,8 @@ public:
     std::span<std::uint8_t> Read(std::span<std::uint8_t> buffer);
     void Write(std::span<const std::uint8_t> bytes);
     void Sync();
+    /// Starts writing the file's content to disk and returns without waiting for it. Only a hint: it cannot fail.
+    void StartSync();
 
 private:
     std::filesystem::path _path;

@@ -248,6 +248,23 @@ TEST_F(FaceCatalogTest, AVideoComesBackInCropPixels) {
         EXPECT_FALSE(clip->Source().GetAlignedCrop(index)) << index;
 }
 
+TEST_F(FaceCatalogTest, AVideoMovedIntoAnEntryIsOnDiskBeforeTheEntryIsComplete) {
+    const fs::path video = _platform.Dir() / "staged_video.MOV";
+    Files::Copy(Video(), video);
+    std::vector<std::string> steps;
+    Files::InjectFaults([&](std::string_view operation, const fs::path& path) {
+        if (operation == "flush" || operation == "replace")
+            steps.push_back(fmt::format("{} {}", operation, path.filename().string()));
+        return 0;
+    });
+    _platform.Await(Catalog().SaveVideo(video, Frames(10), 29.97f, Quadrants(16, 16), "import", true));
+    Files::InjectFaults(nullptr);
+    const auto published = std::ranges::find(steps, "replace meta.json");
+    EXPECT_NE(published, steps.end());
+    EXPECT_LT(std::ranges::find(steps, "flush staged_video.MOV"), published);
+    EXPECT_FALSE(fs::exists(video));
+}
+
 TEST_F(FaceCatalogTest, TheKeptRangeAndTheForcedPoseAreStored) {
     const std::string id = SaveVideo();
     const std::pair<Vec2i, Vec2i> storedAndOpened[] = {

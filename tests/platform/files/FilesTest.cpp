@@ -6,6 +6,7 @@
 #include "tests/support/TestDisk.h"
 #include "tests/support/TestPlatform.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
@@ -84,6 +85,25 @@ TEST_F(FilesTest, ACopyIsWholeOrAbsent) {
     });
     EXPECT_THROW(Files::Copy(_dir / "video", _dir / "at shutdown"), FileError);
     EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(ContentsOf(_dir) ==
+                (FolderContents{{"video", severalChunks}, {"copy", severalChunks}, {"taken", "old"}}));
+}
+
+TEST_F(FilesTest, AWorkingCopyIsWholeAtOnceAndWaitsForTheDiskOnlyWhenSynced) {
+    const std::string severalChunks = std::string(2'500'000, 'x') + "end";
+    PutFile(_dir / "video", severalChunks);
+    PutFile(_dir / "taken", "old");
+    std::vector<std::string> steps;
+    Files::InjectFaults([&](std::string_view operation, const fs::path& path) {
+        if (operation == "flush" || operation == "create")
+            steps.push_back(fmt::format("{} {}", operation, path.filename().string()));
+        return 0;
+    });
+    Files::CopyForNow(_dir / "video", _dir / "copy");
+    EXPECT_THROW(Files::CopyForNow(_dir / "video", _dir / "taken"), FileError);
+    EXPECT_THAT(steps, testing::ElementsAre("create copy", "create taken"));
+    Files::Sync(_dir / "copy");
+    EXPECT_THAT(steps, testing::ElementsAre("create copy", "create taken", "flush copy"));
     EXPECT_TRUE(ContentsOf(_dir) ==
                 (FolderContents{{"video", severalChunks}, {"copy", severalChunks}, {"taken", "old"}}));
 }
