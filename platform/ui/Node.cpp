@@ -110,10 +110,6 @@ void Node::Invalidate() {
     root._needsPaint |= IsShown();
 }
 
-void Node::InvalidateLooks(float margin) {
-    InvalidateLooks(QRectF(-margin, -margin, _rect.Width + 2 * margin, _rect.Height + 2 * margin));
-}
-
 bool Node::LooksChangeAlone() {
     // A row's content decides its height, and with that the place of the others.
     return IsShown() && !(_parent && _parent->HasLayout()) && !Root()._needsLayout;

@@ -121,9 +121,7 @@ protected:
         return true;
     }
     void Invalidate();
-    /// In place of Invalidate, for a change that shows only within `margin` of this node's rectangle.
-    void InvalidateLooks(float margin);
-    /// The same for a change that shows only within `local`, in the coordinates that Paint draws in.
+    /// In place of Invalidate, for a change that shows only within `local`, in the coordinates that Paint draws in.
     void InvalidateLooks(const QRectF& local);
     /// Whether InvalidateLooks would ask for a paint of its area alone: the node is shown and arranged, and its
     /// content decides no row's height. Otherwise it asks for a new layout, as Invalidate does.
