@@ -155,13 +155,13 @@ Task<FaceCatalog::EntryPtr> FaceCatalog::AddWhenWritten(EntryMeta meta, Task<Tex
     co_return entry;
 }
 
-std::unique_ptr<FaceClip> FaceCatalog::LoadClip(const std::string& id) {
+std::unique_ptr<FaceClip> FaceCatalog::LoadClip(const std::string& id, std::unique_ptr<IVideoDecoder> video) {
     const EntryPtr entry = FindEntry(id);
     if (!entry)
         return nullptr;
     if (entry->IsVideo()) {
         return OrWarn("Corrupt frames.bin for " + id,
-                      [&] { return VideoEntry::LoadVideoClip(EntryFolder(_dir, id), entry); });
+                      [&] { return VideoEntry::LoadVideoClip(EntryFolder(_dir, id), entry, std::move(video)); });
     }
     PhotoDetail detail = LoadDetail(id);
     if (!detail.Crop)

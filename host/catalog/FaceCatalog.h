@@ -4,6 +4,7 @@
 #include "core/image/FaceImage.h"
 #include "host/catalog/EntryContents.h"
 #include "host/catalog/FaceClip.h"
+#include "host/video/IVideoDecoder.h"
 
 #include <filesystem>
 #include <memory>
@@ -52,8 +53,11 @@ public:
 
     // Opening and deleting
 
-    /// Null when the entry is unknown or cannot be opened.
-    [[nodiscard]] std::unique_ptr<FaceClip> LoadClip(const std::string& id);
+    /// Null when the entry is unknown or cannot be opened. A video entry reads its frames with `video` when that is
+    /// given: a decoder of the entry's own video, opened beforehand (on its staged copy, say) because opening a video
+    /// decodes its first frame, which may take long.
+    [[nodiscard]] std::unique_ptr<FaceClip> LoadClip(const std::string& id,
+                                                     std::unique_ptr<IVideoDecoder> video = nullptr);
     /// Moves a photo entry that turns out to be corrupt aside. One whose crop is there but cannot be decoded is kept.
     [[nodiscard]] PhotoDetail LoadDetail(const std::string& id);
     /// Throws when the folder cannot be deleted; the entry then stays in the list.

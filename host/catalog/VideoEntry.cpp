@@ -91,16 +91,17 @@ std::optional<fs::path> FindSourceVideo(const EntryFolder& folder) {
     return std::nullopt;
 }
 
-std::unique_ptr<FaceClip> LoadVideoClip(const EntryFolder& folder, const std::shared_ptr<CatalogEntry>& entry) {
+std::unique_ptr<FaceClip> LoadVideoClip(const EntryFolder& folder, const std::shared_ptr<CatalogEntry>& entry,
+                                        std::unique_ptr<IVideoDecoder> video) {
     if (!folder.Has(EntryFile::Frames))
         return nullptr;
-    const std::optional<fs::path> video = FindSourceVideo(folder);
-    if (!video)
+    const std::optional<fs::path> path = FindSourceVideo(folder);
+    if (!path)
         return nullptr;
     FrameStore::Contents stored = FrameStore::Deserialize(folder.Read(EntryFile::Frames));
     if (stored.Frames.empty())
         return nullptr;
-    std::unique_ptr<IVideoDecoder> decoder = VideoDecoderFactory::Open(*video);
+    std::unique_ptr<IVideoDecoder> decoder = video ? std::move(video) : VideoDecoderFactory::Open(*path);
     if (!decoder)
         return nullptr;
 

@@ -3,6 +3,7 @@
 
 #include "host/catalog/EntryFolder.h"
 #include "host/catalog/FaceClip.h"
+#include "host/video/IVideoDecoder.h"
 #include "host/video/VideoFrameData.h"
 
 namespace quorvane::VideoEntry {
@@ -22,8 +23,10 @@ platform::Texture Write(const EntryFolder& folder, const EntryMeta& meta, const 
 [[nodiscard]] std::optional<std::filesystem::path> FindSourceVideo(const EntryFolder& folder);
 
 /// Null when a file is missing, there are no frames or the video does not open. Throws when "frames.bin" is corrupt or
-/// cannot be read. Main thread only.
+/// cannot be read. The frames are read with `video` when it is given, a decoder of the folder's video; else the
+/// folder's video is opened. Main thread only.
 [[nodiscard]] std::unique_ptr<FaceClip> LoadVideoClip(const EntryFolder& folder,
-                                                      const std::shared_ptr<CatalogEntry>& entry);
+                                                      const std::shared_ptr<CatalogEntry>& entry,
+                                                      std::unique_ptr<IVideoDecoder> video = nullptr);
 
 } // namespace quorvane::VideoEntry

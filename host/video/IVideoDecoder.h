@@ -6,7 +6,7 @@
 namespace quorvane {
 
 /// Frames are upright, Width() x Height(), and counted from 0 in the order they are shown. Destroying the decoder
-/// closes the video. Main thread only.
+/// closes the video. Main thread only, except that a desktop decoder may be opened on a worker and handed over.
 class IVideoDecoder {
 public:
     virtual ~IVideoDecoder() = default;

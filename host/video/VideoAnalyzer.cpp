@@ -59,7 +59,8 @@ std::optional<FacePipelineResult> AnalyzeFrame(const FaceImage& frame, std::span
 
 platform::Task<Result> AnalyzeAsync(std::filesystem::path path, std::function<void(int, int)> progress,
                                     std::function<bool()> cancelRequested) {
-    const std::unique_ptr<IVideoDecoder> decoder = VideoDecoderFactory::Open(path);
+    auto opening = VideoDecoderFactory::OpenAsync(path);
+    const std::unique_ptr<IVideoDecoder> decoder = co_await opening;
     if (!decoder)
         co_return Result{Outcome::OpenFailed};
 

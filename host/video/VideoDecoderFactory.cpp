@@ -1,6 +1,7 @@
 #include "host/video/VideoDecoderFactory.h"
 
 #include "host/video/NativeVideoDecoderAndroid.h"
+#include "platform/loop/FrameLoop.h"
 #include "platform/system/Ascii.h"
 #include "platform/system/Device.h"
 #include "platform/system/Log.h"
@@ -50,6 +51,14 @@ std::unique_ptr<IVideoDecoder> Open(const std::filesystem::path& path) {
     if (!decoder)
         WarnUnopened(path);
     return decoder;
+}
+
+platform::Task<std::unique_ptr<IVideoDecoder>> OpenAsync(std::filesystem::path path) {
+    // The platform's own decoder is made through a bridge that works on the main thread only.
+    if (Device::Current().IsMobile())
+        co_return Open(path);
+    auto opened = RunOnWorker([path] { return Open(path); });
+    co_return co_await opened;
 }
 
 std::optional<int> ProbeFrameCount(const std::filesystem::path& path) {

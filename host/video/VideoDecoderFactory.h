@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/video/IVideoDecoder.h"
+#include "platform/loop/Task.h"
 
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,10 @@ namespace quorvane::VideoDecoderFactory {
 
 /// Null, with a warning in the log, when the file cannot be opened as a video.
 [[nodiscard]] std::unique_ptr<IVideoDecoder> Open(const std::filesystem::path& path);
+
+/// Open on a worker where a decoder may be made off the main thread, else at once. Opening a video decodes its first
+/// frame, which in a large video takes a tenth of a second or more, during which the app would not be drawn.
+[[nodiscard]] platform::Task<std::unique_ptr<IVideoDecoder>> OpenAsync(std::filesystem::path path);
 
 /// The frame count of the video that Open would give, or none, with the same warning, when the file cannot be opened
 /// as one. A desktop reads only the file's index; a video counted so may still fail to open.

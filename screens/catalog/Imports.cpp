@@ -9,6 +9,7 @@
 #include "host/video/VideoDecoderFactory.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/loop/FrameLoop.h"
+#include "platform/system/Device.h"
 #include "platform/system/Locale.h"
 #include "platform/system/SystemServices.h"
 #include "screens/shell/AppController.h"
@@ -34,6 +35,16 @@ Texture DecodeStill(const path& file) {
     if (!texture)
         Log::Warning("[CatalogView] Could not decode image: " + file.string());
     return texture;
+}
+
+/// A decoder of the staged video for the detail screen, opened beside the analysis so that the screen need not wait for
+/// the video's first frame. None on a phone, whose decoders are few and made on the main thread; the clip then opens
+/// the video itself.
+Task<std::unique_ptr<IVideoDecoder>> OpenForDetail(path staged) {
+    if (platform::Device::Current().IsMobile())
+        co_return nullptr;
+    auto opened = VideoDecoderFactory::OpenAsync(std::move(staged));
+    co_return co_await opened;
 }
 
 Task<> ReportUnopenedVideo() {
@@ -191,6 +202,7 @@ Task<> Imports::AnalyzeStagedVideo() {
     const auto progress = [&app, startTime = platform::FrameLoop::Current().Now()](int done, int total) {
         app.SetProcessingStatus(AppController::FormatFrameProgress(done, total, startTime));
     };
+    auto forDetail = OpenForDetail(_stagedPath);
     auto analysis = VideoAnalyzer::AnalyzeAsync(_stagedPath, progress, [this] { return _canceled; });
     VideoAnalyzer::Result result = co_await analysis;
     if (_canceled)
@@ -205,7 +217,9 @@ Task<> Imports::AnalyzeStagedVideo() {
         auto saved = FaceCatalog::Instance().SaveVideo(_stagedPath, std::move(result.Frames), result.Fps,
                                                        result.Thumbnail, "import", true);
         const FaceCatalog::EntryPtr entry = co_await saved;
-        if (auto clip = FaceCatalog::Instance().LoadClip(entry->Id))
+        // The staged copy has been moved into the entry, and a decoder that has it open reads on.
+        std::unique_ptr<IVideoDecoder> decoder = co_await forDetail;
+        if (auto clip = FaceCatalog::Instance().LoadClip(entry->Id, std::move(decoder)))
             app.ShowDetail(std::move(clip));
         else
             app.ShowCatalog();

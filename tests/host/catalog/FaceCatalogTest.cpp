@@ -2,6 +2,7 @@
 #include "host/catalog/FrameStore.h"
 #include "host/catalog/Timestamp.h"
 #include "host/image/FaceImageBridge.h"
+#include "host/video/VideoDecoderFactory.h"
 #include "tests/host/catalog/CatalogFixture.h"
 
 #include <fmt/format.h>
@@ -246,6 +247,35 @@ TEST_F(FaceCatalogTest, AVideoComesBackInCropPixels) {
     EXPECT_EQ(clip->Frames()[4].Analysis.value().Pix2mm, 2.5f);
     for (const int index : {4, -1, 10})
         EXPECT_FALSE(clip->Source().GetAlignedCrop(index)) << index;
+}
+
+/// Counts the frames read through it.
+class CountingDecoder final : public IVideoDecoder {
+public:
+    explicit CountingDecoder(std::unique_ptr<IVideoDecoder> decoder) : _decoder(std::move(decoder)) {}
+    int FrameCount() const override { return _decoder->FrameCount(); }
+    float Fps() const override { return _decoder->Fps(); }
+    int Width() const override { return _decoder->Width(); }
+    int Height() const override { return _decoder->Height(); }
+    platform::Texture TryReadNext() override { return ++Reads, _decoder->TryReadNext(); }
+    platform::Texture TryReadFrame(int index) override { return ++Reads, _decoder->TryReadFrame(index); }
+    static inline int Reads = 0;
+
+private:
+    std::unique_ptr<IVideoDecoder> _decoder;
+};
+
+TEST_F(FaceCatalogTest, AVideoOpenedBeforeItIsMovedIntoItsEntryReadsOnAfterwards) {
+    const fs::path staged = _platform.Await(Catalog().StageVideo(Video()));
+    auto decoder = std::make_unique<CountingDecoder>(VideoDecoderFactory::Open(staged));
+    const auto entry =
+        _platform.Await(Catalog().SaveVideo(staged, Frames(10), 29.97f, Quadrants(16, 16), "import", true));
+    ASSERT_FALSE(fs::exists(staged));
+
+    const auto clip = Catalog().LoadClip(entry->Id, std::move(decoder));
+    ASSERT_TRUE(clip);
+    EXPECT_NEAR(PixelFromTop(clip->Source().GetAlignedCrop(7), 512, 512).G, 140, 4);
+    EXPECT_GT(CountingDecoder::Reads, 0);
 }
 
 TEST_F(FaceCatalogTest, AVideoMovedIntoAnEntryIsOnDiskBeforeTheEntryIsComplete) {
