@@ -1,5 +1,6 @@
 #include "tests/support/TestVideo.h"
 
+#include "platform/video/FFmpeg.h"
 #include "platform/video/Mp4Output.h"
 #include "tests/support/Yuv.h"
 
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <string>
 
 /// The HEVC encoder, which only these fixtures use, never frees its copies of its settings.
 extern "C" const char* __lsan_default_suppressions() { // NOLINT(bugprone-reserved-identifier)
@@ -120,6 +123,11 @@ int NumberOf(const Texture& frame) {
         number |= int{PixelFromTop(frame, x, y).G > 127} << bit;
     }
     return number;
+}
+
+void Spoil(const std::filesystem::path& video, const AVPacket& packet) {
+    std::fstream(video, std::ios::in | std::ios::out | std::ios::binary).seekp(packet.pos)
+        << std::string(static_cast<std::size_t>(packet.size), '\xFF');
 }
 
 Texture Painted(int width, int height, const std::function<Pixel(int, int)>& colorAt) {

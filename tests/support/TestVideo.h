@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 
+struct AVPacket;
+
 namespace quorvane::test {
 
 struct VideoOptions {
@@ -40,6 +42,10 @@ struct VideoOptions {
 std::filesystem::path WriteVideo(const std::filesystem::path& path, int frameCount,
                                  const std::function<platform::Texture(int index)>& frameAt,
                                  const VideoOptions& options = {});
+
+/// Writes 0xFF over the bytes of one of the video's packets, whose frame then cannot be decoded while the file's index
+/// stays whole.
+void Spoil(const std::filesystem::path& video, const AVPacket& packet);
 
 /// A 128 x 64 picture that shows a number below 65536 in a way that survives compression.
 platform::Texture NumberedFrame(int number);

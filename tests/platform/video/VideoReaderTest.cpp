@@ -233,8 +233,7 @@ TEST_F(VideoReaderTest, ATruncatedFileCountsOnlyTheFramesItStillHas) {
 TEST_F(VideoReaderTest, CountsTheFramesOfAFileThatItCannotOpenFromItsIndex) {
     WriteVideo(_path, 1, NumberedFrame);
     Mp4Track track(_path);
-    const AVPacket* only = track.ReadKeyFrame(0);
-    Overwrite(only->pos, std::string(only->size, '\xFF'));
+    Spoil(_path, *track.ReadKeyFrame(0));
     EXPECT_FALSE(VideoReader::Open(_path));
     EXPECT_EQ(VideoReader::CountFrames(_path), 1);
 }
@@ -245,7 +244,7 @@ TEST_F(VideoReaderTest, ADamagedFrameDoesNotShiftTheOthers) {
     const AVPacket* lastOfGroup = track.ReadKeyFrame(1);
     for (int index = 12; index < 23; ++index)
         lastOfGroup = track.Read();
-    Overwrite(lastOfGroup->pos, std::string(lastOfGroup->size, '\xFF'));
+    Spoil(_path, *lastOfGroup);
 
     std::vector<int> expected(36);
     std::iota(expected.begin(), expected.end(), 0);

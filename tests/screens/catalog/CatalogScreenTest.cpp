@@ -6,8 +6,6 @@
 #include "tests/screens/support/AppFixture.h"
 #include "tests/support/TestVideo.h"
 
-#include <fstream>
-
 namespace quorvane::test {
 namespace {
 
@@ -27,10 +25,7 @@ struct ImportTest : InBothModes {
     /// A video whose only frame cannot be decoded, though its index is whole.
     path DamagedVideo() {
         const path file = WriteVideo(App.Platform.Dir() / "damaged.mp4", 1, NumberedFrame);
-        platform::Mp4Track track(file);
-        const AVPacket* only = track.ReadKeyFrame(0);
-        std::fstream(file, std::ios::in | std::ios::out | std::ios::binary).seekp(only->pos)
-            << std::string(only->size, '\xFF');
+        Spoil(file, *platform::Mp4Track(file).ReadKeyFrame(0));
         return file;
     }
     path TextFile(const std::string& name, const std::string& text = "not a picture") {
