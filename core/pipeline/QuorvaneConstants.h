@@ -1,6 +1,7 @@
 // The fixed geometry of the two crops and the landmarks they rest on.
 #pragma once
 
+#include "core/image/LandmarkLayout.h"
 #include "core/image/Rgba32.h"
 
 namespace quorvane::QuorvaneConstants {
@@ -19,10 +20,10 @@ inline constexpr float StdPupilDistMm = 63;
 /// The tilt threshold that never levels a photo.
 inline constexpr float DefaultTiltThreshold = -1;
 
-// The WFLW landmark layout.
-inline constexpr int LmRightPupil = 96;
-inline constexpr int LmLeftPupil = 97;
-inline constexpr int LmCount = 98;
+// The pupils and the count of the 98-point layout, as the crops name them.
+inline constexpr int LmRightPupil = LandmarkLayout::RightPupil;
+inline constexpr int LmLeftPupil = LandmarkLayout::LeftPupil;
+inline constexpr int LmCount = LandmarkLayout::Count;
 
 inline constexpr Rgba32 FillColorWhite{255, 255, 255, 255};
 inline constexpr Rgba32 FillColorBlack{0, 0, 0, 255};
