@@ -27,7 +27,7 @@ constexpr int VideoFrames = 240;
 void RunUntil(const std::function<bool()>& done) {
     QEventLoop events;
     const platform::Subscription afterPainting = FrameLoop::Current().Present.Add([&] {
-        if (done())
+        if (FrameLoop::Current().PaintsThisFrame() && done())
             events.quit();
     });
     events.exec();

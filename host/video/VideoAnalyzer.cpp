@@ -32,24 +32,6 @@ void AddFrame(IVideoDecoder& decoder, int index, Result& result) {
     }
 }
 
-/// While it lives, the frame loop steps as soon as a frame is done instead of at the display's rate: each video frame
-/// waits for one engine frame, so a video frame quicker than the display would otherwise wait out the rest of it.
-class Unpaced {
-public:
-    Unpaced() : _rate(std::exchange(platform::FrameLoop::Current().TargetFrameRate, UnpacedRate)) {}
-    ~Unpaced() {
-        // A routine may be unwound after the loop has gone, as the app quits.
-        if (platform::FrameLoop::MainDispatcher())
-            platform::FrameLoop::Current().TargetFrameRate = _rate;
-    }
-    Unpaced(const Unpaced&) = delete;
-    Unpaced& operator=(const Unpaced&) = delete;
-
-private:
-    static constexpr int UnpacedRate = 1000;
-    const int _rate;
-};
-
 } // namespace
 
 std::optional<FacePipelineResult> AnalyzeFrame(const FaceImage& frame, std::span<const Vec2> previous) {
@@ -65,7 +47,9 @@ platform::Task<Result> AnalyzeAsync(std::filesystem::path path, std::function<vo
         co_return Result{Outcome::OpenFailed};
 
     const int total = std::min(decoder->FrameCount(), MaxFrames);
-    const Unpaced unpaced;
+    // Each video frame waits for one engine frame, so a video frame quicker than the display would otherwise wait out
+    // the rest of it.
+    const platform::FrameLoop::Unpaced unpaced(platform::FrameLoop::Current());
     Result result;
     result.Frames.reserve(total);
     for (int index = 0; index < total; ++index) {
@@ -74,7 +58,7 @@ platform::Task<Result> AnalyzeAsync(std::filesystem::path path, std::function<vo
         AddFrame(*decoder, index, result);
         if (progress)
             progress(index + 1, total);
-        co_await platform::NextFrame();
+        co_await platform::NextStep();
     }
     if (result.Frames.empty())
         co_return Result{Outcome::NoFaces};

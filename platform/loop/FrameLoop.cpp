@@ -2,7 +2,9 @@
 
 #include <QThreadPool>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <stdexcept>
 
 namespace quorvane::platform {
@@ -47,16 +49,25 @@ void FrameLoop::Step() {
     _deltaTime = static_cast<float>(now - std::exchange(_frameStart, now));
 
     _dispatcher->Drain();
-    for (const Promise<>& waiting : std::exchange(_waitingForFrame, {}))
+    for (const Promise<>& waiting : std::exchange(_waitingForStep, {}))
         waiting.Resolve();
     Update.Call();
 
-    _waitingForFrame = std::exchange(_waitingForPresent, {});
+    // What is left unpainted stays changed and is painted with the next frame that paints.
+    _paintsThisFrame = !IsUnpaced() || !_lastPaint || now - *_lastPaint >= 1.0 / PaintRateWhileUnpaced;
+    if (_paintsThisFrame) {
+        _lastPaint = now;
+        std::ranges::move(std::exchange(_waitingForPaint, {}), std::back_inserter(_waitingForStep));
+    }
     Present.Call();
 }
 
 Task<> FrameLoop::NextFrame() {
-    return _waitingForPresent.emplace_back().Wait();
+    return _waitingForPaint.emplace_back().Wait();
+}
+
+Task<> FrameLoop::NextStep() {
+    return _waitingForStep.emplace_back().Wait();
 }
 
 void FrameLoop::SetPaused(bool paused) {

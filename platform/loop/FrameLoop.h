@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -31,11 +32,27 @@ public:
     /// The main thread's dispatcher, or null while there is no loop. It stays safe to use after the loop has gone.
     static std::shared_ptr<Dispatcher> MainDispatcher();
 
+    /// While any is held, the loop is stepped as soon as a frame is done instead of at TargetFrameRate, and paints at
+    /// most PaintRateWhileUnpaced times a second: for work that waits for a frame only to let the others run. Any
+    /// number may be held at once, released in any order. Main thread only; one may outlive its loop.
+    class Unpaced {
+    public:
+        explicit Unpaced(FrameLoop& loop) : _holders(loop._unpacedHolders) { ++*_holders; }
+        ~Unpaced() { --*_holders; }
+        Unpaced(const Unpaced&) = delete;
+        Unpaced& operator=(const Unpaced&) = delete;
+
+    private:
+        std::shared_ptr<int> _holders;
+    };
+
     /// One frame: posted work, the routines that wait for it, the Update callbacks, then the Present callbacks.
     void Step();
 
-    /// Ends in the frame after the next presentation, so whatever was changed before the wait has been drawn.
+    /// Ends in the frame after the next one that paints, so whatever was changed before the wait has been drawn.
     Task<> NextFrame();
+    /// Ends in the next frame, painted or not: for work that waits only to let the others run.
+    Task<> NextStep();
 
     /// Seconds since start-up.
     [[nodiscard]] float Now() const { return static_cast<float>(_clock()); }
@@ -55,13 +72,23 @@ public:
     /// rest. No routine that waits for a worker continues afterwards.
     void StopWorkers();
 
+    [[nodiscard]] bool IsUnpaced() const { return *_unpacedHolders > 0; }
+    /// How many times a second the loop is to be stepped now.
+    [[nodiscard]] int StepRate() const { return IsUnpaced() ? UnpacedFrameRate : TargetFrameRate; }
+    /// Whether the frame being stepped paints: the Present callbacks are called in every frame, and only those of a
+    /// frame that paints are to draw.
+    [[nodiscard]] bool PaintsThisFrame() const { return _paintsThisFrame; }
+
     Callbacks<> Update;
+    /// At the end of every frame.
     Callbacks<> Present;
     Callbacks<bool> Paused;
-    /// The rate at which a display shows frames. A faster target is for work that waits for a frame only to let
-    /// the others run, which is then painted at most PaintRateAboveDisplayRate times a second.
+    /// The rate at which a display shows frames.
     static constexpr int DisplayFrameRate = 60;
-    static constexpr int PaintRateAboveDisplayRate = 20;
+    /// Painting a video analysis' progress line after every frame would take a tenth of the analysis.
+    static constexpr int PaintRateWhileUnpaced = 20;
+    static constexpr int UnpacedFrameRate = 1000;
+    /// The rate at which the loop is stepped while nothing is Unpaced.
     int TargetFrameRate = DisplayFrameRate;
     bool RunInBackground = false;
 
@@ -70,14 +97,21 @@ private:
     double _frameStart = 0;
     float _deltaTime = 0;
     bool _paused = false;
-    std::vector<Promise<>> _waitingForPresent;
-    std::vector<Promise<>> _waitingForFrame;
+    std::shared_ptr<int> _unpacedHolders = std::make_shared<int>(0);
+    bool _paintsThisFrame = true;
+    std::optional<double> _lastPaint;
+    std::vector<Promise<>> _waitingForPaint;
+    std::vector<Promise<>> _waitingForStep;
     std::shared_ptr<Dispatcher> _dispatcher = std::make_shared<Dispatcher>();
     std::unique_ptr<QThreadPool> _workers;
 };
 
 inline Task<> NextFrame() {
     return FrameLoop::Current().NextFrame();
+}
+
+inline Task<> NextStep() {
+    return FrameLoop::Current().NextStep();
 }
 
 /// Starts `work` on the worker pool; the task ends on the main thread with its value or its error. The work goes on

@@ -45,16 +45,11 @@ void CanvasWidget::UpdateDevice() {
 }
 
 void CanvasWidget::Present() {
+    if (!FrameLoop::Current().PaintsThisFrame())
+        return;
     const QRect changed = ChangedRect();
     if (changed.isEmpty())
         return;
-    // Painting a video analysis' progress line after every frame would take a tenth of the analysis. What is left
-    // unpainted stays changed and is painted with the next frame that may paint.
-    const auto now = std::chrono::steady_clock::now();
-    if (FrameLoop::Current().TargetFrameRate > FrameLoop::DisplayFrameRate &&
-        now - _lastPaint < std::chrono::milliseconds(1000) / FrameLoop::PaintRateAboveDisplayRate)
-        return;
-    _lastPaint = now;
     // At once, not when Qt gets round to it: the routines that wait for this frame go on in the next.
     repaint(changed);
 }

@@ -5,7 +5,6 @@
 
 #include <QMarginsF>
 #include <QWidget>
-#include <chrono>
 
 class QTouchEvent;
 
@@ -35,7 +34,6 @@ private:
 
     QMarginsF _unsafe;
     ui::Canvas* _canvas = nullptr;
-    std::chrono::steady_clock::time_point _lastPaint;
     Subscription _onPresent;
 };
 

@@ -23,7 +23,7 @@ void FrameTimer::OnTimeout() {
     if (_loop.WantsFrames())
         _loop.Step();
     const auto now = steady_clock::now();
-    _frameDue = std::max(_frameDue + nanoseconds(1s) / _loop.TargetFrameRate, now);
+    _frameDue = std::max(_frameDue + nanoseconds(1s) / _loop.StepRate(), now);
     _timer.start(round<milliseconds>(_frameDue - now));
 }
 

@@ -78,17 +78,19 @@ TEST_F(VideoAnalyzerTest, TakesOneFrameAStepAndStopsWhenCancelled) {
 }
 
 TEST_F(VideoAnalyzerTest, StepsTheAppAsFastAsItCanOnlyWhileItRuns) {
-    const int displayRate = FrameLoop::Current().TargetFrameRate;
+    const FrameLoop& loop = FrameLoop::Current();
     auto cancelled = Start([this] { return _progress.size() == 2; });
-    EXPECT_GT(FrameLoop::Current().TargetFrameRate, displayRate);
+    EXPECT_TRUE(loop.IsUnpaced());
+    EXPECT_GT(loop.StepRate(), loop.TargetFrameRate);
     while (!cancelled.IsDone())
         _platform.Step();
-    EXPECT_EQ(FrameLoop::Current().TargetFrameRate, displayRate);
+    EXPECT_FALSE(loop.IsUnpaced());
+    EXPECT_EQ(loop.StepRate(), loop.TargetFrameRate);
 
     _networks.Throw("no memory");
     auto failed = Start();
     EXPECT_TRUE(failed.IsDone());
-    EXPECT_EQ(FrameLoop::Current().TargetFrameRate, displayRate);
+    EXPECT_FALSE(loop.IsUnpaced());
 }
 
 TEST_F(VideoAnalyzerTest, TellsNoFacesFromNoVideo) {

@@ -30,6 +30,47 @@ TEST_F(FrameLoopTest, ARoutineContinuesOnlyAfterItsChangesWerePresented) {
     EXPECT_THAT(Events, ElementsAre("present", "continued", "present"));
 }
 
+TEST_F(FrameLoopTest, WhileUnpacedARoutineContinuesOnlyAfterAFrameThatPaints) {
+    FrameLoop& loop = FrameLoop::Current();
+    const Subscription presents =
+        loop.Present.Add([&] { Events.emplace_back(loop.PaintsThisFrame() ? "paint" : "skip"); });
+    const auto stepped = [&] { Events.emplace_back("stepped"); };
+    constexpr double Step = 1.0 / 64; // exact, and a twentieth of a second lies between three and four of them
+    {
+        const FrameLoop::Unpaced unpaced(loop);
+        Platform.Step(Step);
+        TaskScope scope;
+        scope.Start(NoteAfterOneFrame());
+        scope.Start([](auto then) -> Task<> {
+            co_await NextStep();
+            then();
+        }(stepped));
+        for (int frame = 0; frame < 5; ++frame)
+            Platform.Step(Step);
+    }
+    Platform.Step(Step);
+    EXPECT_THAT(Events, ElementsAre("paint", "stepped", "skip", "skip", "skip", "paint", "continued", "skip", "paint"));
+}
+
+TEST_F(FrameLoopTest, HoldersOfUnpacedReleasedInAnyOrderLeaveTheLoopPaced) {
+    FrameLoop& loop = FrameLoop::Current();
+    for (const bool firstLetGoFirst : {true, false}) {
+        SCOPED_TRACE(firstLetGoFirst);
+        auto first = std::make_unique<FrameLoop::Unpaced>(loop);
+        auto second = std::make_unique<FrameLoop::Unpaced>(loop);
+        (firstLetGoFirst ? first : second).reset();
+        EXPECT_EQ(loop.StepRate(), FrameLoop::UnpacedFrameRate);
+        (firstLetGoFirst ? second : first).reset();
+        EXPECT_EQ(loop.StepRate(), loop.TargetFrameRate);
+        EXPECT_FALSE(loop.IsUnpaced());
+    }
+    // A routine unwound as the app quits lets go after its loop has gone.
+    auto kept = std::make_unique<FrameLoop::Unpaced>(loop);
+    Platform.Restart();
+    kept.reset();
+    EXPECT_FALSE(FrameLoop::Current().IsUnpaced());
+}
+
 TEST_F(FrameLoopTest, WorkersAnswerOnTheMainThreadWithTheirValueOrError) {
     const auto main = FrameLoop::MainDispatcher();
     EXPECT_FALSE(*Platform.Await(RunOnWorker([main] { return std::make_unique<bool>(main->IsMainThread()); })));
