@@ -40,6 +40,15 @@ std::unique_ptr<IVideoDecoder> TryOpen(const std::filesystem::path& path) {
     return reader ? std::make_unique<DesktopVideoDecoder>(std::move(reader)) : nullptr;
 }
 
+/// The platform's own decoder is made through a bridge that works on the main thread only.
+template <class Work, class T = std::invoke_result_t<Work&>>
+platform::Task<T> OnWorkerWherePossible(Work work) {
+    if (Device::Current().IsMobile())
+        co_return work();
+    auto done = RunOnWorker(std::move(work));
+    co_return co_await done;
+}
+
 } // namespace
 
 bool IsSupported() {
@@ -54,11 +63,7 @@ std::unique_ptr<IVideoDecoder> Open(const std::filesystem::path& path) {
 }
 
 platform::Task<std::unique_ptr<IVideoDecoder>> OpenAsync(std::filesystem::path path) {
-    // The platform's own decoder is made through a bridge that works on the main thread only.
-    if (Device::Current().IsMobile())
-        co_return Open(path);
-    auto opened = RunOnWorker([path] { return Open(path); });
-    co_return co_await opened;
+    return OnWorkerWherePossible([path = std::move(path)] { return Open(path); });
 }
 
 std::optional<int> ProbeFrameCount(const std::filesystem::path& path) {
@@ -70,6 +75,10 @@ std::optional<int> ProbeFrameCount(const std::filesystem::path& path) {
     if (!count)
         WarnUnopened(path);
     return count;
+}
+
+platform::Task<std::optional<int>> ProbeFrameCountAsync(std::filesystem::path path) {
+    return OnWorkerWherePossible([path = std::move(path)] { return ProbeFrameCount(path); });
 }
 
 bool IsVideoPath(const std::filesystem::path& path) {

@@ -23,6 +23,10 @@ namespace quorvane::VideoDecoderFactory {
 /// as one. A desktop reads only the file's index; a video counted so may still fail to open.
 [[nodiscard]] std::optional<int> ProbeFrameCount(const std::filesystem::path& path);
 
+/// ProbeFrameCount on a worker where a decoder may be made off the main thread, else at once. Counting a fragmented
+/// video reads every packet of it.
+[[nodiscard]] platform::Task<std::optional<int>> ProbeFrameCountAsync(std::filesystem::path path);
+
 /// Whether the name ends in ".mp4", ".mov" or ".m4v", in any case. The file is not looked at.
 [[nodiscard]] bool IsVideoPath(const std::filesystem::path& path);
 

@@ -176,7 +176,13 @@ Task<> Imports::ImportStill(Decode decode, std::string label) {
 }
 
 Task<> Imports::ImportVideo(path file) {
-    const std::optional<int> frameCount = VideoDecoderFactory::ProbeFrameCount(file);
+    // Counting the frames may read the whole video: the overlay is drawn first.
+    ShowOverlay();
+    co_await platform::NextFrame();
+    auto counting = VideoDecoderFactory::ProbeFrameCountAsync(file);
+    const std::optional<int> frameCount = co_await counting;
+    if (_canceled)
+        co_return;
     // A file that is there but is no video is refused before it is copied, which may take long. Copying what is
     // missing or no file at all fails with its own reason.
     if (std::error_code unknown; !frameCount && std::filesystem::is_regular_file(file, unknown)) {
@@ -185,11 +191,12 @@ Task<> Imports::ImportVideo(path file) {
         co_return;
     }
     if (frameCount && *frameCount > VideoAnalyzer::MaxFrames) {
+        AppController::Instance().HideProcessing();
         const bool goOn = co_await AskAboutLongVideo(*frameCount);
         if (!goOn)
             co_return;
+        ShowOverlay();
     }
-    ShowOverlay();
     AppController::Instance().SetProcessingStatus("Copying video...");
     auto staged = FaceCatalog::Instance().StageVideo(std::move(file));
     _stagedPath = co_await staged;

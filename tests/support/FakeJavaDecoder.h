@@ -3,6 +3,8 @@
 
 #include "platform/android/AndroidBridge.h"
 
+#include <functional>
+
 namespace quorvane::test {
 
 class FakeJavaDecoder {
@@ -14,6 +16,8 @@ public:
                                                        {"close", {}}};
     /// The methods called so far; a frame's index follows "readFrame".
     std::vector<std::string> Calls;
+    /// Told of each call, by the method's name, before it answers.
+    std::function<void(const std::string&)> OnCall;
 
 private:
     platform::JavaObject NewObject() {
@@ -21,6 +25,8 @@ private:
         for (const auto& name : _methods) {
             object.Methods[name] = [this, name](const platform::JavaArguments& arguments) {
                 Calls.push_back(name == "readFrame" ? name + std::to_string(std::get<int>(arguments.at(0))) : name);
+                if (OnCall)
+                    OnCall(name);
                 if (!Answers.contains(name))
                     throw platform::JavaError("broken");
                 return Answers[name];

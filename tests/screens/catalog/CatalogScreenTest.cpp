@@ -4,6 +4,7 @@
 #include "platform/video/Mp4Track.h"
 #include "screens/catalog/CatalogView.h"
 #include "tests/screens/support/AppFixture.h"
+#include "tests/support/FakeJavaDecoder.h"
 #include "tests/support/TestVideo.h"
 
 namespace quorvane::test {
@@ -112,6 +113,7 @@ TEST_P(ImportTest, CancellingAtAnyStageLeavesNothing) {
 TEST_P(ImportTest, ALongVideoIsAskedAboutFirst) {
     const path video = Video(5001);
     App.BeginImport(video);
+    WaitForDialog();
     Screenshot("long-video");
     EXPECT_THAT(DialogTexts(), ElementsAre("Long Video",
                                            StartsWith("This video has 5,001 frames; Quorvane analyzes at "
@@ -122,6 +124,7 @@ TEST_P(ImportTest, ALongVideoIsAskedAboutFirst) {
     EXPECT_FALSE(App.App().IsProcessing());
 
     App.BeginImport(video);
+    WaitForDialog();
     App.Tap("ConfirmCard/OK");
     WaitForStatus("Frame 2 of 5,000");
 }
@@ -215,6 +218,18 @@ TEST_F(OnPhone, AnErrorWhileProbingAVideoDoesNotBlockLaterImports) {
     }
     App.Import(Photo());
     EXPECT_EQ(Entries().size(), 1);
+}
+
+TEST_F(OnPhone, AVideosFramesAreCountedUnderTheOverlay) {
+    std::vector<bool> overlayShownWhenCounted;
+    FakeJavaDecoder java;
+    java.OnCall = [&](const std::string& method) {
+        if (method == "getFrameCount")
+            overlayShownWhenCounted.push_back(App.IsShown("ProcessingOverlay"));
+    };
+    App.BeginImport(Photo(8, 8, "clip.mp4"));
+    App.FinishWork();
+    EXPECT_THAT(overlayShownWhenCounted, ElementsAre(true, true)) << "once to count, once to analyse";
 }
 
 TEST_F(OnPhone, AnOldAndroidOffersAndImportsNoVideo) {
