@@ -70,8 +70,8 @@ std::vector<Figure> FrontalFigures(const fs::path& faces) {
             mirrorErrors.push_back(std::abs(asymmetry + Asymmetry(*mirrored)) / pixelsPerMm);
 
         const float drop = DroopMm * pixelsPerMm;
-        if (const auto drooped =
-                FrontalLandmarks(Drooped(photo, reference.at(RightMouthCorner), drop, DroopSigmaMm * pixelsPerMm)))
+        if (const auto drooped = FrontalLandmarks(
+                Drooped(photo, reference.at(LandmarkLayout::RightMouthCorner), drop, DroopSigmaMm * pixelsPerMm)))
             droopResponses.push_back((Asymmetry(*drooped) - asymmetry) / drop);
     }
     return {{"front_found", Mean(found)},

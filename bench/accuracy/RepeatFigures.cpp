@@ -104,8 +104,8 @@ double AsymmetryMm(const std::vector<Vec2>& points) {
 }
 
 double EyeAreaRatio(const std::vector<Vec2>& points) {
-    const std::span<const Vec2> all(points);
-    return ShoelaceArea(all.subspan(60, 8)) / ShoelaceArea(all.subspan(68, 8));
+    return ShoelaceArea(LandmarkLayout::Slice(points, LandmarkLayout::RightEye)) /
+           ShoelaceArea(LandmarkLayout::Slice(points, LandmarkLayout::LeftEye));
 }
 
 /// The FAI that the detail screen shows, from the aligned crop that an import makes.

@@ -1,6 +1,7 @@
 // The photos and reference tables of a folder of faces, and their analysis.
 #pragma once
 
+#include "core/image/LandmarkLayout.h"
 #include "core/pipeline/FacePipelineResult.h"
 
 #include <filesystem>
@@ -19,16 +20,12 @@ std::vector<std::vector<std::string>> ReadTable(const std::filesystem::path& fil
 /// The point in a row's last two cells.
 Vec2 PointOf(const std::vector<std::string>& row);
 
-inline constexpr int RightInnerCanthus = 64;
-inline constexpr int LeftInnerCanthus = 68;
-inline constexpr int RightMouthCorner = 76;
-inline constexpr int LeftMouthCorner = 82;
-
 /// From eye to mouth corner on the right side less the same on the left, in pixels.
 template <class Points>
 float Asymmetry(const Points& points) {
-    return Vec2::Distance(points.at(RightInnerCanthus), points.at(RightMouthCorner)) -
-           Vec2::Distance(points.at(LeftInnerCanthus), points.at(LeftMouthCorner));
+    using namespace LandmarkLayout;
+    return Vec2::Distance(points.at(RightEyeInner), points.at(RightMouthCorner)) -
+           Vec2::Distance(points.at(LeftEyeInner), points.at(LeftMouthCorner));
 }
 
 /// Analyses a photo as an import does, except that a frontal face is cropped only when asked.

@@ -1,4 +1,5 @@
 // Kills the real program at seeded moments of imports and re-analyses, and counts the entries that were lost.
+#include "core/image/LandmarkLayout.h"
 #include "host/catalog/FaceCatalog.h"
 #include "platform/system/Device.h"
 #include "tests/blackbox/Portraits.h"
@@ -50,7 +51,7 @@ void BeginRecalculation(RealApp& app) {
 
 bool OpensWhole(const std::string& id) {
     const auto clip = FaceCatalog::Instance().LoadClip(id);
-    return clip && clip->Source().GetAlignedCrop(0) && clip->Frames()[0].Wflw98.size() == 98 &&
+    return clip && clip->Source().GetAlignedCrop(0) && clip->Frames()[0].Wflw98.size() == LandmarkLayout::Count &&
            clip->Frames()[0].Analysis && clip->Entry()->Thumbnail() &&
            (clip->Entry()->IsVideo() || FaceCatalog::Instance().LoadOriginal(id));
 }

@@ -1,5 +1,6 @@
 #include "bench/speed/Figures.h"
 
+#include "core/image/LandmarkLayout.h"
 #include "core/pipeline/FacePipeline.h"
 #include "core/pipeline/StyleGanCropper.h"
 #include "host/image/FaceImageBridge.h"
@@ -67,8 +68,8 @@ double MedianMilliseconds(Work work) {
 }
 
 double TimeCrop(const FaceImage& photo, float pupilDistance) {
-    std::vector<Vec2> landmarks(98, Vec2(900, 700));
-    landmarks[97].X += pupilDistance;
+    std::vector<Vec2> landmarks(LandmarkLayout::Count, Vec2(900, 700));
+    landmarks[LandmarkLayout::LeftPupil].X += pupilDistance;
     return MedianMilliseconds([&] { return StyleGanCropper::Crop(photo, landmarks, 0, -1); });
 }
 

@@ -2,6 +2,7 @@
 #include "core/detect/SpigaLandmarkDetector.h"
 
 #include "core/detect/ImageTensor.h"
+#include "core/image/LandmarkLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,10 +43,6 @@ constexpr float BoxCentreAboveMeanInSpreads = -0.05f;
 // photo's window, and for the one run on the window that the frame before gave.
 constexpr int PlacedPoints = 2;
 constexpr int FollowedPoints = 1;
-// The outlines of the eye on the photo's left and of the other, eight landmarks each.
-constexpr std::size_t FirstEyeOutline = 60;
-constexpr std::size_t SecondEyeOutline = 68;
-constexpr std::size_t EyeOutlineSize = 8;
 
 /// The window that the face box of these landmarks would give, free of the box's own jitter. The landmarks' mean and
 /// spread mirror with the photo, whichever way the pairs of landmarks are numbered.
@@ -64,8 +61,8 @@ Window AroundLandmarks(std::span<const Vec2> topLeft, int photoHeight) {
     // From a top-left pixel index to the buffer's corner coordinates.
     const Vec2 centre(mean.X + 0.5f, static_cast<float>(photoHeight) - 0.5f - mean.Y);
     // The line from the eye on the photo's left to the other, each eye the mean of its outline, which mirrors too.
-    const Vec2 across = meanOf(topLeft.subspan(SecondEyeOutline, EyeOutlineSize)) -
-                        meanOf(topLeft.subspan(FirstEyeOutline, EyeOutlineSize));
+    const Vec2 across = meanOf(LandmarkLayout::Slice(topLeft, LandmarkLayout::LeftEye)) -
+                        meanOf(LandmarkLayout::Slice(topLeft, LandmarkLayout::RightEye));
     return {centre + Vec2(0, BoxCentreAboveMeanInSpreads * spread), BoxSizeInSpreads * spread,
             std::atan2(across.Y, across.X)};
 }

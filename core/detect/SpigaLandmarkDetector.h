@@ -4,6 +4,7 @@
 #include "core/detect/IQuorvaneInference.h"
 #include "core/image/FaceImage.h"
 #include "core/image/ImageUtils.h"
+#include "core/image/LandmarkLayout.h"
 #include "core/image/Vec2.h"
 
 #include <optional>
@@ -14,7 +15,7 @@ namespace quorvane {
 
 class SpigaLandmarkDetector {
 public:
-    static constexpr int NumWflwLandmarks = 98;
+    static constexpr int NumWflwLandmarks = LandmarkLayout::Count;
     /// The side of the window that the network sees, in lengths of the box's longer side.
     static constexpr float SpigaTargetDist = 1.6f;
     static constexpr int SpigaCropSize = 256;

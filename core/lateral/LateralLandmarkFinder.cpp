@@ -1,6 +1,7 @@
 // The rule by which each lateral landmark is found.
 #include "core/lateral/LateralLandmarkFinder.h"
 
+#include "core/image/LandmarkLayout.h"
 #include "core/image/MathHelpers.h"
 
 #include <algorithm>
@@ -14,15 +15,6 @@ namespace quorvane::LateralLandmarkFinder {
 namespace {
 
 using namespace MathHelpers;
-
-// The WFLW landmarks whose rows guide the search.
-constexpr int LmLowerCheek = 8;
-constexpr int LmUpperChin = 14;
-constexpr int LmChinBottom = 16;
-constexpr int LmNoseRoot = 51;
-constexpr int LmNoseTip = 54;
-constexpr int LmNoseBase = 57;
-constexpr int LmUpperLip = 79;
 
 /// How many positions a range gains on each side when both of its ends fall on one row.
 constexpr int WidenIfSame = 2;
@@ -160,9 +152,11 @@ bool NearlyCoincide(const Evidence& evidence, Vec2 a, Vec2 b) {
 
 /// On a receding chin the deepest point slides down onto the pogonion; the corner above it then marks the fold.
 std::optional<Vec2> FindMentoLabial(const Evidence& evidence, std::optional<Vec2> pogonion) {
-    const auto deepest = FindLateralLandmarkInRange(evidence, LmLowerCheek, LmUpperChin, ExtremePick::Max);
+    const auto deepest = FindLateralLandmarkInRange(evidence, LandmarkLayout::RightLowerCheek,
+                                                    LandmarkLayout::RightChin, ExtremePick::Max);
     if (deepest && pogonion && NearlyCoincide(evidence, *deepest, *pogonion))
-        return FindLateralLandmark(evidence, LmUpperChin, SearchMode::Corner, Direction::AtOrAbove).value_or(*deepest);
+        return FindLateralLandmark(evidence, LandmarkLayout::RightChin, SearchMode::Corner, Direction::AtOrAbove)
+            .value_or(*deepest);
     return deepest;
 }
 
@@ -179,10 +173,11 @@ std::vector<Vec2> FindLateralLandmarks(std::span<const float> sagittalX, std::sp
     const Evidence evidence{sagittalX, sagittalY, maxIndices, minIndices, cornerIdxs, landmarksFrontal};
     std::array<std::optional<Vec2>, LandmarkCount> found;
     found[Glabella] = FindLateralLandmark(evidence, ArgMinY(landmarksFrontal), SearchMode::Nearest, Direction::Any);
-    found[Nasion] = FindLateralLandmark(evidence, LmNoseRoot, SearchMode::Nearest, Direction::AtOrAbove);
-    found[NasalTip] = FindLateralLandmark(evidence, LmNoseTip, SearchMode::Min, Direction::Any);
-    found[Subnasal] = FindCornerLandmarkInRange(evidence, LmNoseBase, LmUpperLip);
-    found[Pogonion] = FindLateralLandmarkInRange(evidence, LmUpperChin, LmChinBottom, ExtremePick::Min);
+    found[Nasion] = FindLateralLandmark(evidence, LandmarkLayout::NoseRoot, SearchMode::Nearest, Direction::AtOrAbove);
+    found[NasalTip] = FindLateralLandmark(evidence, LandmarkLayout::NoseTip, SearchMode::Min, Direction::Any);
+    found[Subnasal] = FindCornerLandmarkInRange(evidence, LandmarkLayout::NoseBase, LandmarkLayout::UpperLipMiddle);
+    found[Pogonion] =
+        FindLateralLandmarkInRange(evidence, LandmarkLayout::RightChin, LandmarkLayout::ChinBottom, ExtremePick::Min);
     found[MentoLabial] = FindMentoLabial(evidence, found[Pogonion]);
 
     for (int k = 0; k < LandmarkCount; ++k)

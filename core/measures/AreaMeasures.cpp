@@ -1,6 +1,7 @@
 // Measures, fills and reports the mouth's and the eyes' openings.
 #include "core/measures/AreaMeasures.h"
 
+#include "core/image/LandmarkLayout.h"
 #include "core/image/MathHelpers.h"
 #include "core/measures/FaceMeasureContext.h"
 #include "core/render/FaceRenderer.h"
@@ -14,25 +15,11 @@ namespace {
 
 constexpr float FillAlpha = 0.4f;
 
-/// The landmarks First..Last.
-struct Contour {
-    int First;
-    int Last;
-};
-
-constexpr Contour RightEye{60, 67};
-constexpr Contour LeftEye{68, 75};
-constexpr Contour InnerLips{88, 95};
-constexpr int RightLowerLid = 66;
-constexpr int LeftLowerLid = 74;
+using namespace LandmarkLayout;
 
 // From the middle of a lower lid to the bottom-left corner of that eye's label.
 constexpr Vec2 RightLabelOffset{-120, 24};
 constexpr Vec2 LeftLabelOffset{-30, 24};
-
-std::span<const Vec2> Slice(std::span<const Vec2> landmarks, Contour contour) {
-    return landmarks.subspan(contour.First, contour.Last - contour.First + 1);
-}
 
 /// Unlike an eye, a half is measured on its unrounded vertices.
 float HalfArea(FaceMeasureContext& ctx, std::span<const Vec2> poly, Vec2 p1, Vec2 p2, bool imageLeft, bool render,

@@ -1,6 +1,7 @@
 // The landmarks between which each distance runs, and its line in the statistics.
 #include "core/measures/DistanceMeasures.h"
 
+#include "core/image/LandmarkLayout.h"
 #include "core/measures/FaceMeasureContext.h"
 #include "core/render/NumberFormat.h"
 
@@ -9,19 +10,7 @@
 namespace quorvane {
 namespace {
 
-constexpr int RightNoseWing = 55;
-constexpr int RightNostril = 56;
-constexpr int LeftNostril = 58;
-constexpr int LeftNoseWing = 59;
-constexpr int RightEyeOuter = 60;
-constexpr int RightEyeInner = 64;
-constexpr int LeftEyeInner = 68;
-constexpr int LeftEyeOuter = 72;
-constexpr int RightMouthCorner = 76;
-constexpr int LeftMouthCorner = 82;
-constexpr int LowerLipMiddle = 85;
-constexpr int RightInnerMouthCorner = 88;
-constexpr int LeftInnerMouthCorner = 92;
+using namespace LandmarkLayout;
 
 float Between(FaceMeasureContext& ctx, int from, int to, bool render, std::string_view dir) {
     return ctx.Measure(ctx.Landmarks()[from], ctx.Landmarks()[to], render, FaceMeasureContext::DefaultColor, dir);

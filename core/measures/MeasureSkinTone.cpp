@@ -3,6 +3,7 @@
 
 #include "core/image/ColorUtils.h"
 #include "core/image/ImageUtils.h"
+#include "core/image/LandmarkLayout.h"
 #include "core/image/MathHelpers.h"
 #include "core/measures/FaceMeasureContext.h"
 #include "core/pipeline/QuorvaneConstants.h"
@@ -16,8 +17,9 @@ namespace quorvane {
 namespace {
 
 using namespace MathHelpers;
+using namespace LandmarkLayout;
 
-constexpr std::array RequiredLandmarks{2, 3, 30, 55, 59};
+constexpr std::array RequiredLandmarks{RightJawHigh, RightJawLow, LeftJawHigh, RightNoseWing, LeftNoseWing};
 /// As a share of the image's side.
 constexpr float SwatchMargin = 0.02f;
 /// As a share of the image's area.
@@ -29,8 +31,9 @@ std::optional<Rgba32> MeanCheekColor(const FaceMeasureContext& ctx) {
     const std::vector<Vec2>& lm = ctx.Landmarks();
     if (std::ranges::max(RequiredLandmarks) >= std::ssize(lm))
         return std::nullopt;
-    std::vector<Rgba32> pixels = ctx.SampleRectangleTopLeft({lm[3].X, lm[2].Y}, lm[55]);
-    const std::vector<Rgba32> leftCheek = ctx.SampleRectangleTopLeft({lm[30].X, lm[59].Y}, {lm[59].X, lm[30].Y});
+    std::vector<Rgba32> pixels = ctx.SampleRectangleTopLeft({lm[RightJawLow].X, lm[RightJawHigh].Y}, lm[RightNoseWing]);
+    const std::vector<Rgba32> leftCheek =
+        ctx.SampleRectangleTopLeft({lm[LeftJawHigh].X, lm[LeftNoseWing].Y}, {lm[LeftNoseWing].X, lm[LeftJawHigh].Y});
     if (pixels.empty() || leftCheek.empty())
         return std::nullopt;
     pixels.insert(pixels.end(), leftCheek.begin(), leftCheek.end());

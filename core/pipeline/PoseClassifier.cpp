@@ -1,21 +1,16 @@
 // The rules that classify a pose by yaw and nose position.
 #include "core/pipeline/PoseClassifier.h"
 
+#include "core/image/LandmarkLayout.h"
 #include "core/pipeline/QuorvaneConfig.h"
 
 #include <cmath>
 
 namespace quorvane::PoseClassifier {
-namespace {
-
-constexpr std::size_t RightCheek = 6;
-constexpr std::size_t LeftCheek = 26;
-constexpr std::size_t NoseTip = 54;
-
-} // namespace
+using namespace LandmarkLayout;
 
 float NoseDistance(std::span<const Vec2> landmarks) {
-    if (landmarks.size() <= NoseTip)
+    if (std::ssize(landmarks) <= NoseTip)
         return NAN;
     const float fromRight = landmarks[NoseTip].X - landmarks[RightCheek].X;
     const float fromLeft = landmarks[LeftCheek].X - landmarks[NoseTip].X;

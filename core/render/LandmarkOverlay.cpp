@@ -1,8 +1,8 @@
 // The renderer's overlay of the 98 landmarks: a dot and a number for each.
 #include "core/render/FaceRenderer.h"
 
+#include "core/image/LandmarkLayout.h"
 #include "core/image/MathHelpers.h"
-#include "core/pipeline/QuorvaneConstants.h"
 
 #include <algorithm>
 #include <array>
@@ -13,31 +13,30 @@ namespace quorvane::FaceRenderer {
 namespace {
 
 using namespace MathHelpers;
-using QuorvaneConstants::LmCount;
+using namespace LandmarkLayout;
 
 constexpr int DotRadius = 4;
 constexpr int NumberDistance = 15;
 
 /// The landmarks after the previous region's, up to and including Last. Their numbers point away from the mean of
-/// the landmarks CenterFirst..CenterLast.
+/// the landmarks in Centre.
 struct Region {
     int Last;
     Rgba32 Color;
-    int CenterFirst;
-    int CenterLast;
+    Range Centre;
 };
 
 constexpr std::array<Region, 10> Regions{{
-    {32, ContourColor, 0, 32},
-    {41, EyebrowColor, 33, 41},
-    {50, EyebrowColor, 42, 50},
-    {59, NoseColor, 51, 59},
-    {67, EyeColor, 60, 67},
-    {75, EyeColor, 68, 75},
-    {87, OuterLipColor, 76, 95},
-    {95, InnerLipColor, 76, 95},
-    {96, EyeColor, 60, 67},
-    {97, EyeColor, 68, 75},
+    {Outline.Last, ContourColor, Outline},
+    {RightBrow.Last, EyebrowColor, RightBrow},
+    {LeftBrow.Last, EyebrowColor, LeftBrow},
+    {Nose.Last, NoseColor, Nose},
+    {RightEye.Last, EyeColor, RightEye},
+    {LeftEye.Last, EyeColor, LeftEye},
+    {OuterLips.Last, OuterLipColor, Mouth},
+    {InnerLips.Last, InnerLipColor, Mouth},
+    {RightPupil, EyeColor, RightEye},
+    {LeftPupil, EyeColor, LeftEye},
 }};
 
 const Region& RegionOf(int index) {
@@ -55,26 +54,19 @@ Vec2 AverageRange(std::span<const Vec2> points, int first, int last) {
 
 Vec2 GetLabelRegionCenter(std::span<const Vec2> points, int index) {
     const Region& region = RegionOf(index);
-    return AverageRange(points, region.CenterFirst, region.CenterLast);
+    return AverageRange(points, region.Centre.First, region.Centre.Last);
 }
 
 /// For a landmark that sits on its region's centre, as a pupil does.
 Vec2 GetFallbackLabelDirection(int index) {
-    switch (index) {
-    case 51:
-    case 53:
-        return Vec2::Left;
-    case 52:
-    case 54:
-        return Vec2::Right;
-    case 57:
+    // The ridge's numbers alternate between its sides.
+    if (NoseRidge.Contains(index))
+        return (index - NoseRidge.First) % 2 == 0 ? Vec2::Left : Vec2::Right;
+    if (index == NoseBase)
         return Vec2::Down;
-    case 96:
-    case 97:
+    if (index == RightPupil || index == LeftPupil)
         return Vec2(0.75f, 0.65f).Normalized();
-    default:
-        return Vec2::Up;
-    }
+    return Vec2::Up;
 }
 
 /// Leaves room for the outline at both edges.
@@ -99,15 +91,15 @@ void DrawLandmarkNumber(FaceImage& image, std::span<const Vec2> bufferPoints, in
 } // namespace
 
 void DrawLandmarksOnto(FaceImage& image, std::span<const Vec2> landmarks) {
-    if (DisplayMode == LandmarkDisplayMode::Off || !image.IsValid() || landmarks.size() < LmCount)
+    if (DisplayMode == LandmarkDisplayMode::Off || !image.IsValid() || landmarks.size() < Count)
         return;
 
-    std::array<Vec2, LmCount> bufferPoints;
-    for (int i = 0; i < LmCount; ++i)
+    std::array<Vec2, Count> bufferPoints;
+    for (int i = 0; i < Count; ++i)
         bufferPoints[i] = {landmarks[i].X, static_cast<float>(image.Height() - 1) - landmarks[i].Y};
-    for (int i = 0; i < LmCount; ++i)
+    for (int i = 0; i < Count; ++i)
         DrawLandmarkNumber(image, bufferPoints, i);
-    for (int i = 0; i < LmCount; ++i)
+    for (int i = 0; i < Count; ++i)
         DrawCircle(image, {RoundToInt(bufferPoints[i].X), RoundToInt(bufferPoints[i].Y)}, GetLandmarkColor(i),
                    DotRadius);
 }

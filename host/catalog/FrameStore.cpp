@@ -1,6 +1,6 @@
 #include "host/catalog/FrameStore.h"
 
-#include "core/pipeline/QuorvaneConstants.h"
+#include "core/image/LandmarkLayout.h"
 #include "host/catalog/CorruptFile.h"
 
 #include <algorithm>
@@ -65,7 +65,7 @@ std::vector<T> TakeArray(std::span<const std::uint8_t>& rest, int count) {
 void CheckCounts(const Header& header, size_t bytesAfterHeader) {
     if (header.RecordCount < 0 || header.LandmarkCount < 0 || header.PoseCount < 0)
         throw CorruptFile("A count is negative");
-    if (header.RecordCount > 0 && header.LandmarkCount < QuorvaneConstants::LmCount)
+    if (header.RecordCount > 0 && header.LandmarkCount < LandmarkLayout::Count)
         throw CorruptFile("A record has too few landmarks");
     if (static_cast<std::uint64_t>(header.RecordCount) > bytesAfterHeader / header.RecordBytes())
         throw CorruptFile("The file is cut short");

@@ -1,6 +1,6 @@
 #include "host/catalog/VideoEntry.h"
 
-#include "core/pipeline/QuorvaneConstants.h"
+#include "core/image/LandmarkLayout.h"
 #include "host/catalog/FrameStore.h"
 #include "host/catalog/JsonRecords.h"
 #include "host/catalog/VideoFrameSource.h"
@@ -19,7 +19,7 @@ namespace Files = platform::Files;
 namespace {
 
 float PupilDistance(std::span<const Vec2> landmarks) {
-    return Vec2::Distance(landmarks[QuorvaneConstants::LmRightPupil], landmarks[QuorvaneConstants::LmLeftPupil]);
+    return Vec2::Distance(landmarks[LandmarkLayout::RightPupil], landmarks[LandmarkLayout::LeftPupil]);
 }
 
 /// The frame file speaks of source-frame pixels, a record of the pixels of the aligned crop.
