@@ -62,6 +62,7 @@ inline constexpr int UpperLipMiddle = 79;
 inline constexpr int LeftMouthCorner = 82;
 inline constexpr int LowerLipMiddle = 85;
 inline constexpr int RightInnerMouthCorner = 88;
+inline constexpr int UpperInnerLipMiddle = 90;
 inline constexpr int LeftInnerMouthCorner = 92;
 inline constexpr int RightPupil = 96;
 inline constexpr int LeftPupil = 97;

@@ -1,4 +1,5 @@
 // Where the aligned crop and the profile crop put a face.
+#include "core/image/LandmarkLayout.h"
 #include "core/lateral/LateralCropper.h"
 #include "core/pipeline/StyleGanCropper.h"
 #include "tests/core/CoreTest.h"
@@ -7,8 +8,8 @@ namespace quorvane {
 namespace {
 
 std::vector<Vec2> WithPupils(Vec2 right, Vec2 left) {
-    std::vector<Vec2> landmarks(98, right);
-    landmarks[97] = left;
+    std::vector<Vec2> landmarks(LandmarkLayout::Count, right);
+    landmarks[LandmarkLayout::LeftPupil] = left;
     return landmarks;
 }
 
@@ -58,11 +59,11 @@ TEST(StyleGanCropper, LevelsOnlyBeyondTheThreshold) {
 
     const auto crop = StyleGanCropper::Crop(photo, landmarks, 0, 22);
     EXPECT_FLOAT_EQ(crop.RotationRad.value(), std::atan2(-50.0f, -120.0f));
-    EXPECT_EQ(crop.Landmarks[97], Vec2(640, 480));
+    EXPECT_EQ(crop.Landmarks[LandmarkLayout::LeftPupil], Vec2(640, 480));
     ExpectMarksUnder(crop.Image, crop.Landmarks);
 
     const auto overridden = StyleGanCropper::Crop(photo, landmarks, 0, 22, Vec2(260, 0), Vec2(0, 0));
-    EXPECT_EQ(overridden.Landmarks[97], Vec2(500, 530));
+    EXPECT_EQ(overridden.Landmarks[LandmarkLayout::LeftPupil], Vec2(500, 530));
 }
 
 TEST(StyleGanCropper, EnlargesWithoutBoundOnMemory) {
@@ -78,7 +79,7 @@ TEST(StyleGanCropper, RefusesAFaceItCannotPlace) {
         float Yaw;
         const char* Message;
     } cases[] = {{WithPupils({5, 5}, {5, 5}), 0, "Can't process face: pupils must be in different locations"},
-                 {std::vector<Vec2>(97), 0, "Can't process face: landmarks are missing"},
+                 {std::vector<Vec2>(LandmarkLayout::Count - 1), 0, "Can't process face: landmarks are missing"},
                  {WithPupils({0, 0}, {1e-6f, 0}), 0, outOfRange},
                  {WithPupils({0, 0}, {1e9f, 0}), 0, outOfRange},
                  {WithPupils({0, 0}, {NAN, 0}), 0, outOfRange},

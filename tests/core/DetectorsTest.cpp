@@ -3,6 +3,7 @@
 #include "core/detect/GreedyNms.h"
 #include "core/detect/ImageTensor.h"
 #include "core/detect/SpigaLandmarkDetector.h"
+#include "core/image/LandmarkLayout.h"
 #include "tests/core/CoreTest.h"
 
 #include <cmath>
@@ -145,10 +146,10 @@ TEST_F(Spiga, SeesTheWindowTopDownAndAnswersInPhotoPixels) {
         EXPECT_THAT(at(133, 117), ElementsAre(1, 0.2f, 0)) << "the middle of the spot";
         EXPECT_THAT(at(58, 117), ElementsAre(1, 1, 1)) << "the photo's first column";
         EXPECT_THAT(at(57, 117), ElementsAre(0, 0, 0)) << "left of the photo";
-        return IQuorvaneInference::SpigaOutput{Tensor(196, 0.5f), {1, 2, 3}};
+        return IQuorvaneInference::SpigaOutput{Tensor(2 * LandmarkLayout::Count, 0.5f), {1, 2, 3}};
     };
     const auto face = SpigaLandmarkDetector(&Inference).Detect(photo, {20, 40, 100, 160}).value();
-    EXPECT_EQ(face.Landmarks, std::vector<Vec2>(98, {70, 180}));
+    EXPECT_EQ(face.Landmarks, std::vector<Vec2>(LandmarkLayout::Count, {70, 180}));
     EXPECT_THAT(face.HeadPose, ElementsAre(1, 2, 3));
 }
 
@@ -261,8 +262,9 @@ protected:
             // angles to it, and a little further for the second eye than for the first.
             const Vec2 aside(red.Y - blue.Y, blue.X - red.X);
             IQuorvaneInference::SpigaOutput output{.HeadPose = {0, 0, 0}};
-            for (int k = 0; k < 98; ++k) {
-                const Vec2 point = red + (blue - red) * (k / 97.0f) + aside * ((k % 7) * 0.03f);
+            for (int k = 0; k < LandmarkLayout::Count; ++k) {
+                const Vec2 point =
+                    red + (blue - red) * (k / (LandmarkLayout::Count - 1.0f)) + aside * ((k % 7) * 0.03f);
                 output.Landmarks.push_back((point.X + pull.X) / 256);
                 output.Landmarks.push_back((point.Y + pull.Y) / 256);
             }
@@ -272,7 +274,7 @@ protected:
 
     /// Where the network's answer lies in the photo, in top-left pixels.
     static Vec2 Expected(int k) {
-        return RedSpot + (BlueSpot - RedSpot) * (k / 97.0f) +
+        return RedSpot + (BlueSpot - RedSpot) * (k / (LandmarkLayout::Count - 1.0f)) +
                Vec2(0, (k % 7) * 0.03f * Vec2::Distance(BlueSpot, RedSpot));
     }
 
@@ -294,7 +296,7 @@ TEST_F(SpigaOnSpots, PlacesTheWindowOnTheAnswerUntilTheBoxNoLongerMatters) {
         EXPECT_GT(Inference.SpigaCalls, 1) << "the box's window does not match the face";
     }
     for (const auto& answer : answers) {
-        for (int k : {0, 40, 97}) {
+        for (int k : {0, 40, LandmarkLayout::Count - 1}) {
             EXPECT_NEAR(Vec2::Distance(answer[k], answers[0][k]), 0, 0.01) << k;
             EXPECT_NEAR(Vec2::Distance(answer[k], Expected(k)), 0, 1) << k << ": the pull where the window settles";
         }

@@ -1,5 +1,6 @@
 // The context's geometry, sampling and label placement.
 #include "core/measures/FaceMeasureContext.h"
+#include "core/image/LandmarkLayout.h"
 
 #include "tests/core/CoreTest.h"
 
@@ -17,8 +18,8 @@ TEST(FaceMeasureContext, TheMidlineBisectsThePupils) {
                                          {{{512, 600}, {512, 400}, {0, 500}, {1024, 499}}},
                                          {{{400.9f, 470.9f}, {624, 490}, {463, 1024}, {554, 0}}}};
     for (const auto& [right, left, start, end] : cases) {
-        std::vector<Vec2> landmarks(98, right);
-        landmarks[97] = left;
+        std::vector<Vec2> landmarks(LandmarkLayout::Count, right);
+        landmarks[LandmarkLayout::LeftPupil] = left;
         EXPECT_EQ(Blank(landmarks).CalcBisect(), std::pair(start, end));
     }
     EXPECT_EQ(Blank().CalcBisect(), std::pair(Vec2(512, 0), Vec2(512, 255)));

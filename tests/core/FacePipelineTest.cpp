@@ -1,5 +1,6 @@
 // Synthetic faces through the whole analysis, to values worked out by hand.
 #include "core/pipeline/FacePipeline.h"
+#include "core/image/LandmarkLayout.h"
 
 #include "core/image/ImageUtils.h"
 #include "core/measures/QuorvaneMeasures.h"
@@ -176,7 +177,7 @@ TEST_F(Pipeline, WithoutCroppingItCopiesOnlyToMirror) {
 
 TEST_F(Pipeline, CoincidingPupilsFailOnlyTheCrop) {
     Face face{SyntheticFace::Front().Landmarks, {}};
-    face.Landmarks[97] = face.Landmarks[96];
+    face.Landmarks[LandmarkLayout::LeftPupil] = face.Landmarks[LandmarkLayout::RightPupil];
     Inference.AnswerFace(face);
     EXPECT_THROW(Analyse(), CropError);
     EXPECT_TRUE(std::isnan(Analyse(FacePose::Detect, false).value().Pix2mm));

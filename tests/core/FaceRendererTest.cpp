@@ -1,5 +1,6 @@
 // The pixels that the renderer sets, and numbers as text.
 #include "core/render/FaceRenderer.h"
+#include "core/image/LandmarkLayout.h"
 
 #include "core/render/WalkLine.h"
 #include "tests/core/CoreTest.h"
@@ -136,7 +137,7 @@ TEST_F(Renderer, TheOverlayColoursLandmarksByRegion) {
     FaceImage image = FaceImage::Filled(1024, 1024, Black);
     DrawLandmarksOnto(image, landmarks);
     DisplayMode = LandmarkDisplayMode::Lm;
-    DrawLandmarksOnto(image, std::span(landmarks).first(97));
+    DrawLandmarksOnto(image, std::span(landmarks).first(LandmarkLayout::Count - 1));
     EXPECT_EQ(CountPixels(image, Black), 1024 * 1024);
 
     DrawLandmarksOnto(image, landmarks);
@@ -150,7 +151,7 @@ TEST_F(Renderer, TheOverlayColoursLandmarksByRegion) {
 
 TEST_F(Renderer, LandmarkNumbersStayInsideTheImage) {
     DisplayMode = LandmarkDisplayMode::Lm;
-    std::vector<Vec2> landmarks(98, {-500, -500});
+    std::vector<Vec2> landmarks(LandmarkLayout::Count, {-500, -500});
     landmarks[20] = {900, 900};
     FaceImage image = FaceImage::Filled(100, 100, Black);
     DrawLandmarksOnto(image, landmarks);

@@ -1,4 +1,5 @@
 // From the segmentation mask to the profile line, its features, its landmarks and its chart.
+#include "core/image/LandmarkLayout.h"
 #include "core/lateral/LateralChartRenderer.h"
 #include "core/lateral/LateralLandmarkFinder.h"
 #include "core/lateral/MonotonicCornerFinder.h"
@@ -145,7 +146,7 @@ protected:
 
     std::vector<float> X = std::vector<float>(400, 50), Y = X;
     std::vector<int> Minima, Corners;
-    std::vector<Vec2> Frontal = std::vector<Vec2>(98, {0, 200});
+    std::vector<Vec2> Frontal = std::vector<Vec2>(LandmarkLayout::Count, {0, 200});
 };
 
 TEST_F(LateralLandmarks, EachFollowsItsRule) {

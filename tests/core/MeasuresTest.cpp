@@ -1,4 +1,5 @@
 // What the fourteen measures return, report and draw.
+#include "core/image/LandmarkLayout.h"
 #include "core/measures/QuorvaneMeasures.h"
 
 #include "core/measures/FaceMeasureContext.h"
@@ -232,9 +233,11 @@ TEST_F(Measures, WildCoordinatesSpoilOnlyTheirOwnValues) {
     FaceRenderer::DisplayMode = FaceRenderer::LandmarkDisplayMode::Lm;
     for (const float wild : WildValues) {
         for (const Vec2 point : {Vec2(wild, wild), Vec2(wild, 500), Vec2(-wild, wild)}) {
-            for (const int index : {2, 35, 55, 62, 66, 76, 90, 96})
+            using namespace LandmarkLayout;
+            for (const int index : {RightJawHigh, RightMidBrow, RightNoseWing, RightEye.First + 2, RightLowerLid,
+                                    RightMouthCorner, UpperInnerLipMiddle, RightPupil})
                 Landmarks[index] = point;
-            Landmarks[97].Y = -point.Y;
+            Landmarks[LeftPupil].Y = -point.Y;
             Lateral[1] = point;
             FaceMeasureContext context = Context();
             EXPECT_EQ(context.Analyze(true).value().Find("id"), 40);

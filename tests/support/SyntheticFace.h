@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/image/FaceImage.h"
+#include "core/image/LandmarkLayout.h"
 #include "core/image/Vec2.h"
 
 #include <algorithm>
@@ -49,9 +50,10 @@ inline Face Front() {
 
 /// Front(), with the inner lips parted by `pixels` instead of 30, which opens 120 square pixels for each.
 inline Face FrontWithMouthOpen(float pixels) {
+    using namespace LandmarkLayout;
     Face face = Front();
-    for (const int lowerLip : {93, 94, 95})
-        face.Landmarks[lowerLip].Y = face.Landmarks[90].Y + pixels;
+    for (int lowerLip = LeftInnerMouthCorner + 1; lowerLip <= InnerLips.Last; ++lowerLip)
+        face.Landmarks[lowerLip].Y = face.Landmarks[UpperInnerLipMiddle].Y + pixels;
     return face;
 }
 
@@ -64,15 +66,16 @@ inline Face Profile() {
     Face face = Front();
     for (Vec2& point : face.Landmarks)
         point = {300 + std::floor((point.X - 240) / 4), point.Y - 60};
+    using namespace LandmarkLayout;
     const auto [glabella, nasion, tip, subnasal, fold, pogonion] = ProfileTruth;
-    face.Landmarks[35].Y = glabella.Y;
-    face.Landmarks[51] = nasion;
-    face.Landmarks[54] = tip;
-    face.Landmarks[57].Y = subnasal.Y - 10;
-    face.Landmarks[79].Y = subnasal.Y + 50;
-    face.Landmarks[8].Y = fold.Y - 50;
-    face.Landmarks[14].Y = pogonion.Y - 30;
-    face.Landmarks[16].Y = pogonion.Y + 40;
+    face.Landmarks[RightMidBrow].Y = glabella.Y;
+    face.Landmarks[NoseRoot] = nasion;
+    face.Landmarks[NoseTip] = tip;
+    face.Landmarks[NoseBase].Y = subnasal.Y - 10;
+    face.Landmarks[UpperLipMiddle].Y = subnasal.Y + 50;
+    face.Landmarks[RightLowerCheek].Y = fold.Y - 50;
+    face.Landmarks[RightChin].Y = pogonion.Y - 30;
+    face.Landmarks[ChinBottom].Y = pogonion.Y + 40;
     face.HeadPose = {-70, 4, -2};
     return face;
 }
@@ -81,7 +84,7 @@ inline Face Profile() {
 inline Face Mirrored(Face face) {
     for (Vec2& point : face.Landmarks)
         point.X = Size - 1 - point.X;
-    std::reverse(face.Landmarks.begin(), face.Landmarks.begin() + 33);
+    std::reverse(face.Landmarks.begin(), face.Landmarks.begin() + LandmarkLayout::Outline.Size());
     face.HeadPose[0] = -face.HeadPose[0];
     return face;
 }

@@ -1,4 +1,5 @@
 // What the catalog stores, and that it comes back after a restart.
+#include "core/image/LandmarkLayout.h"
 #include "host/catalog/FrameStore.h"
 #include "host/catalog/Timestamp.h"
 #include "host/image/FaceImageBridge.h"
@@ -224,7 +225,7 @@ TEST_F(FaceCatalogTest, MeasureSelectionsAreWrittenInBothFormsAndReadInEither) {
 
 TEST_F(FaceCatalogTest, AVideoComesBackInCropPixels) {
     std::vector<VideoFrameData> frames = Frames(10);
-    frames[4].RawLandmarks[97] = frames[4].RawLandmarks[96];
+    frames[4].RawLandmarks[LandmarkLayout::LeftPupil] = frames[4].RawLandmarks[LandmarkLayout::RightPupil];
     const std::string id = SaveVideo(frames);
     EXPECT_THAT(ContentsOf(_dir),
                 ElementsAre(Key(id + "/frames.bin"),
@@ -239,7 +240,7 @@ TEST_F(FaceCatalogTest, AVideoComesBackInCropPixels) {
     EXPECT_TRUE(clip->IsVideo() && !clip->IsCut());
     EXPECT_EQ(clip->Fps(), 29.97f);
     EXPECT_EQ(clip->Source().Count(), 10);
-    EXPECT_EQ(clip->Frames()[7].Wflw98[97], Vec2(640, 480));
+    EXPECT_EQ(clip->Frames()[7].Wflw98[LandmarkLayout::LeftPupil], Vec2(640, 480));
     EXPECT_EQ(clip->Frames()[7].Analysis, (FaceAnalysisMeta{.Pix2mm = 0.25f, .HeadPose = {-3, 2, 1}}));
     EXPECT_NEAR(PixelFromTop(clip->Source().GetAlignedCrop(7), 512, 512).G, 140, 4);
 
@@ -314,7 +315,7 @@ TEST_F(FaceCatalogTest, TheKeptRangeAndTheForcedPoseAreStored) {
 
 TEST(FrameStore, LaysItsFieldsOutLittleEndianAndReadsEarlierVersions) {
     using namespace std::string_literals;
-    const std::vector<Vec2> landmarks(98, {1, -2});
+    const std::vector<Vec2> landmarks(LandmarkLayout::Count, {1, -2});
     std::vector<VideoFrameData> frames{{3, landmarks, {4, 0, 1}, 0.5f}, {258, landmarks, {7, 8}, 2}};
     const Files::Bytes bytes = FrameStore::Serialize(frames, 25);
     ASSERT_EQ(bytes.size(), 24u + 2 * 804);

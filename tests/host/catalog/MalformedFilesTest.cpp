@@ -1,4 +1,5 @@
 // Whatever bytes an entry's file holds, opening the entry has one clear outcome.
+#include "core/image/LandmarkLayout.h"
 #include "core/measures/QuorvaneMeasures.h"
 #include "host/series/FrameChartRenderer.h"
 #include "tests/host/catalog/CatalogFixture.h"
@@ -149,7 +150,7 @@ TEST_F(MalformedFiles, EachHasItsOutcomeAndItsWarning) {
         {"frames.bin", Intact("frames.bin").substr(0, 24 + 2 * 804 - 1), OpensAsNothing, frames},
         {"frames.bin", FramesWith(RecordCount, -1), OpensAsNothing, frames},
         {"frames.bin", FramesWith(RecordCount, Huge), OpensAsNothing, frames + "The file is cut short"},
-        {"frames.bin", FramesWith(LandmarkCount, 97), OpensAsNothing, frames},
+        {"frames.bin", FramesWith(LandmarkCount, LandmarkLayout::Count - 1), OpensAsNothing, frames},
         {"frames.bin", FramesWith(LandmarkCount, Huge), OpensAsNothing, frames + "The file is cut short"},
         {"frames.bin", FramesWith(PoseCount, -1), OpensAsNothing, frames},
         {"frames.bin", FramesWith(PoseCount, Huge), OpensAsNothing, frames + "The file is cut short"},

@@ -1,4 +1,5 @@
 // A real clip along the whole road: networks, catalog, series, CSV and chart.
+#include "core/image/LandmarkLayout.h"
 #include "core/measures/QuorvaneMeasures.h"
 #include "core/pipeline/FacePipeline.h"
 #include "host/inference/TellurQuorvaneInference.h"
@@ -40,7 +41,9 @@ TEST_F(RealClip, OfSomeoneTalkingShowsTheMouthOpenAndClose) {
     ASSERT_EQ(clip->Count(), FrameCount);
     EXPECT_TRUE(std::ranges::equal(clip->Source().GetAlignedCrop(0).Pixels(), analysis.Thumbnail.Pixels()));
     for (const FrameRecord& record : clip->Frames()) {
-        const float pupilsMm = Vec2::Distance(record.Wflw98[96], record.Wflw98[97]) * record.Analysis.value().Pix2mm;
+        const float pupilsMm =
+            Vec2::Distance(record.Wflw98[LandmarkLayout::RightPupil], record.Wflw98[LandmarkLayout::LeftPupil]) *
+            record.Analysis.value().Pix2mm;
         EXPECT_NEAR(pupilsMm, 63, 0.01);
     }
 

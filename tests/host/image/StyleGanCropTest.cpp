@@ -1,5 +1,6 @@
 // A video frame's crop and its landmarks must line up.
 #include "host/image/StyleGanCrop.h"
+#include "core/image/LandmarkLayout.h"
 
 #include "core/pipeline/StyleGanCropper.h"
 #include "host/image/FaceImageBridge.h"
@@ -27,7 +28,7 @@ TEST(StyleGanCrop, CutsAndMapsExactlyAsTheCropperDoes) {
 
 TEST(StyleGanCrop, CoincidingPupilsFailTheCropButLeaveTheLandmarksAlone) {
     std::vector<Vec2> landmarks = SyntheticFace::Front().Landmarks;
-    landmarks[97] = landmarks[96];
+    landmarks[LandmarkLayout::LeftPupil] = landmarks[LandmarkLayout::RightPupil];
     EXPECT_EQ(StyleGanCrop::TransformPoints(landmarks, 0, 8), landmarks);
     EXPECT_THROW((void)StyleGanCrop::AlignedCrop(FaceImageBridge::ToTexture(SyntheticFace::Photo(8, 8)), landmarks, 0),
                  CropError);

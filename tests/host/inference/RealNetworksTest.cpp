@@ -1,5 +1,6 @@
 // Real faces through the models that the build installs.
 #include "core/image/ImageUtils.h"
+#include "core/image/LandmarkLayout.h"
 #include "core/image/MathHelpers.h"
 #include "core/lateral/LateralLandmarkFinder.h"
 #include "core/pipeline/FacePipeline.h"
@@ -40,8 +41,10 @@ private:
 
 TEST_F(RealNetworks, PlaceAPortraitsLandmarksAtAnyTilt) {
     // Pupils, nose tip, mouth corners and chin, read off the picture; the pupils are 43 pixels apart.
-    const std::pair<int, Vec2> known[] = {{96, {203, 101}}, {97, {246, 103}}, {54, {223, 127}},
-                                          {76, {202, 139}}, {82, {246, 141}}, {16, {221, 177}}};
+    using namespace LandmarkLayout;
+    const std::pair<int, Vec2> known[] = {{RightPupil, {203, 101}},      {LeftPupil, {246, 103}},
+                                          {NoseTip, {223, 127}},         {RightMouthCorner, {202, 139}},
+                                          {LeftMouthCorner, {246, 141}}, {ChinBottom, {221, 177}}};
     constexpr float TolerancePixels = 3;
     constexpr float PortraitRoll = 3;
     const FaceImage portrait = Load(test::PortraitPath());

@@ -1,5 +1,6 @@
 // Loading, output fall-backs and the hand-over to the main thread, on the tiny models of make_models.py.
 #include "host/inference/TellurQuorvaneInference.h"
+#include "core/image/LandmarkLayout.h"
 
 #include "tests/support/TestPlatform.h"
 
@@ -67,10 +68,10 @@ TEST(TellurQuorvaneInference, FeedsTheFaceModelAndTheCameraByName) {
     Rig rig;
     const auto [face, camera] = rig.Load().RunSpiga(LandmarkInput).value(); // the model repeats those two inputs
     EXPECT_THAT(camera, ElementsAre(96, 0, 32, 0, 96, 32, 0, 0, 1));
-    ASSERT_EQ(face.size(), 98u * 3);
-    for (int row = 0; row < 98; ++row) {
+    ASSERT_EQ(face.size(), LandmarkLayout::Count * 3u);
+    for (int row = 0; row < LandmarkLayout::Count; ++row) {
         const float depth = face[3 * row];
-        EXPECT_EQ(depth == 0, row == 54) << row;
+        EXPECT_EQ(depth == 0, row == LandmarkLayout::NoseTip) << row;
         EXPECT_THAT(depth, AllOf(Ge(face[3 * 28]), Le(0))) << row;
         EXPECT_THAT(face[3 * row + 1], AllOf(Ge(face[3 * 32 + 1]), Le(face[1]))) << row;
         EXPECT_THAT(face[3 * row + 2], AllOf(Ge(face[3 * 35 + 2]), Le(face[3 * 16 + 2]))) << row;

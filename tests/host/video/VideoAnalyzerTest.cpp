@@ -1,5 +1,6 @@
 // The frame-by-frame analysis, with scripted networks.
 #include "host/video/VideoAnalyzer.h"
+#include "core/image/LandmarkLayout.h"
 
 #include "core/pipeline/FacePipeline.h"
 #include "host/image/StyleGanCrop.h"
@@ -58,7 +59,8 @@ TEST_F(VideoAnalyzerTest, KeepsTheFramesWithAFaceAndCutsTheThumbnailFromTheFirst
     EXPECT_THAT(result.Frames[1].HeadPose, IsEmpty());
 
     // The face fills the frame's centre square of 64 pixels.
-    const float pupilDistance = Vec2::Distance(first.RawLandmarks.at(96), first.RawLandmarks.at(97));
+    const float pupilDistance = Vec2::Distance(first.RawLandmarks.at(LandmarkLayout::RightPupil),
+                                               first.RawLandmarks.at(LandmarkLayout::LeftPupil));
     EXPECT_NEAR(pupilDistance, 260.f / 1024 * 64, 2);
     EXPECT_FLOAT_EQ(first.Pix2mm, 63 / pupilDistance);
     const Texture crop =
