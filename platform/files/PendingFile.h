@@ -32,6 +32,9 @@ public:
 
 private:
     void Committed(bool durable = true);
+    /// Runs `work`, and gives a failure of the pending file the target's name.
+    template <class Work>
+    void AsTarget(Work work) const;
 
     std::filesystem::path _target;
     /// Empty once committed.
