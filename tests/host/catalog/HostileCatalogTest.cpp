@@ -113,6 +113,48 @@ TEST_F(HostileCatalog, ALinkedDamagedFolderIsNotUsed) {
     EXPECT_TRUE(ContentsOf(_decoy) == _decoyContents);
 }
 
+TEST_F(HostileCatalog, ACatalogFolderThatIsALinkIsNeitherTidiedNorWritten) {
+    // What the start-up would take for its own: left-overs, a torn entry and an undo of the app's making.
+    const std::string entry = SavePhoto();
+    const fs::path user = _platform.Dir() / "user's folder";
+    for (const auto& [name, content] : ContentsOf(_dir / entry))
+        PutFile(user / entry / name, content);
+    PutFile(user / entry / ".undo" / "crop.png.absent", "");
+    PutFile(user / entry / Files::TemporaryName(), "a note");
+    PutFile(user / ("staged_" + Files::RandomName() + ".mp4"), "a holiday");
+    PutFile(user / Files::TemporaryName(), "a letter");
+    PutFile(user / "torn" / "meta.json", "{");
+    PutFile(user / "torn" / "thumbnail.png", "");
+    const FolderContents contents = ContentsOf(user);
+    fs::remove_all(_dir);
+    Link(user, _dir);
+
+    EXPECT_THAT(Reopen().Entries(), IsEmpty());
+    EXPECT_THAT(NewWarnings(), ElementsAre(HasSubstr("is a symbolic link")));
+    EXPECT_THROW(SavePhoto(), platform::FileError);
+    EXPECT_THROW(_platform.Await(Catalog().StageVideo(Video())), platform::FileError);
+    EXPECT_THROW(Catalog().Delete(entry), platform::FileError);
+    UseEveryWay(entry);
+    EXPECT_TRUE(ContentsOf(user) == contents);
+    EXPECT_FALSE(fs::exists(_dir.parent_path() / "damaged"));
+}
+
+TEST_F(HostileCatalog, MadeUpUndoMarkersDeleteNoOriginal) {
+    const std::string photo = SavePhoto();
+    const std::string video = SaveVideo();
+    const FolderContents intact = ContentsOf(_dir);
+    for (const std::string marker : {"original.png.absent", "original.json.absent", "meta.json.absent"})
+        PutFile(_dir / photo / ".undo" / marker, "");
+    PutFile(_dir / photo / ".undo" / "original.png", "made up");
+    for (const std::string marker : {"source.MOV.absent", "frames.bin.absent", "meta.json.absent"})
+        PutFile(_dir / video / ".undo" / marker, "");
+
+    EXPECT_THAT(Reopen().Entries(), SizeIs(2));
+    EXPECT_THAT(NewWarnings(), AllOf(SizeIs(7), Each(HasSubstr("is kept as it is"))));
+    EXPECT_TRUE(ContentsOf(_dir) == intact);
+    EXPECT_TRUE(Catalog().LoadClip(photo) && Catalog().LoadClip(video) && Catalog().LoadOriginal(photo));
+}
+
 TEST_F(HostileCatalog, APictureThatClaimsTooMuchIsNeverDecoded) {
     const std::string id = SavePhoto();
     const std::string huge = BlackPng(16000, 16000);
