@@ -3,6 +3,7 @@
 #include "platform/files/SystemCalls.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 
 #include <utility>
 
@@ -22,14 +23,44 @@ fs::path BehindLink(const fs::path& path) {
     return error ? path : resolved;
 }
 
+/// The file that a PendingFile for `target` will replace.
+fs::path Replaceable(const fs::path& target) {
+    fs::path replaced = BehindLink(target);
+    if (const auto old = SystemCalls::Status(replaced))
+        SystemCalls::RequireRegularFile(*old, "replace", replaced);
+    return replaced;
+}
+
+fs::path Numbered(const fs::path& path, int number) {
+    if (number == 1)
+        return path;
+    return path.parent_path() / fmt::format("{}_{}{}", path.stem().string(), number, path.extension().string());
+}
+
 } // namespace
 
-PendingFile::PendingFile(const fs::path& target)
-    : _target(BehindLink(target)), _path(_target.parent_path() / Files::TemporaryName()) {
-    if (const auto old = SystemCalls::Status(_target))
-        SystemCalls::RequireRegularFile(*old, "replace", _target);
+PendingFile::PendingFile(fs::path target, Beside)
+    : _target(std::move(target)), _path(_target.parent_path() / Files::TemporaryName()) {
     AsTarget([&] { const Descriptor created(_path, O_WRONLY | O_CREAT | O_EXCL); });
 }
+
+PendingFile PendingFile::UnderFreeName(const fs::path& wanted) {
+    return {wanted, Beside{}};
+}
+
+fs::path PendingFile::CommitUnderFreeName() {
+    Flush();
+    const fs::path wanted = _target;
+    for (int number = 1;; ++number) {
+        _target = Numbered(wanted, number);
+        if (CommitIfAbsent(false)) {
+            SystemCalls::SyncAfterRename(_target);
+            return _target;
+        }
+    }
+}
+
+PendingFile::PendingFile(const fs::path& target) : PendingFile(Replaceable(target), Beside{}) {}
 
 template <class Work>
 void PendingFile::AsTarget(Work work) const {
