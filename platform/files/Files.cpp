@@ -4,6 +4,7 @@
 #include "platform/files/SystemCalls.h"
 #include "platform/loop/FrameLoop.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <unistd.h>
@@ -22,6 +23,25 @@ FileError::FileError(std::string_view operation, const fs::path& path, std::erro
 
 bool FileError::IsMissing() const {
     return code() == std::errc::no_such_file_or_directory;
+}
+
+std::string FileError::UserMessage() const {
+    switch (code().value()) {
+    case ENOSPC:
+    case EDQUOT:
+        return "There is not enough free space on the device.";
+    case EROFS:
+        return "The storage can only be read, not changed.";
+    case EACCES:
+    case EPERM:
+        return "Quorvane is not allowed to change its files there.";
+    case ELOOP:
+        return "A folder was replaced by a link, which Quorvane does not follow.";
+    case ENOENT:
+        return "The file is no longer there.";
+    default:
+        return "The device reported: " + code().message() + ".";
+    }
 }
 
 namespace Files {

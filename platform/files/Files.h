@@ -19,6 +19,8 @@ public:
 
     /// The file is known not to be there. Every other error says nothing about the file or its content.
     [[nodiscard]] bool IsMissing() const;
+    /// Why it failed, for the user: no path, no name of the app's own files.
+    [[nodiscard]] std::string UserMessage() const;
     /// What could not be done, "write" say.
     [[nodiscard]] const std::string& Operation() const { return _operation; }
     [[nodiscard]] const std::filesystem::path& Path() const { return _path; }
