@@ -27,6 +27,10 @@ constexpr std::string_view AbsentExtension = ".absent";
 /// never among them: a made-up marker must not be able to delete the only copy of a photo or a video.
 constexpr std::array ReplaceableFiles{EntryFile::Crop, EntryFile::Thumbnail, EntryFile::Landmarks, EntryFile::Analysis};
 
+/// The one of them that an entry may lack, and so the only one that an undo may find marked as absent: every other file
+/// exists from the entry's first save on.
+constexpr std::string_view OptionalFile = EntryFile::Analysis;
+
 bool IsReplaceable(std::string_view name) {
     return std::ranges::find(ReplaceableFiles, name) != ReplaceableFiles.end();
 }
@@ -172,10 +176,11 @@ void EntryFolder::UndoUnfinishedReplace() const {
     }
     std::erase_if(kept, [&](const Files::FolderItem& item) {
         const fs::path name = item.Name;
-        const std::string target = (name.extension() == AbsentExtension ? name.stem() : name).string();
-        if (Files::IsTemporaryName(item.Name) || IsReplaceable(target))
+        const bool absent = name.extension() == AbsentExtension;
+        const std::string target = (absent ? name.stem() : name).string();
+        if (Files::IsTemporaryName(item.Name) || (absent ? target == OptionalFile : IsReplaceable(target)))
             return false;
-        CatalogLog::Warn("Ignored {}: an unfinished replacement never holds {}, which is kept as it is",
+        CatalogLog::Warn("Ignored {}: no unfinished replacement leaves it, so {} is kept as it is",
                          (undo / name).string(), target);
         return true;
     });

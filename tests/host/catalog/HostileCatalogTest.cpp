@@ -143,14 +143,16 @@ TEST_F(HostileCatalog, MadeUpUndoMarkersDeleteNoOriginal) {
     const std::string photo = SavePhoto();
     const std::string video = SaveVideo();
     const FolderContents intact = ContentsOf(_dir);
-    for (const std::string marker : {"original.png.absent", "original.json.absent", "meta.json.absent"})
+    for (const std::string marker : {"original.png.absent", "original.json.absent", "meta.json.absent",
+                                     "crop.png.absent", "thumbnail.png.absent", "landmarks.json.absent"})
         PutFile(_dir / photo / ".undo" / marker, "");
     PutFile(_dir / photo / ".undo" / "original.png", "made up");
-    for (const std::string marker : {"source.MOV.absent", "frames.bin.absent", "meta.json.absent"})
+    for (const std::string marker :
+         {"source.MOV.absent", "frames.bin.absent", "meta.json.absent", "thumbnail.png.absent"})
         PutFile(_dir / video / ".undo" / marker, "");
 
     EXPECT_THAT(Reopen().Entries(), SizeIs(2));
-    EXPECT_THAT(NewWarnings(), AllOf(SizeIs(7), Each(HasSubstr("is kept as it is"))));
+    EXPECT_THAT(NewWarnings(), AllOf(SizeIs(11), Each(HasSubstr("is kept as it is"))));
     EXPECT_TRUE(ContentsOf(_dir) == intact);
     EXPECT_TRUE(Catalog().LoadClip(photo) && Catalog().LoadClip(video) && Catalog().LoadOriginal(photo));
 }
