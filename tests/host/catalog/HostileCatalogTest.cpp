@@ -6,6 +6,8 @@
 
 #include <sys/resource.h>
 
+#include <functional>
+
 namespace quorvane::test {
 namespace {
 
@@ -137,6 +139,37 @@ TEST_F(HostileCatalog, ACatalogFolderThatIsALinkIsNeitherTidiedNorWritten) {
     UseEveryWay(entry);
     EXPECT_TRUE(ContentsOf(user) == contents);
     EXPECT_FALSE(fs::exists(_dir.parent_path() / "damaged"));
+}
+
+TEST_F(HostileCatalog, AnEntrySwappedForALinkAfterItsCheckLeadsNowhere) {
+    const std::pair<const char*, std::function<void(const std::string&)>> changes[] = {
+        {"delete", [](const std::string& id) { Catalog().Delete(id); }},
+        {"re-analysis", [](const std::string& id) { Catalog().SaveReanalysis(id, Quadrants(4, 4), {}, {}); }},
+        {"measures", [](const std::string& id) { Catalog().SaveMeasures(id, {}); }},
+        {"landmarks", [](const std::string& id) { Catalog().SaveLandmarks(id, {}); }},
+        {"original", [](const std::string& id) { std::ignore = Catalog().RotateOriginalCw90(id); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        const std::string id = SavePhoto();
+        // The entry's folder has been checked; before the change reaches the disk, it is a link to the decoy.
+        Files::InjectFaults([&, swapped = false](std::string_view operation, const fs::path&) mutable {
+            if (operation != "examine" && !std::exchange(swapped, true)) {
+                fs::rename(_dir / id, _platform.Dir() / "moved away");
+                fs::create_directory_symlink(_decoy, _dir / id);
+            }
+            return 0;
+        });
+        try {
+            change(id);
+        } catch (const platform::FileError& error) {
+            EXPECT_EQ(error.code(), std::errc::too_many_symbolic_link_levels) << error.what();
+        }
+        Files::InjectFaults(nullptr);
+        EXPECT_TRUE(ContentsOf(_decoy) == _decoyContents);
+        fs::remove(_dir / id);
+        fs::rename(_platform.Dir() / "moved away", _dir / id);
+    }
 }
 
 TEST_F(HostileCatalog, MadeUpUndoMarkersDeleteNoOriginal) {
