@@ -196,6 +196,8 @@ TEST_P(ImportTest, AVideoEntryWhoseVideoIsBrokenSaysSoWhenOpened) {
         WaitForDialog();
         EXPECT_THAT(DialogTexts(), ElementsAre("Open Failed", std::string(Imports::UnopenedVideoMessage), "OK"));
         EXPECT_EQ(App.App().Screen(), Screen::Catalog);
+        EXPECT_EQ(App.Platform.Warnings().back(),
+                  "[FaceCatalog] Could not open the video of " + Entries().at(0)->Id + ", which stays as it is");
         Screenshot("open-failed");
         App.Tap("ConfirmCard/OK");
         EXPECT_EQ(Entries().size(), 1u) << "nothing of it is lost";
