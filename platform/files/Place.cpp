@@ -9,6 +9,8 @@
 
 namespace quorvane::platform {
 
+using SystemCalls::Confinement;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -18,11 +20,11 @@ constexpr mode_t NewFolderMode = 0777;
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 std::mutex confineMutex;
-fs::path confiningFolder;
+std::shared_ptr<const Confinement> confinement = std::make_shared<Confinement>();
 
-fs::path ConfiningFolder() {
+std::shared_ptr<const Confinement> CurrentConfinement() {
     const std::scoped_lock lock(confineMutex);
-    return confiningFolder;
+    return confinement;
 }
 
 /// The names of the parts of `path` below `root`; none when it is not below it.
@@ -47,12 +49,10 @@ void CloseKeepingError(int fd) {
     errno = error;
 }
 
-/// The folder `name` in `folder`, which is closed; -1 with `errno` set when it cannot be opened, ELOOP for a link.
+/// The folder `name` in `folder`; -1 with `errno` set when it cannot be opened, ELOOP for a link.
 int Descend(int folder, const char* name, bool create) {
-    if (create && ::mkdirat(folder, name, NewFolderMode) < 0 && errno != EEXIST) {
-        CloseKeepingError(folder);
+    if (create && ::mkdirat(folder, name, NewFolderMode) < 0 && errno != EEXIST)
         return -1;
-    }
     const int next = ::openat(folder, name, FolderFlags | O_NOFOLLOW);
     if (next < 0 && errno == ENOTDIR) {
         struct stat status = {};
@@ -61,12 +61,17 @@ int Descend(int folder, const char* name, bool create) {
         else
             errno = ENOTDIR;
     }
-    CloseKeepingError(folder);
     return next;
 }
 
+struct Named {
+    std::string Name;
+    /// What readdir tells of it: DT_DIR, DT_LNK, DT_UNKNOWN and so on.
+    unsigned char Type;
+};
+
 /// The names in an open folder, whose descriptor it takes.
-int ListOpenFolder(int fd, std::vector<std::string>& names) {
+int ListOpenFolder(int fd, std::vector<Named>& names) {
     DIR* const folder = ::fdopendir(fd);
     if (!folder) {
         CloseKeepingError(fd);
@@ -77,7 +82,7 @@ int ListOpenFolder(int fd, std::vector<std::string>& names) {
     while (const dirent* item = ::readdir(folder)) {
         const std::string_view name = item->d_name;
         if (name != "." && name != "..")
-            names.emplace_back(name);
+            names.push_back({std::string(name), item->d_type});
     }
     return errno == 0 ? 0 : -1;
 }
@@ -90,14 +95,14 @@ int RemoveAt(int folder, const char* name) {
     const int fd = ::openat(folder, name, FolderFlags | O_NOFOLLOW);
     if (fd < 0)
         return errno == ENOENT ? 0 : -1;
-    std::vector<std::string> names;
+    std::vector<Named> names;
     // Listed whole first: a folder that changes while it is read may list a name twice or not at all.
     if (ListOpenFolder(::dup(fd), names) < 0) {
         CloseKeepingError(fd);
         return -1;
     }
-    for (const std::string& inside : names) {
-        if (RemoveAt(fd, inside.c_str()) < 0) {
+    for (const Named& inside : names) {
+        if (RemoveAt(fd, inside.Name.c_str()) < 0) {
             CloseKeepingError(fd);
             return -1;
         }
@@ -108,43 +113,61 @@ int RemoveAt(int folder, const char* name) {
 
 } // namespace
 
+SystemCalls::Confinement::~Confinement() {
+    if (_descriptor >= 0)
+        ::close(_descriptor);
+}
+
+int SystemCalls::Confinement::Descriptor(bool create) const {
+    const std::scoped_lock lock(_opening);
+    if (_descriptor < 0) {
+        // The confining folder itself may be a link, to a disk of the user's choice.
+        _descriptor = ::open(Folder.c_str(), FolderFlags);
+        if (_descriptor < 0 && create && errno == ENOENT) {
+            std::error_code error;
+            fs::create_directories(Folder, error);
+            _descriptor = ::open(Folder.c_str(), FolderFlags);
+        }
+    }
+    return _descriptor;
+}
+
 void Files::Confine(const fs::path& folder) {
+    auto confined = std::make_shared<Confinement>(folder.lexically_normal());
     const std::scoped_lock lock(confineMutex);
-    confiningFolder = folder.lexically_normal();
+    confinement = std::move(confined);
 }
 
 namespace SystemCalls {
 
 Place::Place(const fs::path& path, bool create) : _name(path) {
-    const fs::path root = ConfiningFolder();
-    std::vector<std::string> parts = PartsBelow(root, path);
+    std::shared_ptr<const Confinement> confined = CurrentConfinement();
+    std::vector<std::string> parts = PartsBelow(confined->Folder, path);
     if (parts.empty())
         return;
     _confined = true;
     _name = std::move(parts.back());
     parts.pop_back();
-    // The confining folder itself may be a link, to a disk of the user's choice.
-    int folder = ::open(root.c_str(), FolderFlags);
-    if (folder < 0 && create && errno == ENOENT) {
-        std::error_code error;
-        fs::create_directories(root, error);
-        folder = ::open(root.c_str(), FolderFlags);
-    }
+    _folder = confined->Descriptor(create);
+    _confinement = std::move(confined);
     for (const std::string& part : parts) {
-        if (folder < 0)
+        if (_folder < 0)
             break;
-        folder = Descend(folder, part.c_str(), create);
+        const int inner = Descend(_folder, part.c_str(), create);
+        if (_ownsFolder)
+            CloseKeepingError(_folder);
+        _folder = inner;
+        _ownsFolder = true;
     }
-    _folder = folder;
 }
 
 Place::~Place() {
-    if (_folder >= 0)
+    if (_ownsFolder && _folder >= 0)
         ::close(_folder);
 }
 
 bool IsConfined(const fs::path& path) {
-    return !PartsBelow(ConfiningFolder(), path).empty();
+    return !PartsBelow(CurrentConfinement()->Folder, path).empty();
 }
 
 int RemoveAll(const Place& place) {
@@ -159,19 +182,23 @@ int ListFolder(const fs::path& path, std::vector<Files::FolderItem>& items) {
     if (fd < 0)
         return -1;
     const int listing = ::dup(fd);
-    std::vector<std::string> names;
+    std::vector<Named> names;
     if (listing < 0 || ListOpenFolder(listing, names) < 0) {
         CloseKeepingError(fd);
         return -1;
     }
-    for (std::string& name : names) {
+    for (Named& named : names) {
         struct stat status = {};
-        if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) < 0)
-            continue; // Gone since it was listed.
-        const bool isLink = S_ISLNK(status.st_mode);
-        if (isLink && ::fstatat(fd, name.c_str(), &status, 0) < 0)
-            status.st_mode = 0;
-        items.push_back({std::move(name), S_ISDIR(status.st_mode), isLink});
+        // Only a link, or a file system that does not say, costs a look at the item itself.
+        if (named.Type == DT_UNKNOWN) {
+            if (::fstatat(fd, named.Name.c_str(), &status, AT_SYMLINK_NOFOLLOW) < 0)
+                continue; // Gone since it was listed.
+            named.Type = S_ISLNK(status.st_mode) ? DT_LNK : S_ISDIR(status.st_mode) ? DT_DIR : DT_REG;
+        }
+        const bool isLink = named.Type == DT_LNK;
+        const bool isFolder = isLink ? ::fstatat(fd, named.Name.c_str(), &status, 0) == 0 && S_ISDIR(status.st_mode)
+                                     : named.Type == DT_DIR;
+        items.push_back({std::move(named.Name), isFolder, isLink});
     }
     ::close(fd);
     return 0;

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +42,25 @@ auto Run(std::string_view operation, const std::filesystem::path& path, Call cal
     return result;
 }
 
+/// The folder given to Files::Confine, opened once.
+class Confinement {
+public:
+    Confinement() = default;
+    explicit Confinement(std::filesystem::path folder) : Folder(std::move(folder)) {}
+    ~Confinement();
+    Confinement(const Confinement&) = delete;
+    Confinement& operator=(const Confinement&) = delete;
+
+    /// Opened when first asked for, and made then with `create`; -1 with `errno` set while it cannot be opened.
+    [[nodiscard]] int Descriptor(bool create) const;
+
+    const std::filesystem::path Folder;
+
+private:
+    mutable std::mutex _opening;
+    mutable int _descriptor = -1;
+};
+
 /// Where a path is reached: a folder and a name in it. Below the folder given to Files::Confine the folder is opened
 /// one part of the path at a time, none of them followed when it is a symbolic link, so that a link that appears
 /// between a check and its use fails the use instead of leading outside. Anywhere else the folder is the working one
@@ -62,6 +83,9 @@ public:
 
 private:
     int _folder = AT_FDCWD;
+    bool _ownsFolder = false;
+    /// Keeps the confining folder's descriptor open while it is used.
+    std::shared_ptr<const Confinement> _confinement;
     std::string _name;
     bool _confined = false;
 };
