@@ -1,5 +1,6 @@
 #include "host/catalog/EntryFolder.h"
 
+#include "host/catalog/CatalogLog.h"
 #include "host/catalog/CorruptFile.h"
 #include "platform/files/PendingFile.h"
 #include "platform/image/ImageCodec.h"
@@ -8,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 
 namespace quorvane {
 
@@ -21,6 +23,17 @@ namespace {
 constexpr std::string_view UndoFolder = ".undo";
 /// Marks a file that had no predecessor.
 constexpr std::string_view AbsentExtension = ".absent";
+/// The only files that a Replace writes, and so the only ones that an undo may bring back or remove. The originals are
+/// never among them: a made-up marker must not be able to delete the only copy of a photo or a video.
+constexpr std::array ReplaceableFiles{EntryFile::Crop, EntryFile::Thumbnail, EntryFile::Landmarks, EntryFile::Analysis};
+
+/// The one of them that an entry may lack, and so the only one that an undo may find marked as absent: every other file
+/// exists from the entry's first save on.
+constexpr std::string_view OptionalFile = EntryFile::Analysis;
+
+bool IsReplaceable(std::string_view name) {
+    return std::ranges::find(ReplaceableFiles, name) != ReplaceableFiles.end();
+}
 
 /// Far above what the app writes, and far below what would strain the memory of a phone.
 constexpr std::uintmax_t MaxTableBytes = std::uintmax_t{16} << 20;
@@ -64,6 +77,7 @@ Files::Bytes ReadAtMost(const fs::path& path, std::uintmax_t maxBytes) {
 EntryFolder::EntryFolder(const fs::path& catalogDir, const std::string& id) : _path(catalogDir / id) {
     if (!IsPlainFolderName(id))
         throw std::invalid_argument("Not an entry id: \"" + id + "\"");
+    Files::RefuseLink(catalogDir);
     Files::RefuseLink(_path);
 }
 
@@ -105,6 +119,10 @@ void EntryFolder::Publish(const Files::Bytes& meta) const {
 }
 
 void EntryFolder::Replace(std::span<const FileContent> files) const {
+    for (const FileContent& file : files) {
+        if (!IsReplaceable(file.Name))
+            throw std::invalid_argument(fmt::format("{} is not replaced with others", file.Name));
+    }
     UndoUnfinishedReplace();
     if (files.size() == 1)
         return Files::Write(*this / files.front().Name, files.front().Bytes);
@@ -149,13 +167,23 @@ void EntryFolder::UndoUnfinishedReplace() const {
     if (!Has(UndoFolder))
         return;
     const fs::path undo = *this / UndoFolder;
-    const std::vector<Files::FolderItem> kept = Files::List(undo);
+    std::vector<Files::FolderItem> kept = Files::List(undo);
     // All or nothing: a link among them would leave the entry half rolled back.
     for (const Files::FolderItem& item : kept) {
         const fs::path name = item.Name;
         Files::RefuseLink(undo / name);
         std::ignore = *this / (name.extension() == AbsentExtension ? name.stem() : name).string();
     }
+    std::erase_if(kept, [&](const Files::FolderItem& item) {
+        const fs::path name = item.Name;
+        const bool absent = name.extension() == AbsentExtension;
+        const std::string target = (absent ? name.stem() : name).string();
+        if (Files::IsTemporaryName(item.Name) || (absent ? target == OptionalFile : IsReplaceable(target)))
+            return false;
+        CatalogLog::Warn("Ignored {}: no unfinished replacement leaves it, so {} is kept as it is",
+                         (undo / name).string(), target);
+        return true;
+    });
     for (const Files::FolderItem& item : kept) {
         const fs::path name = item.Name;
         if (name.extension() == AbsentExtension)

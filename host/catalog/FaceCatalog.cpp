@@ -29,6 +29,17 @@ constexpr std::string_view DamagedFolder = "damaged";
 
 std::shared_ptr<FaceCatalog> instance;
 
+/// A name that StageVideo makes: the prefix, a random name and the video's extension, if any.
+bool IsStagedName(std::string_view name) {
+    if (!name.starts_with(StagedPrefix))
+        return false;
+    name.remove_prefix(StagedPrefix.size());
+    const std::string_view extension = name.substr(std::min(name.size(), Files::RandomNameLength));
+    return Files::IsRandomName(name.substr(0, Files::RandomNameLength)) &&
+           (extension.empty() || (extension.front() == '.' && extension.find('.', 1) == std::string_view::npos &&
+                                  extension.find('/') == std::string_view::npos));
+}
+
 /// Null for a folder that is no entry and for one that holds a symbolic link, which are left alone, and for a corrupt
 /// one, which is moved aside.
 FaceCatalog::EntryPtr LoadEntry(const fs::path& catalogDir, const std::string& id) {
@@ -70,7 +81,13 @@ void FaceCatalog::Release() {
 }
 
 FaceCatalog::FaceCatalog(fs::path dir) : _dir(std::move(dir)) {
+    Files::Confine(_dir.parent_path());
     OrWarn("Could not load the catalog", [this] {
+        // A link may lead to a folder of the user's, whose files the start-up would take for its own left-overs.
+        if (Files::IsLink(_dir))
+            return Warn("The catalog folder {} is a symbolic link, which is not followed: the catalog stays empty, "
+                        "and nothing is changed there",
+                        _dir.string());
         Files::CreateFolder(_dir);
         LoadAll();
     });
@@ -83,7 +100,7 @@ void FaceCatalog::LoadAll() {
         } else if (item.IsFolder) {
             if (auto entry = OrWarn("Could not read entry " + item.Name, [&] { return LoadEntry(_dir, item.Name); }))
                 _entries.push_back(std::move(entry));
-        } else if (item.Name.starts_with(StagedPrefix) || Files::IsTemporaryName(item.Name)) {
+        } else if (IsStagedName(item.Name) || Files::IsTemporaryName(item.Name)) {
             Files::Discard(_dir / item.Name);
         }
     }

@@ -1,6 +1,7 @@
 #include "host/catalog/VideoEntry.h"
 
 #include "core/image/LandmarkLayout.h"
+#include "host/catalog/CatalogLog.h"
 #include "host/catalog/FrameStore.h"
 #include "host/catalog/JsonRecords.h"
 #include "host/catalog/VideoFrameSource.h"
@@ -102,8 +103,10 @@ std::unique_ptr<FaceClip> LoadVideoClip(const EntryFolder& folder, const std::sh
     if (stored.Frames.empty())
         return nullptr;
     std::unique_ptr<IVideoDecoder> decoder = video ? std::move(video) : VideoDecoderFactory::Open(*path);
-    if (!decoder)
+    if (!decoder) {
+        CatalogLog::Warn("Could not open the video of {}, which stays as it is", entry->Id);
         return nullptr;
+    }
 
     std::unique_ptr<FaceClip> clip = MakeClip(entry, std::move(stored), std::move(decoder));
     ApplyKeptRange(*entry, *clip);

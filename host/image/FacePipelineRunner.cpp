@@ -2,6 +2,7 @@
 
 #include "core/pipeline/FacePipeline.h"
 #include "core/pipeline/QuorvaneConstants.h"
+#include "platform/files/Files.h"
 #include "platform/loop/FrameLoop.h"
 
 #include <cxxabi.h>
@@ -58,8 +59,19 @@ std::string SafeDescribe(const std::exception_ptr& error) {
 }
 
 std::string SafeMessage(const std::exception_ptr& error) {
+    // The user reads this: a file's error names no temporary file, and no error its type.
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const platform::FileError& failed) {
+        return failed.UserMessage();
+    } catch (const std::bad_alloc&) {
+        return "There is not enough memory for this.";
+    } catch (...) {
+        // Read below.
+    }
     const ErrorText text = Read(error);
-    return text.Message.empty() ? text.Type : text.Message;
+    return text.Message.empty() ? "An unexpected error occurred." : text.Message;
 }
 
 } // namespace quorvane::FacePipelineRunner

@@ -4,27 +4,50 @@
 #include "platform/files/SystemCalls.h"
 #include "platform/loop/FrameLoop.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <random>
+#include <tuple>
 
 namespace quorvane::platform {
 
 namespace fs = std::filesystem;
 
 FileError::FileError(std::string_view operation, const fs::path& path, std::error_code cause)
-    : std::system_error(cause, fmt::format("Could not {} {}", operation, path.string())) {}
+    : std::system_error(cause, fmt::format("Could not {} {}", operation, path.string())), _operation(operation),
+      _path(path) {}
 
 bool FileError::IsMissing() const {
     return code() == std::errc::no_such_file_or_directory;
 }
 
+std::string FileError::UserMessage() const {
+    switch (code().value()) {
+    case ENOSPC:
+    case EDQUOT:
+        return "There is not enough free space on the device.";
+    case EROFS:
+        return "The storage can only be read, not changed.";
+    case EACCES:
+    case EPERM:
+        return "Quorvane is not allowed to change its files there.";
+    case ELOOP:
+        return "A folder was replaced by a link, which Quorvane does not follow.";
+    case ENOENT:
+        return "The file is no longer there.";
+    default:
+        return "The device reported: " + code().message() + ".";
+    }
+}
+
 namespace Files {
 
 using SystemCalls::Descriptor;
+using SystemCalls::Place;
 
 namespace {
 
@@ -34,16 +57,6 @@ constexpr size_t CopyChunkBytes = size_t{1} << 20;
 /// A copy is flushed as it goes, because a shutdown has to wait for the flush under way. A copy that does not wait for
 /// the disk starts the flush as it goes, so that a later wait is as short.
 constexpr int ChunksPerFlush = 64;
-
-/// SystemCalls::Run for a call of the standard library, which reports through an error code.
-template <class Call>
-void RunStandard(std::string_view operation, const fs::path& path, Call call) {
-    std::error_code error(SystemCalls::InjectedFault(operation, path), std::generic_category());
-    if (!error)
-        call(error);
-    if (error)
-        throw FileError(operation, path, error);
-}
 
 } // namespace
 
@@ -136,12 +149,19 @@ void Sync(const fs::path& file) {
 }
 
 void LinkOrCopy(const fs::path& from, const fs::path& to) {
-    if (SystemCalls::Try("link", to, [&] { return ::link(from.c_str(), to.c_str()); }) < 0)
+    const auto link = [&] {
+        return SystemCalls::At(from, [&](const Place& source) {
+            return SystemCalls::At(to, [&](const Place& target) {
+                return ::linkat(source.Folder(), source.Name(), target.Folder(), target.Name(), 0);
+            });
+        });
+    };
+    if (SystemCalls::Try("link", to, link) < 0)
         Copy(from, to);
 }
 
 void Move(const fs::path& from, const fs::path& to) {
-    if (SystemCalls::Try("move", from, [&] { return std::rename(from.c_str(), to.c_str()); }) == 0) {
+    if (SystemCalls::Try("move", from, [&] { return SystemCalls::Rename(from, to); }) == 0) {
         SystemCalls::SyncAfterRename(to);
         return;
     }
@@ -152,10 +172,7 @@ void Move(const fs::path& from, const fs::path& to) {
 }
 
 bool MoveIfAbsent(const fs::path& from, const fs::path& to) {
-    const auto renameIfAbsent = [&] {
-        return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-    };
-    if (SystemCalls::Try("move", from, renameIfAbsent) == 0) {
+    if (SystemCalls::Try("move", from, [&] { return SystemCalls::Rename(from, to, RENAME_NOREPLACE); }) == 0) {
         SystemCalls::SyncAfterRename(to);
         return true;
     }
@@ -165,22 +182,26 @@ bool MoveIfAbsent(const fs::path& from, const fs::path& to) {
 }
 
 void Remove(const fs::path& file) {
-    if (SystemCalls::Try("delete", file, [&] { return ::unlink(file.c_str()); }) < 0 && errno != ENOENT)
+    const auto unlink = [&] {
+        return SystemCalls::At(file, [](const Place& place) { return ::unlinkat(place.Folder(), place.Name(), 0); });
+    };
+    if (SystemCalls::Try("delete", file, unlink) < 0 && errno != ENOENT)
         SystemCalls::Fail("delete", file, errno);
 }
 
 void RemoveFolder(const fs::path& folder) {
-    RunStandard("delete", folder, [&](std::error_code& error) { fs::remove_all(folder, error); });
+    if (SystemCalls::Try("delete", folder, [&] { return SystemCalls::At(folder, SystemCalls::RemoveAll); }) < 0 &&
+        errno != ENOENT)
+        SystemCalls::Fail("delete", folder, errno);
 }
 
 void Discard(const fs::path& path) {
-    std::error_code ignored;
     if (SystemCalls::InjectedFault("delete", path) == 0)
-        fs::remove_all(path, ignored);
+        std::ignore = SystemCalls::At(path, SystemCalls::RemoveAll);
 }
 
 void CreateFolder(const fs::path& folder) {
-    RunStandard("create", folder, [&](std::error_code& error) { fs::create_directories(folder, error); });
+    SystemCalls::Run("create", folder, [&] { return SystemCalls::MakeFolders(folder); });
 }
 
 void SyncFolder(const fs::path& folder) {
@@ -189,13 +210,7 @@ void SyncFolder(const fs::path& folder) {
 
 std::vector<FolderItem> List(const fs::path& folder) {
     std::vector<FolderItem> items;
-    RunStandard("list", folder, [&](std::error_code& error) {
-        for (fs::directory_iterator item(folder, error); !error && item != fs::end(item); item.increment(error)) {
-            std::error_code unknownType;
-            const bool isFolder = item->is_directory(unknownType);
-            items.push_back({item->path().filename(), isFolder, item->is_symlink(unknownType)});
-        }
-    });
+    SystemCalls::Run("list", folder, [&] { return SystemCalls::ListFolder(folder, items); });
     return items;
 }
 
@@ -208,8 +223,15 @@ std::string TemporaryName() {
     return fmt::format("{}{}{}", TemporaryPrefix, RandomName(), TemporarySuffix);
 }
 
+bool IsRandomName(std::string_view name) {
+    return name.size() == RandomNameLength &&
+           std::ranges::all_of(name, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 bool IsTemporaryName(std::string_view name) {
-    return name.starts_with(TemporaryPrefix) && name.ends_with(TemporarySuffix);
+    return name.size() == TemporaryPrefix.size() + RandomNameLength + TemporarySuffix.size() &&
+           name.starts_with(TemporaryPrefix) && name.ends_with(TemporarySuffix) &&
+           IsRandomName(name.substr(TemporaryPrefix.size(), RandomNameLength));
 }
 
 } // namespace Files

@@ -19,6 +19,15 @@ public:
 
     /// The file is known not to be there. Every other error says nothing about the file or its content.
     [[nodiscard]] bool IsMissing() const;
+    /// Why it failed, for the user: no path, no name of the app's own files.
+    [[nodiscard]] std::string UserMessage() const;
+    /// What could not be done, "write" say.
+    [[nodiscard]] const std::string& Operation() const { return _operation; }
+    [[nodiscard]] const std::filesystem::path& Path() const { return _path; }
+
+private:
+    std::string _operation;
+    std::filesystem::path _path;
 };
 
 namespace Files {
@@ -82,9 +91,17 @@ struct FolderItem {
 
 /// 32 random lower-case hexadecimal digits.
 [[nodiscard]] std::string RandomName();
-/// A hidden name that no other file has, and the test for one. Only a crash leaves such a file behind.
+inline constexpr std::size_t RandomNameLength = 32;
+/// Exactly what RandomName makes.
+[[nodiscard]] bool IsRandomName(std::string_view name);
+/// A hidden name that no other file has, and the test for exactly such a name. Only a crash leaves such a file behind.
 [[nodiscard]] std::string TemporaryName();
 [[nodiscard]] bool IsTemporaryName(std::string_view name);
+
+/// From now on, no operation follows a symbolic link anywhere below `folder`, which itself may be one: each reaches its
+/// path through the folders on the way, opened one at a time and refused when one is a link, so that not even a link
+/// that appears between a check and its use can lead outside. Paths elsewhere are used as they are given.
+void Confine(const std::filesystem::path& folder);
 
 /// For tests: `fault` is asked before each step that reaches the disk, one call at a time, and the step fails with the
 /// `errno` value that it answers; 0 lets it run. An empty function ends that.

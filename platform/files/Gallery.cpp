@@ -13,22 +13,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Numbered(const fs::path& path, int number) {
-    if (number == 1)
-        return path;
-    return path.parent_path() / fmt::format("{}_{}{}", path.stem().string(), number, path.extension().string());
-}
-
 fs::path WriteUnderFreeName(const fs::path& wanted, const Files::Bytes& bytes) {
-    for (int number = 1;; ++number) {
-        fs::path path = Numbered(wanted, number);
-        if (Files::Exists(path))
-            continue;
-        PendingFile file(path);
-        file.Append(bytes);
-        if (file.CommitIfAbsent())
-            return path;
-    }
+    PendingFile file = PendingFile::UnderFreeName(wanted);
+    file.Append(bytes);
+    return file.CommitUnderFreeName();
 }
 
 } // namespace

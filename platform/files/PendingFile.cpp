@@ -3,8 +3,8 @@
 #include "platform/files/SystemCalls.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 
-#include <cstdio>
 #include <utility>
 
 namespace quorvane::platform {
@@ -14,25 +14,63 @@ using SystemCalls::Descriptor;
 
 namespace {
 
+/// Where the app keeps its own files, a link is replaced, never followed.
 fs::path BehindLink(const fs::path& path) {
     std::error_code error;
-    if (!fs::is_symlink(path, error))
+    if (SystemCalls::IsConfined(path) || !fs::is_symlink(path, error))
         return path;
     const fs::path resolved = fs::canonical(path, error);
     return error ? path : resolved;
 }
 
+/// The file that a PendingFile for `target` will replace.
+fs::path Replaceable(const fs::path& target) {
+    fs::path replaced = BehindLink(target);
+    if (const auto old = SystemCalls::Status(replaced))
+        SystemCalls::RequireRegularFile(*old, "replace", replaced);
+    return replaced;
+}
+
+fs::path Numbered(const fs::path& path, int number) {
+    if (number == 1)
+        return path;
+    return path.parent_path() / fmt::format("{}_{}{}", path.stem().string(), number, path.extension().string());
+}
+
 } // namespace
 
-PendingFile::PendingFile(const fs::path& target)
-    : _target(BehindLink(target)), _path(_target.parent_path() / Files::TemporaryName()) {
-    if (const auto old = SystemCalls::Status(_target))
-        SystemCalls::RequireRegularFile(*old, "replace", _target);
+PendingFile::PendingFile(fs::path target, Beside)
+    : _target(std::move(target)), _path(_target.parent_path() / Files::TemporaryName()) {
+    AsTarget([&] { const Descriptor created(_path, O_WRONLY | O_CREAT | O_EXCL); });
+}
+
+PendingFile PendingFile::UnderFreeName(const fs::path& wanted) {
+    return {wanted, Beside{}};
+}
+
+fs::path PendingFile::CommitUnderFreeName() {
+    Flush();
+    const fs::path wanted = _target;
+    for (int number = 1;; ++number) {
+        _target = Numbered(wanted, number);
+        if (CommitIfAbsent(false)) {
+            SystemCalls::SyncAfterRename(_target);
+            return _target;
+        }
+    }
+}
+
+PendingFile::PendingFile(const fs::path& target) : PendingFile(Replaceable(target), Beside{}) {}
+
+template <class Work>
+void PendingFile::AsTarget(Work work) const {
     try {
-        const Descriptor created(_path, O_WRONLY | O_CREAT | O_EXCL);
+        work();
     } catch (const FileError& error) {
         // The user may get to read this, and does not know the temporary name.
-        throw FileError("create", _target, error.code());
+        if (error.Path() != _path)
+            throw;
+        throw FileError(error.Operation(), _target, error.code());
     }
 }
 
@@ -45,36 +83,29 @@ PendingFile::~PendingFile() {
 }
 
 void PendingFile::Append(std::span<const std::uint8_t> bytes) {
-    Descriptor(_path, O_WRONLY | O_APPEND).Write(bytes);
+    AsTarget([&] { Descriptor(_path, O_WRONLY | O_APPEND).Write(bytes); });
 }
 
 void PendingFile::Flush() {
-    Descriptor(_path, O_WRONLY).Sync();
+    AsTarget([&] { Descriptor(_path, O_WRONLY).Sync(); });
 }
 
 void PendingFile::StartFlush() {
-    Descriptor(_path, O_WRONLY).StartSync();
+    AsTarget([&] { Descriptor(_path, O_WRONLY).StartSync(); });
 }
 
 void PendingFile::Commit() {
     Flush();
-    if (const auto old = SystemCalls::Status(_target)) {
-        const int result = SystemCalls::Try("set the permissions of", _target,
-                                            [&] { return ::chmod(_path.c_str(), old->st_mode & ACCESSPERMS); });
-        // Some file systems, those of memory cards among them, have no permissions to set.
-        if (result < 0 && errno != EPERM && errno != ENOTSUP && errno != ENOSYS)
-            SystemCalls::Fail("set the permissions of", _target, errno);
-    }
-    SystemCalls::Run("replace", _target, [&] { return std::rename(_path.c_str(), _target.c_str()); });
+    if (const auto old = SystemCalls::Status(_target))
+        AsTarget([&] { Descriptor(_path, O_RDONLY).SetPermissions(old->st_mode & ACCESSPERMS); });
+    SystemCalls::Run("replace", _target, [&] { return SystemCalls::Rename(_path, _target); });
     Committed();
 }
 
 bool PendingFile::CommitIfAbsent(bool durable) {
     if (durable)
         Flush();
-    const auto renameIfAbsent = [&] {
-        return ::renameat2(AT_FDCWD, _path.c_str(), AT_FDCWD, _target.c_str(), RENAME_NOREPLACE);
-    };
+    const auto renameIfAbsent = [&] { return SystemCalls::Rename(_path, _target, RENAME_NOREPLACE); };
     if (SystemCalls::Try("create", _target, renameIfAbsent) == 0) {
         Committed(durable);
         return true;

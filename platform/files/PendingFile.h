@@ -11,6 +11,9 @@ public:
     /// Creates an empty file under a temporary name in the target's folder. A target that is a symbolic link stands for
     /// the file it points to; one that exists and is no regular file is refused.
     explicit PendingFile(const std::filesystem::path& target);
+    /// For a file that replaces nothing: it takes the name `wanted`, or when anything has that name, a link included,
+    /// the first free one of "name_2.ext", "name_3.ext" and so on. Commit it with CommitUnderFreeName.
+    [[nodiscard]] static PendingFile UnderFreeName(const std::filesystem::path& wanted);
     PendingFile(PendingFile&& other) noexcept;
     PendingFile& operator=(PendingFile&&) = delete;
     ~PendingFile();
@@ -30,8 +33,17 @@ public:
     /// the file takes its name at once, with its content and the name itself perhaps not yet on disk.
     [[nodiscard]] bool CommitIfAbsent(bool durable = true);
 
+    /// Gives the file the first free name, leaving whatever has a name alone, and answers the name.
+    std::filesystem::path CommitUnderFreeName();
+
 private:
+    struct Beside {};
+    /// Creates the pending file in the target's folder.
+    PendingFile(std::filesystem::path target, Beside);
     void Committed(bool durable = true);
+    /// Runs `work`, and gives a failure of the pending file the target's name.
+    template <class Work>
+    void AsTarget(Work work) const;
 
     std::filesystem::path _target;
     /// Empty once committed.

@@ -11,11 +11,13 @@ namespace quorvane::platform {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 /// Narrowed by the user's umask.
 constexpr mode_t NewFileMode = 0666;
 
 std::mutex faultMutex;
-std::function<int(std::string_view, const std::filesystem::path&)> injectedFault;
+std::function<int(std::string_view, const fs::path&)> injectedFault;
 
 } // namespace
 
@@ -37,10 +39,13 @@ void Fail(std::string_view operation, const std::filesystem::path& path, int err
 
 namespace {
 
-/// `examine` is stat or lstat. None when nothing is there.
-std::optional<struct stat> Examined(const std::filesystem::path& path, int (*examine)(const char*, struct stat*)) {
+/// None when nothing is there.
+std::optional<struct stat> Examined(const fs::path& path, bool followLink) {
     struct stat status = {};
-    if (Try("examine", path, [&] { return examine(path.c_str(), &status); }) == 0)
+    const auto examine = [&](const Place& place) {
+        return ::fstatat(place.Folder(), place.Name(), &status, followLink ? 0 : AT_SYMLINK_NOFOLLOW);
+    };
+    if (Try("examine", path, [&] { return At(path, examine); }) == 0)
         return status;
     if (errno != ENOENT && errno != ENOTDIR)
         Fail("examine", path, errno);
@@ -50,11 +55,11 @@ std::optional<struct stat> Examined(const std::filesystem::path& path, int (*exa
 } // namespace
 
 std::optional<struct stat> Status(const std::filesystem::path& path) {
-    return Examined(path, ::stat);
+    return Examined(path, true);
 }
 
 std::optional<struct stat> LinkStatus(const std::filesystem::path& path) {
-    return Examined(path, ::lstat);
+    return Examined(path, false);
 }
 
 void RequireRegularFile(const struct stat& status, std::string_view operation, const std::filesystem::path& path) {
@@ -72,8 +77,12 @@ void SyncAfterRename(const std::filesystem::path& renamed) {
 
 // Without O_NONBLOCK, opening a named pipe would wait for its other end.
 Descriptor::Descriptor(std::filesystem::path path, int flags)
-    : _path(std::move(path)),
-      _fd(Run("open", _path, [&] { return ::open(_path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, NewFileMode); })) {}
+    : _path(std::move(path)), _fd(Run("open", _path, [&] {
+          return At(_path, [&](const Place& place) {
+              return ::openat(place.Folder(), place.Name(), flags | O_CLOEXEC | O_NONBLOCK | place.NoFollow(),
+                              NewFileMode);
+          });
+      })) {}
 
 Descriptor::~Descriptor() {
     ::close(_fd);
@@ -99,6 +108,13 @@ std::span<std::uint8_t> Descriptor::Read(std::span<std::uint8_t> buffer) {
 void Descriptor::Write(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty())
         bytes = bytes.subspan(Run("write", _path, [&] { return ::write(_fd, bytes.data(), bytes.size()); }));
+}
+
+void Descriptor::SetPermissions(mode_t mode) {
+    // Some file systems, those of memory cards among them, have no permissions to set.
+    if (Try("set the permissions of", _path, [&] { return ::fchmod(_fd, mode); }) < 0 && errno != EPERM &&
+        errno != ENOTSUP && errno != ENOSYS)
+        Fail("set the permissions of", _path, errno);
 }
 
 void Descriptor::Sync() {

@@ -3,10 +3,15 @@
 
 #include "platform/files/Files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace quorvane::platform::SystemCalls {
 
@@ -37,6 +42,76 @@ auto Run(std::string_view operation, const std::filesystem::path& path, Call cal
     return result;
 }
 
+/// The folder given to Files::Confine, opened once.
+class Confinement {
+public:
+    Confinement() = default;
+    explicit Confinement(std::filesystem::path folder) : Folder(std::move(folder)) {}
+    ~Confinement();
+    Confinement(const Confinement&) = delete;
+    Confinement& operator=(const Confinement&) = delete;
+
+    /// Opened when first asked for, and made then with `create`; -1 with `errno` set while it cannot be opened.
+    [[nodiscard]] int Descriptor(bool create) const;
+
+    const std::filesystem::path Folder;
+
+private:
+    mutable std::mutex _opening;
+    mutable int _descriptor = -1;
+};
+
+/// Where a path is reached: a folder and a name in it. Below the folder given to Files::Confine the folder is opened
+/// one part of the path at a time, none of them followed when it is a symbolic link, so that a link that appears
+/// between a check and its use fails the use instead of leading outside. Anywhere else the folder is the working one
+/// and the name the whole path.
+class Place {
+public:
+    /// On failure Folder() is -1 and `errno` says why. With `create`, missing folders on the way are made.
+    explicit Place(const std::filesystem::path& path, bool create = false);
+    ~Place();
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+
+    [[nodiscard]] bool Found() const { return _folder != -1; }
+    [[nodiscard]] int Folder() const { return _folder; }
+    [[nodiscard]] const char* Name() const { return _name.c_str(); }
+    /// The name is below the confining folder: no link may be followed at it either.
+    [[nodiscard]] bool Confined() const { return _confined; }
+    /// O_NOFOLLOW where no link may be followed.
+    [[nodiscard]] int NoFollow() const { return _confined ? O_NOFOLLOW : 0; }
+
+private:
+    int _folder = AT_FDCWD;
+    bool _ownsFolder = false;
+    /// Keeps the confining folder's descriptor open while it is used.
+    std::shared_ptr<const Confinement> _confinement;
+    std::string _name;
+    bool _confined = false;
+};
+
+/// The path is below the folder given to Files::Confine.
+[[nodiscard]] bool IsConfined(const std::filesystem::path& path);
+
+/// Calls `call(place)` where `path` is, or answers -1 with `errno` set when it cannot be reached.
+template <class Call>
+int At(const std::filesystem::path& path, Call call, bool create = false) {
+    const Place place(path, create);
+    if (!place.Found())
+        return -1;
+    return call(place);
+}
+
+/// The file or folder at `place` and everything in it, never following a link. Nothing there is no error. Answers -1
+/// with `errno` set on failure.
+int RemoveAll(const Place& place);
+/// The names in the folder at `path`, in the file system's order. Answers -1 with `errno` set on failure.
+int ListFolder(const std::filesystem::path& path, std::vector<Files::FolderItem>& items);
+/// Makes the folder at `path` with its missing parents.
+int MakeFolders(const std::filesystem::path& path);
+/// renameat2 with `flags` between two places.
+int Rename(const std::filesystem::path& from, const std::filesystem::path& to, unsigned flags = 0);
+
 /// Follows symbolic links. None when nothing is there.
 [[nodiscard]] std::optional<struct stat> Status(const std::filesystem::path& path);
 /// Of a symbolic link itself. None when nothing is there.
@@ -57,6 +132,8 @@ public:
     /// Fills the buffer unless the file ends first, and answers the part that it filled.
     std::span<std::uint8_t> Read(std::span<std::uint8_t> buffer);
     void Write(std::span<const std::uint8_t> bytes);
+    /// Sets the file's permissions, which some file systems, those of memory cards among them, do not have.
+    void SetPermissions(mode_t mode);
     void Sync();
     /// Starts writing the file's content to disk and returns without waiting for it. Only a hint: it cannot fail.
     void StartSync();

@@ -53,13 +53,6 @@ platform::Task<> LoadCellThumbnail(CatalogEntry& entry, ui::Image& cell) {
     }
 }
 
-void OnEntryTapped(const CatalogEntry& entry) {
-    if (auto clip = FaceCatalog::Instance().LoadClip(entry.Id))
-        AppController::Instance().ShowDetailFromCatalog(std::move(clip));
-    else
-        AppController::Instance().ShowCatalog();
-}
-
 } // namespace
 
 CatalogView::CatalogView(ui::Node& canvas, ui::Node& safeArea)
@@ -156,8 +149,18 @@ void CatalogView::RefreshGrid() {
         AddCell(entry, cellSize);
 }
 
+void CatalogView::OnEntryTapped(const CatalogEntry& entry) {
+    AppController& app = AppController::Instance();
+    if (auto clip = FaceCatalog::Instance().LoadClip(entry.Id))
+        return app.ShowDetailFromCatalog(std::move(clip));
+    const bool video = entry.IsVideo();
+    app.ShowCatalog();
+    if (video)
+        _alerts.Start(app.ShowAlertAsync("Open Failed", std::string(Imports::UnopenedVideoMessage), "OK"));
+}
+
 void CatalogView::AddCell(const std::shared_ptr<CatalogEntry>& entry, float cellSize) {
-    auto& cell = _grid.Add<ui::Button>("Cell", {}, CellPlaceholder, [entry] { OnEntryTapped(*entry); });
+    auto& cell = _grid.Add<ui::Button>("Cell", {}, CellPlaceholder, [this, entry] { OnEntryTapped(*entry); });
     _thumbnailLoads.Start(LoadCellThumbnail(*entry, cell));
     cell.Add<ui::Text>("Date", {.Position = {0, 6}}, platform::Locale::MonthAndDay(entry->Timestamp), DateStyle);
     if (entry->IsVideo()) {

@@ -33,6 +33,8 @@ private:
     void ApplyButtonSizes(bool landscape);
     void RefreshGrid();
     void AddCell(const std::shared_ptr<CatalogEntry>& entry, float cellSize);
+    /// A video that cannot be opened says so; a photo that cannot is moved aside, and the grid no longer shows it.
+    void OnEntryTapped(const CatalogEntry& entry);
 
     ui::Node& _canvas;
     ui::Node& _view;
@@ -49,6 +51,7 @@ private:
     Imports _imports;
     /// Those of the present cells.
     platform::TaskScope _thumbnailLoads;
+    platform::TaskScope _alerts;
 };
 
 } // namespace quorvane

@@ -50,8 +50,7 @@ Task<std::unique_ptr<IVideoDecoder>> OpenForDetail(path staged) {
 Task<> ReportUnopenedVideo() {
     AppController& app = AppController::Instance();
     app.HideProcessing();
-    return app.ShowAlertAsync(FailureTitle,
-                              "This video could not be opened. It may use an unsupported codec or be corrupted.", "OK");
+    return app.ShowAlertAsync(FailureTitle, std::string(Imports::UnopenedVideoMessage), "OK");
 }
 
 Task<std::optional<path>> PickFromGallery() {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace quorvane {
 
@@ -14,6 +15,10 @@ namespace quorvane {
 /// returns at once. A cancel takes effect when the step under way has ended, and no longer once saving has begun.
 class Imports {
 public:
+    /// What the user is told of a video that no decoder opens, at its import and whenever it is opened.
+    static constexpr std::string_view UnopenedVideoMessage =
+        "This video could not be opened. It may use an unsupported codec or be corrupted.";
+
     /// Lets the user pick a file, and imports it.
     void OnImportButton();
     /// A video or a photo, by the file's extension.

@@ -90,17 +90,17 @@ Task<> Exports::ExportVideoWithMeasures() {
         co_return;
     }
     const std::string name = fmt::format("Quorvane_{:%Y%m%d_%H%M%S}.mp4", fmt::localtime(std::time(nullptr)));
-    auto exported = ExportVideoAsync(dir / name);
+    auto exported = ExportVideoAsync(dir / name, VideoExport::Existing::Keep);
     const bool complete = co_await exported;
     if (complete)
         SystemServices::Current().OpenUrl(platform::FileUrl(dir));
 }
 
-Task<bool> Exports::ExportVideoAsync(std::filesystem::path path) {
+Task<bool> Exports::ExportVideoAsync(std::filesystem::path path, VideoExport::Existing existing) {
     if (!_shown.Item.IsVideo() || path.empty())
         co_return false;
     _beforeVideo();
-    auto written = VideoExport::WriteAsync(_shown.Item.Clip(), _shown.Selection, path);
+    auto written = VideoExport::WriteAsync(_shown.Item.Clip(), _shown.Selection, path, existing);
     co_return co_await written;
 }
 

@@ -5,6 +5,7 @@
 #include "screens/detail/MeasureSelection.h"
 #include "screens/detail/ShownItem.h"
 #include "screens/detail/StatisticsPanel.h"
+#include "screens/detail/VideoExport.h"
 #include "screens/detail/Viewport.h"
 #include "screens/shell/Widgets.h"
 
@@ -34,7 +35,8 @@ public:
     /// By the extension: ".csv", ".mp4", which only starts here, ".jpg" or ".jpeg"; anything else is a PNG.
     void SaveToPath(const std::filesystem::path& path);
     /// Yields true when the video is complete.
-    platform::Task<bool> ExportVideoAsync(std::filesystem::path path);
+    platform::Task<bool> ExportVideoAsync(std::filesystem::path path,
+                                          VideoExport::Existing existing = VideoExport::Existing::Replace);
 
 private:
     void ExportImageToPhotos() const;

@@ -53,7 +53,17 @@ void PhotoActions::OnDeleteButton() {
 void PhotoActions::OnDeleteConfirm() {
     CloseDeleteConfirm();
     if (const auto entry = _item.Entry()) {
-        FaceCatalog::Instance().Delete(entry->Id);
+        try {
+            FaceCatalog::Instance().Delete(entry->Id);
+        } catch (const std::exception& error) {
+            // The entry is still there, and stays shown.
+            Log::Warning("[FaceDetailView] Delete failed: " + std::string(error.what()));
+            const std::string what =
+                entry->IsVideo() ? "This video could not be deleted." : "This photo could not be deleted.";
+            _routines.Start(AppController::Instance().ShowAlertAsync(
+                "Delete Failed", what + "\n\n" + FacePipelineRunner::SafeMessage(std::current_exception()), "OK"));
+            return;
+        }
         AppController::Instance().ShowCatalog();
     }
 }

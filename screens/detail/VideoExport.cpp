@@ -53,8 +53,10 @@ Task<Outcome> AppendKeptFrames(const FaceClip& clip, MeasureSelection& selection
     co_return appendedAny ? Outcome::Complete : Outcome::Failed;
 }
 
-Task<Outcome> WriteFile(const FaceClip& clip, MeasureSelection& selection, const std::filesystem::path& path) {
-    platform::PendingFile file(path);
+Task<Outcome> WriteFile(const FaceClip& clip, MeasureSelection& selection, const std::filesystem::path& path,
+                        Existing existing) {
+    platform::PendingFile file =
+        existing == Existing::Replace ? platform::PendingFile(path) : platform::PendingFile::UnderFreeName(path);
     const auto encoder = VideoEncoderFactory::Create(file.Path(), FrameSize, FrameSize, clip.Fps());
     if (!encoder)
         co_return Outcome::NoEncoder;
@@ -63,16 +65,20 @@ Task<Outcome> WriteFile(const FaceClip& clip, MeasureSelection& selection, const
         co_return outcome;
     if (!encoder->Finish())
         co_return Outcome::Failed;
-    file.Commit();
+    if (existing == Existing::Replace)
+        file.Commit();
+    else
+        file.CommitUnderFreeName();
     co_return Outcome::Complete;
 }
 
 } // namespace
 
-Task<bool> WriteAsync(std::shared_ptr<FaceClip> clip, MeasureSelection& selection, std::filesystem::path path) {
+Task<bool> WriteAsync(std::shared_ptr<FaceClip> clip, MeasureSelection& selection, std::filesystem::path path,
+                      Existing existing) {
     Outcome outcome = Outcome::Failed;
     try {
-        outcome = co_await WriteFile(*clip, selection, path);
+        outcome = co_await WriteFile(*clip, selection, path, existing);
     } catch (...) {
         Log::Error("[FaceDetailView] Video export failed: " +
                    FacePipelineRunner::SafeDescribe(std::current_exception()));

@@ -10,9 +10,17 @@
 
 namespace quorvane::VideoExport {
 
+/// What becomes of a file, or a link, that already has the video's name.
+enum class Existing {
+    /// The user chose the path and was asked about it.
+    Replace,
+    /// The video takes the next free name instead: "name_2.mp4" and so on.
+    Keep,
+};
+
 /// Writes one frame in each of the app's, under the processing overlay, which is up when this returns. Yields true when
 /// the video is complete; otherwise whatever was at `path` is still there. Failures are logged.
-platform::Task<bool> WriteAsync(std::shared_ptr<FaceClip> clip, MeasureSelection& selection,
-                                std::filesystem::path path);
+platform::Task<bool> WriteAsync(std::shared_ptr<FaceClip> clip, MeasureSelection& selection, std::filesystem::path path,
+                                Existing existing = Existing::Replace);
 
 } // namespace quorvane::VideoExport

@@ -98,9 +98,17 @@ TEST_F(FaceCatalogTest, StartUpListsNewestFirstAndClearsOnlyItsOwnLeftovers) {
     PutFile(_dir / "no thumbnail" / "meta.json", "torn");
     PutFile(_dir / "no meta" / "thumbnail.png", "");
     PutFile(_dir / "notes.txt", "");
+    // Names that only look like the app's own.
+    const std::string random = Files::RandomName();
+    for (const std::string& name : {std::string("staged_1.mp4"), "staged_" + random + ".tar.gz",
+                                    "staged_" + random + "x", std::string(".quorvane-backup.tmp"),
+                                    ".quorvane-" + random + ".tmp.txt", ".quorvane-" + std::string(32, 'A') + ".tmp"}) {
+        PutFile(_dir / name, "the user's");
+        PutFile(_dir / "old" / name, "the user's");
+    }
     const FolderContents kept = ContentsOf(_dir);
-    for (const fs::path& leftover :
-         {_dir / "staged_1.mp4", _dir / Files::TemporaryName(), _dir / "old" / Files::TemporaryName()})
+    for (const fs::path& leftover : {_dir / ("staged_" + random + ".mp4"), _dir / ("staged_" + Files::RandomName()),
+                                     _dir / Files::TemporaryName(), _dir / "old" / Files::TemporaryName()})
         PutFile(leftover, "");
 
     EXPECT_THAT(Ids(), ElementsAre("far", "new", "middle", "old"));

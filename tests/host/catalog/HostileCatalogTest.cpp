@@ -6,6 +6,8 @@
 
 #include <sys/resource.h>
 
+#include <functional>
+
 namespace quorvane::test {
 namespace {
 
@@ -111,6 +113,81 @@ TEST_F(HostileCatalog, ALinkedDamagedFolderIsNotUsed) {
     EXPECT_THAT(NewWarnings(), ElementsAre(HasSubstr("moving it aside"), HasSubstr("symbolic link")));
     EXPECT_TRUE(fs::exists(_dir / "torn" / "meta.json"));
     EXPECT_TRUE(ContentsOf(_decoy) == _decoyContents);
+}
+
+TEST_F(HostileCatalog, ACatalogFolderThatIsALinkIsNeitherTidiedNorWritten) {
+    // What the start-up would take for its own: left-overs, a torn entry and an undo of the app's making.
+    const std::string entry = SavePhoto();
+    const fs::path user = _platform.Dir() / "user's folder";
+    for (const auto& [name, content] : ContentsOf(_dir / entry))
+        PutFile(user / entry / name, content);
+    PutFile(user / entry / ".undo" / "crop.png.absent", "");
+    PutFile(user / entry / Files::TemporaryName(), "a note");
+    PutFile(user / ("staged_" + Files::RandomName() + ".mp4"), "a holiday");
+    PutFile(user / Files::TemporaryName(), "a letter");
+    PutFile(user / "torn" / "meta.json", "{");
+    PutFile(user / "torn" / "thumbnail.png", "");
+    const FolderContents contents = ContentsOf(user);
+    fs::remove_all(_dir);
+    Link(user, _dir);
+
+    EXPECT_THAT(Reopen().Entries(), IsEmpty());
+    EXPECT_THAT(NewWarnings(), ElementsAre(HasSubstr("is a symbolic link")));
+    EXPECT_THROW(SavePhoto(), platform::FileError);
+    EXPECT_THROW(_platform.Await(Catalog().StageVideo(Video())), platform::FileError);
+    EXPECT_THROW(Catalog().Delete(entry), platform::FileError);
+    UseEveryWay(entry);
+    EXPECT_TRUE(ContentsOf(user) == contents);
+    EXPECT_FALSE(fs::exists(_dir.parent_path() / "damaged"));
+}
+
+TEST_F(HostileCatalog, AnEntrySwappedForALinkAfterItsCheckLeadsNowhere) {
+    const std::pair<const char*, std::function<void(const std::string&)>> changes[] = {
+        {"delete", [](const std::string& id) { Catalog().Delete(id); }},
+        {"re-analysis", [](const std::string& id) { Catalog().SaveReanalysis(id, Quadrants(4, 4), {}, {}); }},
+        {"measures", [](const std::string& id) { Catalog().SaveMeasures(id, {}); }},
+        {"landmarks", [](const std::string& id) { Catalog().SaveLandmarks(id, {}); }},
+        {"original", [](const std::string& id) { std::ignore = Catalog().RotateOriginalCw90(id); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        const std::string id = SavePhoto();
+        // The entry's folder has been checked; before the change reaches the disk, it is a link to the decoy.
+        Files::InjectFaults([&, swapped = false](std::string_view operation, const fs::path&) mutable {
+            if (operation != "examine" && !std::exchange(swapped, true)) {
+                fs::rename(_dir / id, _platform.Dir() / "moved away");
+                fs::create_directory_symlink(_decoy, _dir / id);
+            }
+            return 0;
+        });
+        try {
+            change(id);
+        } catch (const platform::FileError& error) {
+            EXPECT_EQ(error.code(), std::errc::too_many_symbolic_link_levels) << error.what();
+        }
+        Files::InjectFaults(nullptr);
+        EXPECT_TRUE(ContentsOf(_decoy) == _decoyContents);
+        fs::remove(_dir / id);
+        fs::rename(_platform.Dir() / "moved away", _dir / id);
+    }
+}
+
+TEST_F(HostileCatalog, MadeUpUndoMarkersDeleteNoOriginal) {
+    const std::string photo = SavePhoto();
+    const std::string video = SaveVideo();
+    const FolderContents intact = ContentsOf(_dir);
+    for (const std::string marker : {"original.png.absent", "original.json.absent", "meta.json.absent",
+                                     "crop.png.absent", "thumbnail.png.absent", "landmarks.json.absent"})
+        PutFile(_dir / photo / ".undo" / marker, "");
+    PutFile(_dir / photo / ".undo" / "original.png", "made up");
+    for (const std::string marker :
+         {"source.MOV.absent", "frames.bin.absent", "meta.json.absent", "thumbnail.png.absent"})
+        PutFile(_dir / video / ".undo" / marker, "");
+
+    EXPECT_THAT(Reopen().Entries(), SizeIs(2));
+    EXPECT_THAT(NewWarnings(), AllOf(SizeIs(11), Each(HasSubstr("is kept as it is"))));
+    EXPECT_TRUE(ContentsOf(_dir) == intact);
+    EXPECT_TRUE(Catalog().LoadClip(photo) && Catalog().LoadClip(video) && Catalog().LoadOriginal(photo));
 }
 
 TEST_F(HostileCatalog, APictureThatClaimsTooMuchIsNeverDecoded) {

@@ -141,7 +141,7 @@ TEST_F(MalformedFiles, EachHasItsOutcomeAndItsWarning) {
         {"measures.json", R"({"labels":["A","B"],"enabled":[true]})", FileDeleted, measures},
         {"measures.json", R"({"entries":[null]})", FileDeleted, measures},
         {"source.MOV", std::nullopt, OpensAsNothing},
-        {"source.MOV", "text", OpensAsNothing},
+        {"source.MOV", "text", OpensAsNothing, "Could not open the video of " + _video + ", which stays as it is"},
         {"frames.bin", std::nullopt, OpensAsNothing},
         {"frames.bin", FramesWith(RecordCount, 0), OpensAsNothing},
         {"frames.bin", "", OpensAsNothing, frames + "Not a frames.bin file"},

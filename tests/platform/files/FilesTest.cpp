@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 namespace quorvane::platform {
 namespace {
 
@@ -20,7 +22,10 @@ using test::PutFile;
 
 class FilesTest : public testing::Test {
 protected:
-    ~FilesTest() override { Files::InjectFaults(nullptr); }
+    ~FilesTest() override {
+        Files::InjectFaults(nullptr);
+        Files::Confine({});
+    }
 
     test::TestPlatform _platform;
     const fs::path _dir = _platform.Dir();
@@ -113,6 +118,66 @@ TEST_F(FilesTest, AMoveBetweenFileSystemsCopies) {
     Files::InjectFaults([](std::string_view operation, const fs::path&) { return operation == "move" ? EXDEV : 0; });
     Files::Move(_dir / "from", _dir / "to");
     EXPECT_EQ(ContentsOf(_dir), (FolderContents{{"to", "content"}}));
+}
+
+TEST_F(FilesTest, AFolderSwappedForALinkBetweenTheCheckAndTheUseIsNotFollowed) {
+    // The confining folder itself may be a link, to a disk of the user's choice.
+    const fs::path data = _dir / "data";
+    fs::create_directories(_dir / "disk" / "box" / "inner");
+    fs::create_directory_symlink(_dir / "disk", data);
+    Files::Confine(data);
+    PutFile(_dir / "outside" / "file", "the user's");
+    PutFile(_dir / "outside" / "inner" / "file", "the user's");
+    const FolderContents outside = ContentsOf(_dir / "outside");
+
+    const fs::path box = data / "box";
+    const fs::path moved = data / "moved";
+    const std::pair<const char*, std::function<void()>> uses[] = {
+        {"read", [&] { std::ignore = Files::Read(box / "file"); }},
+        {"list", [&] { std::ignore = Files::List(box / "inner"); }},
+        {"write", [&] { Files::WriteText(box / "file", "new"); }},
+        {"write deeper", [&] { Files::WriteText(box / "inner" / "file", "new"); }},
+        {"delete", [&] { Files::Remove(box / "file"); }},
+        {"delete a folder", [&] { Files::RemoveFolder(box / "inner"); }},
+        {"discard", [&] { Files::Discard(box / "inner"); }},
+        {"make a folder", [&] { Files::CreateFolder(box / "inner" / "new"); }},
+        {"move out", [&] { Files::Move(box / "file", moved); }},
+        {"move in", [&] { Files::Move(moved, box / "file"); }},
+        {"move if absent", [&] { std::ignore = Files::MoveIfAbsent(box / "inner", moved); }},
+        {"link", [&] { Files::LinkOrCopy(box / "file", moved); }},
+        {"copy in", [&] { Files::Copy(_dir / "outside" / "file", box / "inner" / "copy"); }},
+    };
+    for (const auto& [name, use] : uses) {
+        SCOPED_TRACE(name);
+        PutFile(box / "file", "the app's");
+        PutFile(moved, "the app's");
+        fs::create_directories(box / "inner");
+        Files::RefuseLink(box);
+        // The check has passed; now, before the use, the folder becomes a link out.
+        Files::InjectFaults([&, swapped = false](std::string_view, const fs::path&) mutable {
+            if (!std::exchange(swapped, true)) {
+                fs::rename(box, data / "old box");
+                fs::create_directory_symlink(_dir / "outside", box);
+            }
+            return 0;
+        });
+        try {
+            use();
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.code(), std::errc::too_many_symbolic_link_levels) << error.what();
+        }
+        Files::InjectFaults(nullptr);
+        EXPECT_TRUE(ContentsOf(_dir / "outside") == outside);
+        EXPECT_TRUE(fs::is_symlink(box));
+        fs::remove(box);
+        fs::rename(data / "old box", box);
+    }
+    // Nothing was followed because nothing was a link: everything works through the linked confining folder.
+    Files::WriteText(box / "file", "new");
+    Files::Move(box / "file", box / "inner" / "file");
+    EXPECT_EQ(Files::ReadText(box / "inner" / "file"), "new");
+    Files::RemoveFolder(box);
+    EXPECT_FALSE(fs::exists(_dir / "disk" / "box"));
 }
 
 TEST_F(FilesTest, TheGalleryNumbersLaterImagesAndReportsFailure) {

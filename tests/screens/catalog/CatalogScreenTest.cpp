@@ -165,6 +165,73 @@ TEST_P(ImportTest, FailuresAreToldInADialog) {
     EXPECT_EQ(App.Platform.Errors().back(), "[CatalogView] Import failed: std::runtime_error: out of order");
 }
 
+TEST_P(ImportTest, AFullDiskIsToldInTheUsersWords) {
+    const std::pair<path, const char*> cases[] = {{Photo(), "The image could not be imported."},
+                                                  {Video(3), "The video could not be imported."}};
+    for (const auto& [file, what] : cases) {
+        SCOPED_TRACE(file);
+        Files::InjectFaults([](std::string_view operation, const path&) { return operation == "write" ? ENOSPC : 0; });
+        App.BeginImport(file);
+        WaitForDialog();
+        Files::InjectFaults(nullptr);
+        EXPECT_THAT(DialogTexts(),
+                    ElementsAre("Import Failed",
+                                std::string(what) + "\n\nThere is not enough free space on the device.", "OK"));
+        Screenshot("disk-full");
+        App.Tap("ConfirmCard/OK");
+        App.FinishWork();
+        EXPECT_THAT(Entries(), IsEmpty());
+    }
+    // A photo's folder without "meta.json" stays behind until the next start, which leaves it alone.
+    App.App().ShowCatalog();
+    App.Import(Photo());
+    EXPECT_EQ(Entries().size(), 1u);
+}
+
+TEST_P(ImportTest, AVideoEntryWhoseVideoIsBrokenSaysSoWhenOpened) {
+    App.Import(Video(4));
+    App.Tap("DetailBackBtn");
+    const path source = CatalogDir() / Entries().at(0)->Id / "source.MOV";
+    ASSERT_TRUE(Files::Exists(source));
+    for (const std::string content : {"", "not a video at all"}) {
+        Files::WriteText(source, content);
+        App.Tap("Cell");
+        WaitForDialog();
+        EXPECT_THAT(DialogTexts(), ElementsAre("Open Failed", std::string(Imports::UnopenedVideoMessage), "OK"));
+        EXPECT_EQ(App.App().Screen(), Screen::Catalog);
+        EXPECT_EQ(App.Platform.Warnings().back(),
+                  "[FaceCatalog] Could not open the video of " + Entries().at(0)->Id + ", which stays as it is");
+        Screenshot("open-failed");
+        App.Tap("ConfirmCard/OK");
+        EXPECT_EQ(Entries().size(), 1u) << "nothing of it is lost";
+    }
+}
+
+TEST_P(ImportTest, ADeleteThatFailsSaysSoAndKeepsTheEntry) {
+    for (const path& file : {Photo(), Video(3)}) {
+        App.Import(file);
+        const bool video = Entries().at(0)->IsVideo();
+        Files::InjectFaults([](std::string_view operation, const path&) { return operation == "delete" ? EROFS : 0; });
+        App.Tap("DeleteBtn");
+        App.Tap("DeleteList/Delete");
+        WaitForDialog();
+        Files::InjectFaults(nullptr);
+        EXPECT_THAT(DialogTexts(),
+                    ElementsAre("Delete Failed",
+                                std::string(video ? "This video" : "This photo") +
+                                    " could not be deleted.\n\nThe storage can only be read, not changed.",
+                                "OK"));
+        EXPECT_EQ(App.App().Screen(), Screen::Detail);
+        Screenshot("delete-failed");
+        App.Tap("ConfirmCard/OK");
+        EXPECT_TRUE(FaceCatalog::Instance().LoadClip(Entries().at(0)->Id));
+        App.Tap("DeleteBtn");
+        App.Tap("DeleteList/Delete");
+        EXPECT_THAT(Entries(), IsEmpty());
+    }
+    EXPECT_THAT(App.Platform.Errors(), IsEmpty());
+}
+
 TEST_P(ImportTest, AFileNamedLikeAVideoThatIsNoneIsRefusedBeforeItIsCopied) {
     const path fake = TextFile("holiday.mp4", std::string(1 << 20, 'x'));
     int staged = 0;

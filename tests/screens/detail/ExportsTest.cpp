@@ -5,7 +5,12 @@
 #include "screens/detail/FaceDetailView.h"
 #include "screens/detail/MeasuresCsv.h"
 #include "tests/screens/detail/DetailDriver.h"
+#include "tests/support/TestDisk.h"
 #include "tests/support/TestVideo.h"
+
+#include <fmt/chrono.h>
+
+#include <ctime>
 
 namespace quorvane::test {
 namespace {
@@ -158,6 +163,35 @@ TEST(Exports, TheVideoHoldsTheKeptFramesUprightAndAnnotated) {
     const platform::Pixel filledEye = PixelFromTop(app.ShownImage(), 360, 480);
     EXPECT_GT(ColorDistance(filledEye, DetailDriver::Sky), 2 * CompressionError);
     EXPECT_LT(ColorDistance(PixelFromTop(frame, 360, 480), filledEye), CompressionError);
+}
+
+TEST(Exports, AVideoIntoTheFolderTakesAFreeNameAndLeavesFilesAndLinksAlone) {
+    DetailDriver app(Desktop);
+    app.OpenVideo({30, 30, 30});
+    const path folder = Device::Current().VideosDir;
+    const path outside = OlderFile(app, "the user's.mp4");
+    std::filesystem::create_directories(folder);
+    // Every name that the export may take in the next seconds, half of them links to a file of the user's.
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t second = now; second < now + 20; ++second) {
+        const path taken = folder / fmt::format("Quorvane_{:%Y%m%d_%H%M%S}.mp4", fmt::localtime(second));
+        if (second % 2 == 0)
+            std::filesystem::create_symlink(outside, taken);
+        else
+            PutFile(taken, "older");
+    }
+    const FolderContents before = ContentsOf(folder);
+
+    app.Choose("ExportBtn", "Video with Measures");
+    app.FinishWork();
+    ExpectUntouched(outside);
+    FolderContents after = ContentsOf(folder);
+    const auto added = std::ranges::find_if(after, [&](const auto& file) { return !before.contains(file.first); });
+    ASSERT_NE(added, after.end());
+    EXPECT_THAT(added->first, testing::MatchesRegex("Quorvane_[0-9]{8}_[0-9]{6}_2.mp4"));
+    EXPECT_EQ(VideoDecoderFactory::Open(folder / added->first)->FrameCount(), 3);
+    after.erase(added);
+    EXPECT_TRUE(after == before);
 }
 
 TEST(Exports, ACancelledVideoKeepsTheFileThatWasThere) {
