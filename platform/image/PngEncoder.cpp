@@ -111,10 +111,8 @@ Bytes Compress(const Bytes& data) {
         }
     };
     // Each taker compresses the next piece that nobody has taken, on the worker pool's free threads and this one.
-    if (WorkerPool* pool = FrameLoop::CurrentWorkers())
-        pool->Run(static_cast<int>(std::min<std::size_t>(pieces, pool->Width())), [&](int) { work(); });
-    else
-        work();
+    WorkerPool* pool = FrameLoop::CurrentWorkers();
+    RunParts(pool, pool ? static_cast<int>(std::min<std::size_t>(pieces, pool->Width())) : 1, [&](int) { work(); });
     if (failure)
         std::rethrow_exception(failure);
 

@@ -58,4 +58,14 @@ private:
     std::stop_source _stopping;
 };
 
+/// Run on `pool`, or, without one, every part in turn on this thread.
+inline void RunParts(WorkerPool* pool, int parts, const std::function<void(int part)>& body) {
+    if (pool) {
+        pool->Run(parts, body);
+    } else {
+        for (int part = 0; part < parts; ++part)
+            body(part);
+    }
+}
+
 } // namespace quorvane::platform
