@@ -1,6 +1,7 @@
 // Runs the real pipeline over a folder of faces and prints how accurate it is.
 #include "bench/accuracy/Figures.h"
 #include "core/pipeline/FacePipeline.h"
+#include "host/inference/LentThreads.h"
 #include "host/inference/TellurQuorvaneInference.h"
 
 #include <fmt/format.h>
@@ -26,7 +27,10 @@ int main(int argc, char** argv) try {
     inference.Load();
     if (!inference.IsReady())
         throw std::runtime_error("the networks did not load");
-    FacePipeline::Initialize(&inference);
+    // As in the app: the windows are cut on the machine's threads.
+    platform::WorkerPool pool;
+    LentThreads threads(pool);
+    FacePipeline::Initialize(&inference, &threads);
 
     for (const std::string name : {"front", "repeat", "profile"}) {
         if (!chosen.empty() && !chosen.contains(name))

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/detect/IQuorvaneInference.h"
+#include "host/inference/LentThreads.h"
 #include "tests/blackbox/RealApp.h"
 
 #include <chrono>
@@ -39,6 +40,9 @@ public:
     std::optional<BlazeFaceOutput> RunBlazeFace(std::vector<float> tensor) override;
     std::optional<SpigaOutput> RunSpiga(std::vector<float> tensor) override;
     std::vector<float> RunU2Net(std::vector<float> tensor) override;
+
+    /// The frame loop's pool, as the app lends it to the pipeline.
+    LentThreads WindowThreads;
 
 private:
     template <class Result>

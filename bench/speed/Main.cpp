@@ -2,6 +2,7 @@
 #include "app/Application.h"
 #include "bench/speed/Figures.h"
 #include "core/pipeline/FacePipeline.h"
+#include "platform/loop/FrameLoop.h"
 
 #include <QApplication>
 #include <fmt/format.h>
@@ -27,8 +28,9 @@ void PrintRatio(std::string_view name, std::string_view numeratorName, double nu
     Print(denominatorName, denominator);
 }
 
-TimedNetworks::TimedNetworks(IQuorvaneInference& networks) : _networks(networks) {
-    FacePipeline::Initialize(this);
+TimedNetworks::TimedNetworks(IQuorvaneInference& networks)
+    : WindowThreads(platform::FrameLoop::Current().Workers()), _networks(networks) {
+    FacePipeline::Initialize(this, &WindowThreads);
 }
 
 TimedNetworks::~TimedNetworks() {

@@ -99,7 +99,7 @@ double TimeOneThreadNetworks(TimedNetworks& appNetworks, const fs::path& video) 
         TimedNetworks timed(alone);
         milliseconds = TimeFrames(timed, video).Networks;
     }
-    FacePipeline::Initialize(&appNetworks);
+    FacePipeline::Initialize(&appNetworks, &appNetworks.WindowThreads);
     return milliseconds;
 }
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
-#include <thread>
 
 namespace quorvane {
 
@@ -40,19 +39,6 @@ std::vector<Footprint> Footprints(int count, float scale, float offset, int sour
     return footprints;
 }
 
-/// Calls `cutRows(from, to)` for bands of the rows 0 to `rows` side by side, the caller's thread taking the first,
-/// and returns once all are done. Each band is written by one thread alone.
-template <class CutRows>
-void InBands(int rows, int threads, const CutRows& cutRows) {
-    const int bands = std::clamp(threads, 1, rows);
-    std::vector<std::jthread> helpers;
-    helpers.reserve(bands - 1);
-    const auto bandStart = [&](int band) { return rows * band / bands; };
-    for (int band = 1; band < bands; ++band)
-        helpers.emplace_back(cutRows, bandStart(band), bandStart(band + 1));
-    cutRows(0, bandStart(1));
-}
-
 } // namespace
 
 std::vector<float> ToPlanarTensor(const FaceImage& image, const std::array<float, 3>& mean,
@@ -76,7 +62,7 @@ std::vector<float> ToPlanarTensor(const FaceImage& image, const std::array<float
     return tensor;
 }
 
-std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 offset, int side, int threads) {
+std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 offset, int side, Parallel* parallel) {
     const std::size_t planeSize = static_cast<std::size_t>(side) * side;
     std::vector<float> tensor(3 * planeSize, 0.0f);
     if (!photo.IsValid() || !(scale > 0) || side < 1)
@@ -130,18 +116,18 @@ std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 of
         }
     };
 
-    InBands(side, threads, cutRows);
+    ParallelFor(parallel, side, cutRows);
     return tensor;
 }
 
 std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 centre, float angle, int side, int fine,
-                                      int threads) {
+                                      Parallel* parallel) {
     const auto offsetFor = [&](float gridScale, int gridSide) {
         const float middle = static_cast<float>(gridSide) / 2;
         return Vec2(middle - 0.5f, middle - 0.5f) + (Vec2(0.5f, 0.5f) - centre) * gridScale;
     };
     if (angle == 0)
-        return AreaWindowTensor(photo, scale, offsetFor(scale, side), side, threads);
+        return AreaWindowTensor(photo, scale, offsetFor(scale, side), side, parallel);
 
     // An unturned grid about the same centre, `fine` times as dense as the window, that holds the turned window and
     // a pixel more. Each window pixel is the mean of fine x fine points of it, each interpolated in the grid: near
@@ -154,7 +140,7 @@ std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 
     const int gridSide = 2 * reach;
     const float gridScale = static_cast<float>(fine) * scale;
     const std::vector<float> grid =
-        AreaWindowTensor(photo, gridScale, offsetFor(gridScale, gridSide), gridSide, threads);
+        AreaWindowTensor(photo, gridScale, offsetFor(gridScale, gridSide), gridSide, parallel);
 
     const std::size_t planeSize = static_cast<std::size_t>(side) * side;
     const std::size_t gridPlane = static_cast<std::size_t>(gridSide) * gridSide;
@@ -204,7 +190,7 @@ std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 
             }
         }
     };
-    InBands(side, threads, cutRows);
+    ParallelFor(parallel, side, cutRows);
     return tensor;
 }
 

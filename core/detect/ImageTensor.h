@@ -2,16 +2,13 @@
 #pragma once
 
 #include "core/image/FaceImage.h"
+#include "core/image/Parallel.h"
 #include "core/image/Vec2.h"
 
 #include <array>
 #include <vector>
 
 namespace quorvane {
-
-/// A window of a photo several times its size takes milliseconds on one thread; eight share that out well, and more
-/// gain nothing.
-inline constexpr int WindowThreads = 8;
 
 /// The red, green and blue planes in turn, each with its top row first; a value is (byte / 255 - mean) / deviation.
 std::vector<float> ToPlanarTensor(const FaceImage& image, const std::array<float, 3>& mean = {0, 0, 0},
@@ -22,10 +19,10 @@ std::vector<float> ToPlanarTensor(const FaceImage& image, const std::array<float
 ///
 /// Each window pixel is the mean of the photo over its footprint (at least one photo pixel wide), so a shrunken window
 /// does not alias and a magnified one is interpolated; the photo is transparent black outside. A window and the one of
-/// a mirrored photo with the mirrored offset are mirror images. The rows are shared out between `threads` threads, the
-/// caller's among them; the result is the same for any count.
+/// a mirrored photo with the mirrored offset are mirror images. The rows are shared out on `parallel`, or cut on this
+/// thread without one; the result is the same to the bit however they are shared.
 std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 offset, int side,
-                                    int threads = WindowThreads);
+                                    Parallel* parallel = nullptr);
 
 /// The same window turned by `angle` radians (counter-clockwise, with y up) about its middle, which shows buffer
 /// point `centre` (in pixel-corner coordinates, origin at the corner of buffer pixel (0, 0)): window point
@@ -38,6 +35,6 @@ std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 of
 /// times, and it is a little softer. A window and the one of a mirrored photo with the mirrored centre and the
 /// opposite angle are mirror images.
 std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 centre, float angle, int side,
-                                      int fine = 2, int threads = WindowThreads);
+                                      int fine = 2, Parallel* parallel = nullptr);
 
 } // namespace quorvane

@@ -102,8 +102,8 @@ std::vector<float> UnturnedPose(std::vector<float> pose, float angle) {
 
 std::optional<SpigaLandmarkDetector::Detection> SpigaLandmarkDetector::RunOn(const FaceImage& photo, float scale,
                                                                              Vec2 centre, float angle, int fine) const {
-    return RunOnWindow(TurnedWindowTensor(photo, scale, centre, angle, SpigaCropSize, fine), photo.Height(), scale,
-                       centre, angle);
+    return RunOnWindow(TurnedWindowTensor(photo, scale, centre, angle, SpigaCropSize, fine, _parallel), photo.Height(),
+                       scale, centre, angle);
 }
 
 std::optional<SpigaLandmarkDetector::Detection> SpigaLandmarkDetector::RunOnWindow(std::vector<float> window,
@@ -131,8 +131,8 @@ std::optional<SpigaLandmarkDetector::Detection> SpigaLandmarkDetector::RunOnWind
     return Detection{std::move(landmarks), UnturnedPose(std::move(output->HeadPose), angle)};
 }
 
-std::optional<SpigaLandmarkDetector::Followed> SpigaLandmarkDetector::CutFollowed(const FaceImage& photo,
-                                                                                  std::span<const Vec2> previous) {
+std::optional<SpigaLandmarkDetector::Followed>
+SpigaLandmarkDetector::CutFollowed(const FaceImage& photo, std::span<const Vec2> previous) const {
     if (previous.size() < NumWflwLandmarks || !photo.IsValid())
         return std::nullopt;
     // A face that was just seen gets the window that its landmarks gave, which moves as smoothly as the face does,
@@ -141,8 +141,9 @@ std::optional<SpigaLandmarkDetector::Followed> SpigaLandmarkDetector::CutFollowe
     const Window seed = AroundLandmarks(previous, photo.Height());
     if (!(seed.FaceSize > 0))
         return std::nullopt;
-    return Followed{seed.Centre, seed.FaceSize, seed.Angle,
-                    TurnedWindowTensor(photo, ScaleOf(seed), seed.Centre, seed.Angle, SpigaCropSize, FollowedPoints)};
+    return Followed{
+        seed.Centre, seed.FaceSize, seed.Angle,
+        TurnedWindowTensor(photo, ScaleOf(seed), seed.Centre, seed.Angle, SpigaCropSize, FollowedPoints, _parallel)};
 }
 
 std::optional<SpigaLandmarkDetector::Detection>

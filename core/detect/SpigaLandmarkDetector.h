@@ -5,6 +5,7 @@
 #include "core/image/FaceImage.h"
 #include "core/image/ImageUtils.h"
 #include "core/image/LandmarkLayout.h"
+#include "core/image/Parallel.h"
 #include "core/image/Vec2.h"
 
 #include <optional>
@@ -49,8 +50,9 @@ public:
         std::vector<float> HeadPose;
     };
 
-    /// Borrows `runner`, which may be null.
-    explicit SpigaLandmarkDetector(IQuorvaneInference* runner) : _runner(runner) {}
+    /// Borrows `runner`, which may be null, and `parallel`, on which the windows are cut, or on this thread without.
+    explicit SpigaLandmarkDetector(IQuorvaneInference* runner, Parallel* parallel = nullptr)
+        : _runner(runner), _parallel(parallel) {}
 
     bool IsReady() const { return _runner && _runner->IsReady(); }
 
@@ -70,7 +72,7 @@ public:
 
     /// The window that Detect takes for these landmarks of the frame before, when they agree with the box; none for
     /// fewer than all landmarks. Reads only the photo, so it may run beside the face detector.
-    [[nodiscard]] static std::optional<Followed> CutFollowed(const FaceImage& photo, std::span<const Vec2> previous);
+    [[nodiscard]] std::optional<Followed> CutFollowed(const FaceImage& photo, std::span<const Vec2> previous) const;
 
     /// Whether a head pose is turned little enough to place the window from the landmarks.
     static bool IsFrontal(std::span<const float> headPose);
@@ -86,6 +88,7 @@ private:
                                                        Vec2 centre, float angle) const;
 
     IQuorvaneInference* _runner;
+    Parallel* _parallel;
 };
 
 } // namespace quorvane

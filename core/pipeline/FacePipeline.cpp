@@ -12,7 +12,6 @@
 #include "core/pipeline/StyleGanCropper.h"
 
 #include <algorithm>
-#include <future>
 #include <utility>
 
 namespace quorvane::FacePipeline {
@@ -25,8 +24,9 @@ constexpr float LateralWidthMultiplier = 1.5f;
 
 struct State {
     IQuorvaneInference* Inference = nullptr;
+    Parallel* Threads = nullptr;
     BlazeFaceDetector BlazeFace{Inference};
-    SpigaLandmarkDetector Spiga{Inference};
+    SpigaLandmarkDetector Spiga{Inference, Threads};
     bool LastDetectionEyesOk = false;
 };
 
@@ -40,15 +40,26 @@ FaceImage Mirrored(const FaceImage& image) {
 
 std::optional<Face> DetectBboxAndLandmarks(const FaceImage& image, int rotationAngle,
                                            std::span<const Vec2> previous = {}) {
-    // The window that the frame before gives is cut on other threads while the face detector runs, so that a video
-    // frame's one landmark run follows the box at once. Where no thread can be had, it is cut when it is needed.
-    std::future<std::optional<SpigaLandmarkDetector::Followed>> followed;
-    if (!previous.empty())
-        followed = std::async(std::launch::async | std::launch::deferred, SpigaLandmarkDetector::CutFollowed,
-                              std::cref(image), previous);
-    const auto detection = state.BlazeFace.TryDetectBbox(image, rotationAngle);
+    // The window that the frame before gives is cut on a lent thread while the face detector runs on this one, whose
+    // networks must stay where they were called, so that a video frame's one landmark run follows the box at once.
+    // Where no thread can be had, it is cut here after the box.
+    std::optional<BlazeFaceDetector::Detection> detection;
+    std::optional<SpigaLandmarkDetector::Followed> window;
+    const auto step = [&](int part) {
+        if (part == 0)
+            detection = state.BlazeFace.TryDetectBbox(image, rotationAngle);
+        else
+            window = state.Spiga.CutFollowed(image, previous);
+    };
+    if (previous.empty())
+        step(0);
+    else if (state.Threads)
+        state.Threads->Run(2, step);
+    else {
+        step(0);
+        step(1);
+    }
     state.LastDetectionEyesOk = state.BlazeFace.LastDetectionEyesOk();
-    auto window = followed.valid() ? followed.get() : std::nullopt;
     return detection ? state.Spiga.Detect(image, detection->Bbox, std::move(window)) : std::nullopt;
 }
 
@@ -105,8 +116,8 @@ std::optional<FacePipelineResult> RunLateral(FaceImage working, Face face, bool 
 
 } // namespace
 
-void Initialize(IQuorvaneInference* inference) {
-    state = State{inference};
+void Initialize(IQuorvaneInference* inference, Parallel* parallel) {
+    state = State{inference, parallel};
 }
 
 bool IsReady() {

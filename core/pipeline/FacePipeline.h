@@ -3,6 +3,7 @@
 
 #include "core/detect/IQuorvaneInference.h"
 #include "core/image/FaceImage.h"
+#include "core/image/Parallel.h"
 #include "core/pipeline/FacePipelineResult.h"
 #include "core/pipeline/FacePose.h"
 
@@ -13,7 +14,9 @@
 namespace quorvane::FacePipeline {
 
 /// Creates the detectors on `inference`, which is borrowed until the next call. Null leaves the pipeline not ready.
-void Initialize(IQuorvaneInference* inference);
+/// `parallel`, borrowed as long, lends the threads that cut the landmark network's windows; without it, the calling
+/// thread cuts them alone, to the same result.
+void Initialize(IQuorvaneInference* inference, Parallel* parallel = nullptr);
 
 bool IsReady();
 

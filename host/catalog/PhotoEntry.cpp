@@ -3,9 +3,9 @@
 #include "host/catalog/JsonRecords.h"
 #include "host/image/FaceImageBridge.h"
 #include "platform/image/ImageCodec.h"
+#include "platform/loop/FrameLoop.h"
 
 #include <array>
-#include <future>
 
 namespace quorvane::PhotoEntry {
 
@@ -16,18 +16,26 @@ using platform::ImageCodec::EncodePng;
 
 Texture Write(const EntryFolder& folder, const EntryMeta& meta, const PhotoDetail& detail,
               const OriginalPhoto& original) {
-    // The original is the largest picture; the others are encoded and written in the time that it takes.
-    auto originalPng = std::async(std::launch::async, [&original] { return EncodePng(original.Image); });
-    Texture thumbnail = DownsampleThumbnail(detail.Crop, ThumbnailSize);
-    folder.Create(std::array{
-        FileContent{EntryFile::Thumbnail, EncodePng(thumbnail)},
-        FileContent{EntryFile::Crop, EncodePng(detail.Crop)},
-        LandmarksFile(detail.Landmarks),
-        AnalysisFile(detail.Analysis),
-        FileContent{EntryFile::OriginalSettings,
-                    JsonRecords::SerializeOriginal(original.RotAngle, original.FlipHorizontal)},
+    // The original is the largest picture; the others are encoded and written in the time that it takes, on the
+    // worker pool's threads.
+    Texture thumbnail;
+    Files::Bytes originalPng;
+    platform::RunParts(platform::FrameLoop::CurrentWorkers(), 2, [&](int part) {
+        if (part == 1) {
+            originalPng = EncodePng(original.Image);
+            return;
+        }
+        thumbnail = DownsampleThumbnail(detail.Crop, ThumbnailSize);
+        folder.Create(std::array{
+            FileContent{EntryFile::Thumbnail, EncodePng(thumbnail)},
+            FileContent{EntryFile::Crop, EncodePng(detail.Crop)},
+            LandmarksFile(detail.Landmarks),
+            AnalysisFile(detail.Analysis),
+            FileContent{EntryFile::OriginalSettings,
+                        JsonRecords::SerializeOriginal(original.RotAngle, original.FlipHorizontal)},
+        });
     });
-    Files::Write(folder / EntryFile::OriginalImage, originalPng.get());
+    Files::Write(folder / EntryFile::OriginalImage, originalPng);
     folder.Publish(JsonRecords::SerializeMeta(meta));
     return thumbnail;
 }

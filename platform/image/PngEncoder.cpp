@@ -1,6 +1,7 @@
 // PNG writing on zlib, in pieces side by side. Every import stores its photo as PNG while the user waits, and Qt's
 // writer takes longer over that than the whole analysis does.
 #include "platform/image/ImageCodec.h"
+#include "platform/loop/FrameLoop.h"
 
 #include <zlib.h>
 
@@ -11,7 +12,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 
 namespace quorvane::platform::ImageCodec {
 
@@ -110,13 +110,9 @@ Bytes Compress(const Bytes& data) {
             }
         }
     };
-    {
-        const auto threads = std::min<std::size_t>({pieces, std::max(std::thread::hardware_concurrency(), 1u), 8});
-        std::vector<std::jthread> helpers;
-        for (std::size_t k = 1; k < threads; ++k)
-            helpers.emplace_back(work);
-        work();
-    }
+    // Each taker compresses the next piece that nobody has taken, on the worker pool's free threads and this one.
+    WorkerPool* pool = FrameLoop::CurrentWorkers();
+    RunParts(pool, pool ? static_cast<int>(std::min<std::size_t>(pieces, pool->Width())) : 1, [&](int) { work(); });
     if (failure)
         std::rethrow_exception(failure);
 

@@ -1,7 +1,5 @@
 #include "platform/loop/FrameLoop.h"
 
-#include <QThreadPool>
-
 #include <algorithm>
 #include <chrono>
 #include <iterator>
@@ -23,7 +21,7 @@ FrameLoop::Clock SteadyClock() {
 
 FrameLoop::FrameLoop() : FrameLoop(SteadyClock()) {}
 
-FrameLoop::FrameLoop(Clock clock) : _clock(std::move(clock)), _workers(std::make_unique<QThreadPool>()) {
+FrameLoop::FrameLoop(Clock clock) : _clock(std::move(clock)), _workers(std::make_unique<WorkerPool>()) {
     if (current)
         throw std::logic_error("There is a frame loop already.");
     current = this;
@@ -42,6 +40,10 @@ FrameLoop& FrameLoop::Current() {
 
 std::shared_ptr<Dispatcher> FrameLoop::MainDispatcher() {
     return current ? current->_dispatcher : nullptr;
+}
+
+WorkerPool* FrameLoop::CurrentWorkers() {
+    return current ? current->_workers.get() : nullptr;
 }
 
 void FrameLoop::Step() {
@@ -77,13 +79,12 @@ void FrameLoop::SetPaused(bool paused) {
 
 void FrameLoop::StartWorker(std::function<void()> job) {
     if (!_dispatcher->IsClosed())
-        _workers->start(std::move(job));
+        _workers->Start(std::move(job));
 }
 
 void FrameLoop::StopWorkers() {
     _dispatcher->Close();
-    _workers->clear();
-    _workers->waitForDone();
+    _workers->Stop();
 }
 
 } // namespace quorvane::platform

@@ -4,14 +4,13 @@
 #include "platform/loop/Callbacks.h"
 #include "platform/loop/Dispatcher.h"
 #include "platform/loop/Promise.h"
+#include "platform/loop/WorkerPool.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
 #include <vector>
-
-class QThreadPool;
 
 namespace quorvane::platform {
 
@@ -31,6 +30,8 @@ public:
     static FrameLoop& Current();
     /// The main thread's dispatcher, or null while there is no loop. It stays safe to use after the loop has gone.
     static std::shared_ptr<Dispatcher> MainDispatcher();
+    /// The loop's worker pool, or null while there is no loop.
+    static WorkerPool* CurrentWorkers();
 
     /// While any is held, the loop is stepped as soon as a frame is done instead of at TargetFrameRate, and paints at
     /// most PaintRateWhileUnpaced times a second: for work that waits for a frame only to let the others run. Any
@@ -68,6 +69,9 @@ public:
 
     /// Runs `job`, which must not throw, on the worker pool. Prefer RunOnWorker.
     void StartWorker(std::function<void()> job);
+    /// The app's one pool of threads, which the workers' jobs and all work shared out between threads take theirs
+    /// from. It lives as long as the loop; once the workers have stopped, shared-out work runs on its caller.
+    [[nodiscard]] WorkerPool& Workers() { return *_workers; }
     /// Begins the shutdown: ends every hand-over with an error, drops the jobs that have not begun and waits for the
     /// rest. No routine that waits for a worker continues afterwards.
     void StopWorkers();
@@ -103,7 +107,7 @@ private:
     std::vector<Promise<>> _waitingForPaint;
     std::vector<Promise<>> _waitingForStep;
     std::shared_ptr<Dispatcher> _dispatcher = std::make_shared<Dispatcher>();
-    std::unique_ptr<QThreadPool> _workers;
+    std::unique_ptr<WorkerPool> _workers;
 };
 
 inline Task<> NextFrame() {

@@ -1,5 +1,6 @@
 #include "platform/video/VideoReader.h"
 
+#include "platform/loop/FrameLoop.h"
 #include "platform/video/FrameDecoder.h"
 #include "platform/video/PictureConverter.h"
 #include "platform/video/ReadAhead.h"
@@ -108,7 +109,7 @@ Texture VideoReader::ReadFrame(int index) {
         _last = _source->Read(index);
         if (forward && index + 1 < _frameCount) {
             _ahead = std::make_unique<ReadAhead>([source = _source.get()](int next) { return source->Read(next); },
-                                                 index + 1, _frameCount, FramesAhead);
+                                                 index + 1, _frameCount, FramesAhead, FrameLoop::CurrentWorkers());
         }
     }
     _lastIndex = index;

@@ -12,7 +12,7 @@ namespace quorvane::platform {
 class ReadAhead;
 
 /// Frames are as a player shows them: upright, with square pixels, counted from 0 in the order of presentation. While
-/// the caller moves forward, the next FramesAhead frames are decoded and converted in the background; a jump drops
+/// the caller moves forward, the next FramesAhead frames are decoded and converted on a worker; a jump drops
 /// them. One thread at a time.
 class VideoReader {
 public:

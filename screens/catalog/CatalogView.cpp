@@ -3,6 +3,7 @@
 #include "host/catalog/FaceCatalog.h"
 #include "platform/loop/FrameLoop.h"
 #include "platform/system/Locale.h"
+#include "platform/system/Log.h"
 #include "screens/shell/AppController.h"
 #include "screens/shell/UIIcons.h"
 #include "screens/shell/UIScale.h"
@@ -48,8 +49,9 @@ constexpr BarLayout LandscapeBar(float height, float button) {
 platform::Task<> LoadCellThumbnail(CatalogEntry& entry, ui::Image& cell) {
     try {
         cell.SetTexture(co_await entry.LoadThumbnailAsync());
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // The cell stays grey; the entry itself may still open.
+        platform::Log::Warning("[CatalogView] Could not show the thumbnail of " + entry.Id + ": " + error.what());
     }
 }
 

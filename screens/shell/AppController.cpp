@@ -55,7 +55,7 @@ std::unique_ptr<AppController> AppController::AutoInit() {
 }
 
 AppController::AppController(std::shared_ptr<IQuorvaneInference> inference)
-    : _inference(std::move(inference)), _canvas("AppUI", CanvasWidth) {
+    : _inference(std::move(inference)), _windowThreads(FrameLoop::Current().Workers()), _canvas("AppUI", CanvasWidth) {
     instance = this;
     FrameLoop& loop = FrameLoop::Current();
     loop.TargetFrameRate = 60;
@@ -65,7 +65,7 @@ AppController::AppController(std::shared_ptr<IQuorvaneInference> inference)
     });
     _onPause = loop.Paused.Add([this](bool paused) { OnPause(paused); });
 
-    FacePipeline::Initialize(_inference.get());
+    FacePipeline::Initialize(_inference.get(), &_windowThreads);
     NumberFormat::SetDecimalSeparator(platform::Locale::DecimalSeparator());
     AppSettings::Apply();
     BuildUI();

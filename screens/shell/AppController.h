@@ -3,6 +3,7 @@
 
 #include "core/detect/IQuorvaneInference.h"
 #include "host/catalog/FaceClip.h"
+#include "host/inference/LentThreads.h"
 #include "platform/ui/Canvas.h"
 #include "screens/shell/Overlays.h"
 
@@ -114,6 +115,8 @@ private:
     void OnPause(bool paused);
 
     std::shared_ptr<IQuorvaneInference> _inference;
+    /// The frame loop's pool, which cuts the landmark network's windows.
+    LentThreads _windowThreads;
     ui::Canvas _canvas;
     std::optional<ProcessingOverlay> _processing;
     std::optional<AboutOverlay> _about;

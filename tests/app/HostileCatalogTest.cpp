@@ -10,7 +10,6 @@
 
 #include <fstream>
 #include <iostream>
-#include <thread>
 
 namespace quorvane::test {
 namespace {
@@ -84,8 +83,16 @@ TEST_F(HostileCatalogTest, StartsInBoundedMemoryTouchingNothingOutsideAndKeeping
     RealApp app(Display, User);
     app.WaitForWindow();
     app.WaitForCatalog();
-    // The grid asks for every thumbnail that it shows, on workers, as soon as it is shown.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The grid asks for every thumbnail that it shows, on workers, as soon as it is shown; each refused one is logged.
+    const fs::path log = User.DataDir() / "quorvane.log";
+    const auto refused = [&] {
+        const std::string lines = platform::Files::ReadText(log);
+        int count = 0;
+        for (std::size_t at = 0; (at = lines.find("claims 16000 x 16000 pixels", at)) != std::string::npos; ++at)
+            ++count;
+        return count;
+    };
+    app.WaitUntil("every oversized thumbnail to be refused", [&] { return refused() == OversizedThumbnails; });
     const long peak = PeakKilobytes(app.ProcessId());
     EXPECT_EQ(app.Quit(), 0);
 

@@ -36,6 +36,9 @@ QProcessEnvironment Home::Environment() const {
     environment.insert("PATH", _dir.path() + ":/usr/bin:/bin");
     environment.insert("LC_ALL", "C.UTF-8");
     environment.insert("LSAN_OPTIONS", "suppressions=" + _dir.filePath("known-leaks"));
+    // A build with ThreadSanitizer checks the program with the tests' own options.
+    if (const QString threadChecks = qEnvironmentVariable("TSAN_OPTIONS"); !threadChecks.isEmpty())
+        environment.insert("TSAN_OPTIONS", threadChecks);
     return environment;
 }
 

@@ -27,6 +27,21 @@ inline constexpr Rgba32 Red{255, 0, 0, 255};
 /// Coordinates that a broken network or a damaged file may hold.
 inline constexpr std::array WildValues{NAN, HUGE_VALF, -HUGE_VALF, 3e38f, -3e38f, 2.2e9f, -1e8f};
 
+/// Shares work out into `width` parts, as a pool of so many threads would, but runs them one after another on the
+/// calling thread, last first: whatever comes out cannot depend on how the work was shared.
+class BandsBackwards final : public Parallel {
+public:
+    explicit BandsBackwards(int width) : _width(width) {}
+    [[nodiscard]] int Width() const override { return _width; }
+    void Run(int parts, const std::function<void(int part)>& body) override {
+        for (int part = parts - 1; part >= 0; --part)
+            body(part);
+    }
+
+private:
+    int _width;
+};
+
 /// Runs the pipeline on a scripted service, and puts the core's process-wide settings back afterwards.
 class CoreTest : public testing::Test {
 protected:

@@ -185,8 +185,10 @@ TEST(AreaWindow, AveragesEachFootprintAndMirrorsWithThePhoto) {
         ASSERT_NEAR(plain[i], flipped[row * side + side - 1 - column], 1e-5) << row << ", " << column;
     }
     // Shared out in uneven bands of rows, or between more threads than there are rows, it is the same to the bit.
-    for (const int threads : {1, 7, 100})
-        EXPECT_EQ(AreaWindowTensor(photo, scale, offset, side, threads), plain) << threads << " threads";
+    for (const int threads : {1, 7, 100}) {
+        BandsBackwards bands(threads);
+        EXPECT_EQ(AreaWindowTensor(photo, scale, offset, side, &bands), plain) << threads << " threads";
+    }
 }
 
 TEST(TurnedWindow, ShowsEachPointWhereTheTurnPutsItAndMirrorsWithThePhoto) {
@@ -201,7 +203,8 @@ TEST(TurnedWindow, ShowsEachPointWhereTheTurnPutsItAndMirrorsWithThePhoto) {
     const Vec2 centre(120.4f, 131.7f);
     for (const auto& [degrees, fine] : {std::pair{0.0f, 2}, {7.0f, 2}, {-30.0f, 2}, {7.0f, 1}, {-30.0f, 1}}) {
         const float angle = degrees * std::numbers::pi_v<float> / 180;
-        const Tensor window = TurnedWindowTensor(ramps, scale, centre, angle, side, fine, 3);
+        BandsBackwards bands(3);
+        const Tensor window = TurnedWindowTensor(ramps, scale, centre, angle, side, fine, &bands);
         for (const auto& [column, row] : {std::pair{0, 0}, {31, 5}, {16, 16}, {9, 27}}) {
             // Window point middle + scale * R(angle) * (p - centre) shows buffer point p.
             const Vec2 fromMiddle = (Vec2(column + 0.5f, row + 0.5f) - Vec2(16, 16)) / scale;
@@ -222,12 +225,15 @@ TEST(TurnedWindow, ShowsEachPointWhereTheTurnPutsItAndMirrorsWithThePhoto) {
     const Vec2 at(25.3f, 19.6f);
     for (const int fine : {1, 2}) {
         const Tensor plain = TurnedWindowTensor(photo, 0.6f, at, 0.2f, 24, fine);
-        const Tensor flipped = TurnedWindowTensor(mirrored, 0.6f, {57 - at.X, at.Y}, -0.2f, 24, fine, 5);
+        BandsBackwards five(5);
+        const Tensor flipped = TurnedWindowTensor(mirrored, 0.6f, {57 - at.X, at.Y}, -0.2f, 24, fine, &five);
         for (int i = 0; i < 3 * 24 * 24; ++i)
             ASSERT_NEAR(plain[i], flipped[i / 24 * 24 + 23 - i % 24], 1e-5) << fine << " across, " << i;
         // A video's numbers may not depend on how many threads cut its windows.
-        for (const int threads : {1, 7, 100})
-            EXPECT_EQ(TurnedWindowTensor(photo, 0.6f, at, 0.2f, 24, fine, threads), plain) << threads << " threads";
+        for (const int threads : {1, 7, 100}) {
+            BandsBackwards bands(threads);
+            EXPECT_EQ(TurnedWindowTensor(photo, 0.6f, at, 0.2f, 24, fine, &bands), plain) << threads << " threads";
+        }
     }
 }
 

@@ -1,8 +1,10 @@
-// A video through the real networks, whatever the number of threads they are given.
+// A video through the real networks, whatever the number of threads they and the windows' cutting are given.
 #include "core/pipeline/FacePipeline.h"
+#include "host/inference/LentThreads.h"
 #include "host/inference/TellurQuorvaneInference.h"
 #include "host/video/VideoAnalyzer.h"
 #include "platform/image/ImageCodec.h"
+#include "platform/loop/FrameLoop.h"
 #include "tests/support/TestPlatform.h"
 #include "tests/support/TestVideo.h"
 
@@ -34,7 +36,7 @@ std::vector<std::uint32_t> BitsOf(const std::vector<VideoFrameData>& frames) {
     return bits;
 }
 
-TEST(RealVideoAnalysis, GivesTheSameFramesBitForBitOnOneThreadOrMany) {
+TEST(RealVideoAnalysis, GivesTheSameFramesBitForBitOnOneThreadOrManyOrWhereNoThreadCanBeHad) {
     TestPlatform platform;
     // The portrait slides sideways, a few pixels a frame, so that each frame asks something new of the networks.
     const Texture portrait = ImageCodec::LoadPhoto(PortraitPath(), 4096);
@@ -43,20 +45,28 @@ TEST(RealVideoAnalysis, GivesTheSameFramesBitForBitOnOneThreadOrMany) {
         return Painted(side, side, [&](int x, int y) { return PixelFromTop(portrait, (x + 5 * index) % side, y); });
     });
 
-    const auto analyze = [&](NetworkThreads threads) {
+    const auto analyze = [&](NetworkThreads threads, Parallel* windowThreads) {
         TellurQuorvaneInference host(threads);
         host.Load();
-        FacePipeline::Initialize(&host);
+        FacePipeline::Initialize(&host, windowThreads);
         VideoAnalyzer::Result result = platform.Await(VideoAnalyzer::AnalyzeAsync(path, nullptr, nullptr));
         FacePipeline::Initialize(nullptr);
         return result.Frames;
     };
-    const std::vector<VideoFrameData> alone = analyze({});
+    const std::vector<VideoFrameData> alone = analyze({}, nullptr);
     ASSERT_EQ(alone.size(), std::size_t{FrameCount});
 
     const int many = static_cast<int>(std::max(4U, std::thread::hardware_concurrency()));
-    const std::vector<VideoFrameData> shared = analyze({.Detector = many, .Landmarks = many, .Segmentation = many});
+    LentThreads poolThreads(FrameLoop::Current().Workers());
+    const std::vector<VideoFrameData> shared =
+        analyze({.Detector = many, .Landmarks = many, .Segmentation = many}, &poolThreads);
     EXPECT_EQ(BitsOf(shared), BitsOf(alone));
+
+    // A pool that lends no thread, as when the system can start none: each frame is cut on its caller's alone.
+    WorkerPool stopped;
+    stopped.Stop();
+    LentThreads noThreads(stopped);
+    EXPECT_EQ(BitsOf(analyze({}, &noThreads)), BitsOf(alone));
 }
 
 } // namespace

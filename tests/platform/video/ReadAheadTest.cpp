@@ -1,11 +1,15 @@
 // The queue of frames read ahead: in order, bounded, and quick to stop.
 #include "platform/video/ReadAhead.h"
+#include "platform/loop/WorkerPool.h"
 
 #include <gmock/gmock.h>
 
 #include <atomic>
 #include <chrono>
+#include <latch>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace quorvane::platform {
 namespace {
@@ -23,8 +27,9 @@ int NumberOf(const Texture& frame) {
 
 TEST(ReadAhead, GivesTheFramesInOrderAndReadsNoFurtherThanItsRoomAllows) {
     constexpr int Capacity = 3;
+    WorkerPool pool(2);
     std::atomic<int> reads = 0;
-    ReadAhead queue([&](int index) { return ++reads, Numbered(index); }, 5, 20, Capacity);
+    ReadAhead queue([&](int index) { return ++reads, Numbered(index); }, 5, 20, Capacity, &pool);
     for (int index = 5; index < 20; ++index) {
         EXPECT_EQ(queue.Next(), index);
         // Give the reader time to fill its room, and more.
@@ -35,32 +40,57 @@ TEST(ReadAhead, GivesTheFramesInOrderAndReadsNoFurtherThanItsRoomAllows) {
     EXPECT_EQ(reads, 15);
 }
 
-TEST(ReadAhead, StopsWithoutReadingOnAndPassesAnErrorToTheTaker) {
+TEST(ReadAhead, StopsWithoutReadingOn) {
+    // Room for every frame: only stopping keeps the reader from reading them all.
+    constexpr int Frames = 100'000;
+    WorkerPool pool(1);
+    std::latch reading(1);
+    std::latch stopping(1);
     std::atomic<int> reads = 0;
-    {
-        const ReadAhead queue(
-            [&](int index) {
-                ++reads;
-                return Numbered(index);
-            },
-            0, 1000, 2);
-        std::this_thread::sleep_for(5ms);
-    }
-    const int readBeforeStopping = reads;
-    std::this_thread::sleep_for(5ms);
-    EXPECT_EQ(reads, readBeforeStopping);
-    EXPECT_LE(readBeforeStopping, 2);
-
-    ReadAhead failing(
-        [](int index) {
-            if (index == 1)
-                throw std::runtime_error("damaged");
+    auto queue = std::make_unique<ReadAhead>(
+        [&](int index) {
+            ++reads;
+            if (index == 0) {
+                reading.count_down();
+                stopping.wait();
+            }
             return Numbered(index);
         },
-        0, 3, 1);
-    EXPECT_EQ(NumberOf(failing.Take()), 0);
-    EXPECT_THROW(static_cast<void>(failing.Take()), std::runtime_error);
-    EXPECT_EQ(NumberOf(failing.Take()), 2);
+        0, Frames, Frames, &pool);
+    reading.wait();
+    // Destroyed while its reader is inside a read, the queue waits for that read and lets no other begin.
+    std::thread destroyer([&] {
+        stopping.count_down();
+        queue.reset();
+    });
+    destroyer.join();
+    const int readUntilStopped = reads;
+    EXPECT_LT(readUntilStopped, Frames) << "the reader read on after it was told to stop";
+    // Had the reader outlived the queue, it would read on until its thread is taken back here.
+    pool.Stop();
+    EXPECT_EQ(reads, readUntilStopped) << "a frame was read after the queue had gone";
+}
+
+TEST(ReadAhead, ReadsOnTheTakersThreadWhereNoThreadCanBeHadAndPassesAnErrorToIt) {
+    WorkerPool stopped;
+    stopped.Stop();
+    WorkerPool running(1);
+    for (WorkerPool* pool : {static_cast<WorkerPool*>(nullptr), &stopped, &running}) {
+        const auto taker = std::this_thread::get_id();
+        std::atomic<int> readHere = 0;
+        ReadAhead failing(
+            [&](int index) {
+                readHere += std::this_thread::get_id() == taker;
+                if (index == 1)
+                    throw std::runtime_error("damaged");
+                return Numbered(index);
+            },
+            0, 3, 1, pool);
+        EXPECT_EQ(NumberOf(failing.Take()), 0);
+        EXPECT_THROW(static_cast<void>(failing.Take()), std::runtime_error);
+        EXPECT_EQ(NumberOf(failing.Take()), 2);
+        EXPECT_EQ(readHere, pool == &running ? 0 : 3);
+    }
 }
 
 } // namespace

@@ -1,0 +1,128 @@
+#include "platform/loop/WorkerPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <system_error>
+
+namespace quorvane::platform {
+
+int WorkerPool::SizeForMachine() {
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MaxThreads);
+}
+
+WorkerPool::WorkerPool(int size) : _size(std::max(size, 1)) {}
+
+WorkerPool::~WorkerPool() {
+    Stop();
+}
+
+bool WorkerPool::AddThread() {
+    if (static_cast<int>(_threads.size()) >= _size)
+        return false;
+    try {
+        _threads.emplace_back([this] { Serve(); });
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+void WorkerPool::Start(std::function<void()> job) {
+    const std::scoped_lock lock(_mutex);
+    if (_stopped)
+        return;
+    _jobs.push_back(std::move(job));
+    if (_waiting >= static_cast<int>(_jobs.size()) || !AddThread())
+        _queued.notify_one();
+}
+
+bool WorkerPool::TryStart(std::function<void()> job) {
+    const std::scoped_lock lock(_mutex);
+    if (_stopped || (_waiting <= static_cast<int>(_jobs.size()) && !AddThread()))
+        return false;
+    _jobs.push_back(std::move(job));
+    _queued.notify_one();
+    return true;
+}
+
+void WorkerPool::Stop() {
+    _stopping.request_stop();
+    std::vector<std::thread> threads;
+    {
+        const std::scoped_lock lock(_mutex);
+        _stopped = true;
+        _jobs.clear();
+        threads = std::move(_threads);
+    }
+    _queued.notify_all();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+void WorkerPool::Serve() {
+    std::unique_lock lock(_mutex);
+    for (;;) {
+        ++_waiting;
+        _queued.wait(lock, [this] { return _stopped || !_jobs.empty(); });
+        --_waiting;
+        if (_stopped)
+            return;
+        std::function<void()> job = std::move(_jobs.front());
+        _jobs.pop_front();
+        lock.unlock();
+        job();
+        job = nullptr;
+        lock.lock();
+    }
+}
+
+void WorkerPool::Run(int parts, const std::function<void(int part)>& body) {
+    // What a helper that starts late still touches; the body only once it has claimed a part, which the caller then
+    // waits for.
+    struct Shared {
+        const std::function<void(int)>* Body;
+        int Parts;
+        std::atomic<int> Next = 1;
+        std::mutex Mutex;
+        std::condition_variable Ended;
+        int Done = 0;
+        std::exception_ptr Error;
+
+        void Do(int part) {
+            std::exception_ptr error;
+            try {
+                (*Body)(part);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            const std::scoped_lock lock(Mutex);
+            if (error && !Error)
+                Error = error;
+            if (++Done == Parts)
+                Ended.notify_all();
+        }
+        void DoTheRest() {
+            for (int part; (part = Next++) < Parts;)
+                Do(part);
+        }
+    };
+    if (parts < 1)
+        return;
+    const auto shared = std::make_shared<Shared>();
+    shared->Body = &body;
+    shared->Parts = parts;
+    for (int helper = 1; helper < std::min(parts, _size); ++helper) {
+        if (!TryStart([shared] { shared->DoTheRest(); }))
+            break;
+    }
+    shared->Do(0);
+    shared->DoTheRest();
+    std::unique_lock lock(shared->Mutex);
+    shared->Ended.wait(lock, [&] { return shared->Done == parts; });
+    if (shared->Error)
+        std::rethrow_exception(shared->Error);
+}
+
+} // namespace quorvane::platform

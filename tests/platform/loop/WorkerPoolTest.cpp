@@ -1,0 +1,80 @@
+// The one pool of threads: shared-out work covers every part once, on lent threads where they can be had.
+#include "platform/loop/WorkerPool.h"
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <latch>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+namespace quorvane::platform {
+namespace {
+
+TEST(WorkerPool, RunsEveryPartOnceThePartZeroOnTheCallerAndAllThereWhenNoThreadCanBeHad) {
+    WorkerPool stopped(4);
+    stopped.Stop();
+    WorkerPool one(1);
+    WorkerPool four(4);
+    for (WorkerPool* pool : {&stopped, &one, &four}) {
+        constexpr int Parts = 50;
+        const auto caller = std::this_thread::get_id();
+        std::vector<std::atomic<int>> runs(Parts);
+        std::mutex threadsMutex;
+        std::set<std::thread::id> threads;
+        pool->Run(Parts, [&](int part) {
+            ++runs[part];
+            if (part == 0) {
+                EXPECT_EQ(std::this_thread::get_id(), caller);
+            }
+            const std::scoped_lock lock(threadsMutex);
+            threads.insert(std::this_thread::get_id());
+        });
+        for (int part = 0; part < Parts; ++part)
+            EXPECT_EQ(runs[part], 1) << "part " << part << " of a pool of " << pool->Width();
+        if (pool != &four) {
+            EXPECT_EQ(threads, std::set{caller}) << "a pool of " << pool->Width() << " lends no thread";
+        }
+    }
+}
+
+TEST(WorkerPool, WorkSharedOutFromItsOwnThreadsEndsAndAnErrorReachesTheCallerAfterEveryPart) {
+    WorkerPool pool(2);
+    // Every thread of the pool busy sharing out more: the callers do what nobody else can take.
+    std::atomic<int> inner = 0;
+    pool.Run(4, [&](int) { pool.Run(8, [&](int) { ++inner; }); });
+    EXPECT_EQ(inner, 32);
+
+    std::atomic<int> ended = 0;
+    EXPECT_THROW(pool.Run(6,
+                          [&](int part) {
+                              ++ended;
+                              if (part % 2 == 1)
+                                  throw std::runtime_error("no room");
+                          }),
+                 std::runtime_error);
+    EXPECT_EQ(ended, 6);
+}
+
+TEST(WorkerPool, QueuesJobsBeyondItsSizeButLendsOnlyAFreeThread) {
+    WorkerPool pool(1);
+    std::latch busy(1);
+    std::latch release(1);
+    pool.Start([&] {
+        busy.count_down();
+        release.wait();
+    });
+    busy.wait();
+    EXPECT_FALSE(pool.TryStart([] {})) << "its only thread is taken";
+    std::latch queuedRan(1);
+    pool.Start([&] { queuedRan.count_down(); });
+    release.count_down();
+    queuedRan.wait();
+    pool.Stop();
+    EXPECT_FALSE(pool.TryStart([] {})) << "stopped";
+}
+
+} // namespace
+} // namespace quorvane::platform
