@@ -22,8 +22,12 @@ constexpr std::string_view UndoFolder = ".undo";
 /// Marks a file that had no predecessor.
 constexpr std::string_view AbsentExtension = ".absent";
 
-/// Far above what the app writes, and far below what would strain the memory of a phone.
-constexpr std::uintmax_t MaxTableBytes = std::uintmax_t{16} << 20;
+// Each is far above what the app writes, and small enough that even a file of empty arrays and objects costs little
+// memory to parse and refuse.
+/// "meta.json" and "original.json" hold a few short values.
+constexpr std::uintmax_t MaxRecordBytes = std::uintmax_t{64} << 10;
+/// 98 landmarks take 4 KB, an analysis with its profile's outline some 30 KB, the measures' choices a few KB.
+constexpr std::uintmax_t MaxTableBytes = std::uintmax_t{1} << 20;
 /// 5,000 frames of 98 landmarks take 4 MB.
 constexpr std::uintmax_t MaxFrameFileBytes = std::uintmax_t{64} << 20;
 
@@ -45,6 +49,8 @@ std::uintmax_t MaxBytes(std::string_view name) {
         return MaxPngBytes(PictureSide::Crop);
     if (name == EntryFile::OriginalImage)
         return MaxPngBytes(PictureSide::Original);
+    if (name == EntryFile::Meta || name == EntryFile::OriginalSettings)
+        return MaxRecordBytes;
     return name == EntryFile::Frames ? MaxFrameFileBytes : MaxTableBytes;
 }
 

@@ -108,6 +108,7 @@ TEST_F(MalformedFiles, EachHasItsOutcomeAndItsWarning) {
     const std::string frames = "Corrupt frames.bin for " + _video + ": ";
     const std::string time = R"({"timestamp":"2024-01-01T00:00:00.0000000Z")";
     const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    const std::string nested = "The values are nested more than 8 deep";
 
     const Case cases[] = {
         {"meta.json", "", EntryMovedAside, entry},
@@ -118,14 +119,21 @@ TEST_F(MalformedFiles, EachHasItsOutcomeAndItsWarning) {
         {"meta.json", R"({"timestamp":"2023-02-29T00:00:00.0000000Z"})", EntryMovedAside, entry},
         {"meta.json", time + R"(,"frameCount":1e10})", EntryMovedAside, entry},
         {"meta.json", time + R"(,"kind":7})", EntryMovedAside, entry},
-        {"meta.json", time + R"(,"a":)" + deep + R"(,"b":1,"c":2,"d":3})", Opens},
+        {"meta.json", time + R"(,"a":)" + deep.substr(99'000, 2'000) + R"(,"b":1,"c":2,"d":3})", EntryMovedAside,
+         entry + nested},
+        {"meta.json", time + R"(,"a":[[[[[[[1]]]]]]]})", Opens},
+        {"meta.json", time + std::string(100'000, ' ') + "}", EntryMovedAside, entry + "Could not read"},
         {"meta.json", "\xEF\xBB\xBF" + time + "}\r\n", Opens},
         {"landmarks.json", std::nullopt, EntryMovedAside, detail},
         {"landmarks.json", R"({"xs":[1,2],"ys":[1]})", EntryMovedAside, detail},
         {"landmarks.json", R"({"xs":["one"],"ys":[1]})", EntryMovedAside, detail},
         {"landmarks.json", R"({"xs":[1e300],"ys":[1,2]})", Opens},
         {"landmarks.json", R"({"xs":null})", Opens},
-        {"analysis.json", deep, EntryMovedAside, detail},
+        {"analysis.json", deep, EntryMovedAside, detail + nested},
+        {"landmarks.json", std::string(8 << 20, '[') + std::string(8 << 20, ']'), EntryMovedAside,
+         detail + "Could not read"},
+        {"landmarks.json", std::string(1 << 19, '[') + std::string(1 << 19, ']'), EntryMovedAside, detail + nested},
+        {"measures.json", R"({"entries":[{"itemNames":[[[[[[["x"]]]]]]]}]})", FileDeleted, measures + nested},
         {"analysis.json", R"({"latXs":[1]})", EntryMovedAside, detail},
         {"crop.png", std::nullopt, EntryMovedAside, detail},
         {"crop.png", Intact("crop.png").substr(0, 60), OpensAsNothing, "Could not decode"},
