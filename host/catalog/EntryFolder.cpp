@@ -204,9 +204,14 @@ void RefuseOversized(std::span<const std::uint8_t> png, int maxSide, const fs::p
 platform::Texture DecodePicture(std::span<const std::uint8_t> png, int maxSide, const fs::path& name) {
     RefuseOversized(png, maxSide, name);
     platform::Texture picture = platform::ImageCodec::DecodePng(png);
-    if (!picture)
-        throw std::runtime_error("Could not decode " + name.string());
-    return picture;
+    if (picture)
+        return picture;
+    // The app replaces a picture whole, so one that it reads whole and cannot decode is malformed. A file whose length
+    // has changed since is being written by someone, and may yet be whole.
+    std::error_code unknown;
+    if (const std::uintmax_t length = fs::file_size(name, unknown); unknown || length != png.size())
+        throw std::runtime_error("Could not decode " + name.string() + ", which changed while it was read");
+    throw CorruptFile("Could not decode " + name.string());
 }
 
 platform::Texture ReadPicture(const fs::path& path, int maxSide) {

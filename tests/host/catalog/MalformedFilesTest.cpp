@@ -5,12 +5,14 @@
 #include "tests/support/BlackPng.h"
 
 #include <cstring>
+#include <fstream>
 #include <random>
 
 namespace quorvane::test {
 namespace {
 
 namespace fs = std::filesystem;
+namespace Files = platform::Files;
 using namespace testing;
 
 /// An entry that is moved aside is moved whole: every file of it is in the folder "damaged", as it was.
@@ -136,7 +138,10 @@ TEST_F(MalformedFiles, EachHasItsOutcomeAndItsWarning) {
         {"measures.json", R"({"entries":[{"itemNames":[[[[[[["x"]]]]]]]}]})", FileDeleted, measures + nested},
         {"analysis.json", R"({"latXs":[1]})", EntryMovedAside, detail},
         {"crop.png", std::nullopt, EntryMovedAside, detail},
-        {"crop.png", Intact("crop.png").substr(0, 60), OpensAsNothing, "Could not decode"},
+        {"crop.png", "", EntryMovedAside, detail + "Could not decode"},
+        {"crop.png", Intact("crop.png").substr(0, 60), EntryMovedAside, detail + "Could not decode"},
+        {"crop.png", Intact("crop.png").substr(0, Intact("crop.png").size() / 2), EntryMovedAside,
+         detail + "Could not decode"},
         {"crop.png", BlackPng(1025, 8), EntryMovedAside,
          detail + (_dir / _photo / "crop.png").string() + " claims 1025 x 8 pixels, more than 1024 a side"},
         {"original.png", BlackPng(8, 4097), Opens, original},
@@ -170,6 +175,23 @@ TEST_F(MalformedFiles, EachHasItsOutcomeAndItsWarning) {
         else
             EXPECT_THAT(NewWarnings(), ElementsAre(HasSubstr(c.Warning)));
     }
+}
+
+TEST_F(MalformedFiles, ACropStillBeingWrittenIsKept) {
+    const std::string crop = Intact("crop.png");
+    const fs::path file = _dir / _photo / "crop.png";
+    PutFile(file, crop.substr(0, crop.size() / 2));
+    // Someone writes the rest while the catalog reads the half that was there.
+    Files::InjectFaults([&](std::string_view operation, const fs::path& path) {
+        if (operation == "read" && path == file && fs::file_size(file) < crop.size())
+            std::ofstream(file, std::ios::binary | std::ios::app) << crop.substr(crop.size() / 2);
+        return 0;
+    });
+    EXPECT_FALSE(Catalog().LoadClip(_photo));
+    Files::InjectFaults(nullptr);
+    EXPECT_THAT(NewWarnings(), ElementsAre(HasSubstr("Could not open " + _photo)));
+    EXPECT_TRUE(Catalog().LoadClip(_photo));
+    EXPECT_FALSE(fs::exists(Damaged()));
 }
 
 /// Half of the new bytes come from the file itself, so that many mutants get past the parser.
