@@ -15,6 +15,7 @@
 
 namespace quorvane {
 
+class CorruptFile;
 struct VideoFrameData;
 
 /// Main thread only; new entries are encoded and written on workers.
@@ -62,6 +63,8 @@ public:
     [[nodiscard]] PhotoDetail LoadDetail(const std::string& id);
     /// Throws when the folder cannot be deleted; the entry then stays in the list.
     void Delete(const std::string& id);
+    /// Moves an entry aside whose file has turned out to be malformed where it was read, as a thumbnail is.
+    void SetAside(const std::string& id, const CorruptFile& error);
 
     // A photo's original and its re-analysis
 

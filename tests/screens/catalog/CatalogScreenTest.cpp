@@ -6,6 +6,8 @@
 #include "tests/screens/support/AppFixture.h"
 #include "tests/support/TestVideo.h"
 
+#include <atomic>
+
 namespace quorvane::test {
 namespace {
 
@@ -251,6 +253,106 @@ TEST_F(OnDesktop, AnEntryThatNoLongerOpensLeavesTheCatalogShown) {
     App.Tap("Cell");
     EXPECT_EQ(App.App().Screen(), Screen::Catalog);
     EXPECT_TRUE(App.IsShown("CatalogEmpty"));
+}
+
+TEST_F(OnDesktop, AnEntryWithADamagedCropIsMovedAsideWhenTapped) {
+    for (const auto crop : {+[](const std::string&) { return std::string(); },
+                            +[](const std::string& whole) { return whole.substr(0, whole.size() / 2); }}) {
+        App.Import(Photo());
+        App.Tap("DetailBackBtn");
+        const std::string id = Entries().at(0)->Id;
+        const path file = CatalogDir() / id / "crop.png";
+        Files::WriteText(file, crop(Files::ReadText(file)));
+        App.Tap("Cell");
+        EXPECT_EQ(App.App().Screen(), Screen::Catalog);
+        EXPECT_TRUE(App.IsShown("CatalogEmpty"));
+        EXPECT_TRUE(std::filesystem::exists(CatalogDir().parent_path() / "damaged" / id / "meta.json"));
+    }
+}
+
+struct LargeCatalog : OnPhone {
+    static constexpr int EntryCount = 300;
+    /// Of thumbnail.png files, since Count() was called last.
+    std::atomic<int> Opened = 0;
+
+    LargeCatalog() {
+        App.Import(Photo());
+        App.PressBack();
+        const path first = CatalogDir() / Entries().at(0)->Id;
+        for (int copy = 1; copy < EntryCount; ++copy)
+            std::filesystem::copy(first, CatalogDir() / Files::RandomName(), std::filesystem::copy_options::recursive);
+        Files::InjectFaults([this](std::string_view operation, const path& file) {
+            Opened += operation == "open" && file.filename() == "thumbnail.png";
+            return 0;
+        });
+    }
+    ~LargeCatalog() override { Files::InjectFaults(nullptr); }
+
+    std::vector<ui::Image*> Cells() {
+        std::vector<ui::Image*> cells;
+        for (const auto& cell : App.Get("CatalogGrid").Children())
+            cells.push_back(&dynamic_cast<ui::Image&>(*cell));
+        return cells;
+    }
+    [[nodiscard]] bool InView(ui::Image& cell) {
+        const ui::Rect view = App.Get("CatalogViewport").CanvasRect();
+        const ui::Rect rect = cell.CanvasRect();
+        return rect.Y < view.Y + view.Height && rect.Y + rect.Height > view.Y;
+    }
+    /// Steps until every cell in view shows its thumbnail, and answers how many cells hold one.
+    int ShowView() {
+        App.Platform.StepUntil([&] {
+            return std::ranges::all_of(Cells(), [&](ui::Image* cell) { return !InView(*cell) || cell->GetTexture(); });
+        });
+        return static_cast<int>(
+            std::ranges::count_if(Cells(), [](ui::Image* cell) { return bool(cell->GetTexture()); }));
+    }
+    void ScrollBy(float steps) {
+        App.Get<ui::ScrollView>("CatalogScroll").OnWheel(steps);
+        App.Platform.Step();
+    }
+};
+
+TEST_F(LargeCatalog, OnlyTheThumbnailsNearTheViewAreLoadedAndEachShowsAsItScrollsIn) {
+    // Five rows of three are in view, and four rows below are kept.
+    constexpr int MostHeld = 3 * (5 + 1 + 2 * 4);
+    App.Restart();
+    ASSERT_EQ(Cells().size(), EntryCount);
+    const int atTop = ShowView();
+    EXPECT_THAT(atTop, testing::AllOf(testing::Ge(15), testing::Le(MostHeld)));
+    EXPECT_EQ(Opened.exchange(0), atTop);
+
+    for (int step = 0; step < 40; ++step) {
+        ScrollBy(-3);
+        EXPECT_LE(ShowView(), MostHeld) << step;
+    }
+    EXPECT_FALSE(Cells().front()->GetTexture());
+    EXPECT_LE(Opened.exchange(0), 2 * MostHeld) << "each row is loaded once as it comes near";
+
+    ScrollBy(1000);
+    EXPECT_LE(ShowView(), MostHeld);
+    ScrollBy(-1000);
+    EXPECT_LE(ShowView(), MostHeld);
+    EXPECT_TRUE(Cells().back()->GetTexture());
+    EXPECT_THAT(App.Platform.Warnings(), IsEmpty());
+}
+
+TEST_F(LargeCatalog, AThumbnailFoundDamagedOnScrollMovesItsEntryAside) {
+    App.Restart();
+    ShowView();
+    const std::string damaged = Entries().back()->Id;
+    const std::string unreadable = Entries().at(EntryCount - 2)->Id;
+    Files::WriteText(CatalogDir() / damaged / "thumbnail.png", "");
+    Files::InjectFaults([&](std::string_view operation, const path& file) {
+        return operation == "read" && file.parent_path().filename() == unreadable ? EIO : 0;
+    });
+    ScrollBy(-1000);
+    App.Platform.StepUntil([&] { return Entries().size() == EntryCount - 1; });
+    EXPECT_TRUE(std::filesystem::exists(CatalogDir().parent_path() / "damaged" / damaged / "meta.json"));
+    EXPECT_EQ(Cells().size(), EntryCount - 1);
+    EXPECT_TRUE(std::filesystem::exists(CatalogDir() / unreadable / "meta.json"))
+        << "an entry that could not be read stays";
+    EXPECT_THAT(App.Platform.Warnings(), ElementsAre(testing::HasSubstr("moving it aside")));
 }
 
 } // namespace
