@@ -61,15 +61,16 @@ platform::Task<std::unique_ptr<IVideoDecoder>> OpenAsync(std::filesystem::path p
     co_return co_await opened;
 }
 
-std::optional<int> ProbeFrameCount(const std::filesystem::path& path) {
+std::optional<Probed> Probe(const std::filesystem::path& path) {
     if (Device::Current().IsMobile()) {
         const auto decoder = Open(path);
-        return decoder ? std::optional(decoder->FrameCount()) : std::nullopt;
+        return decoder ? std::optional<Probed>({decoder->FrameCount(), decoder->Width(), decoder->Height()})
+                       : std::nullopt;
     }
-    const std::optional<int> count = VideoReader::CountFrames(path);
-    if (!count)
+    const auto probed = VideoReader::Probe(path);
+    if (!probed)
         WarnUnopened(path);
-    return count;
+    return probed ? std::optional<Probed>({probed->FrameCount, probed->Width, probed->Height}) : std::nullopt;
 }
 
 bool IsVideoPath(const std::filesystem::path& path) {

@@ -54,6 +54,16 @@ Task<> ReportUnopenedVideo() {
                               "This video could not be opened. It may use an unsupported codec or be corrupted.", "OK");
 }
 
+Task<> ReportOversizedVideo(int width, int height) {
+    return AppController::Instance().ShowAlertAsync(
+        FailureTitle,
+        fmt::format("This video's frames are {} × {} pixels, larger than Quorvane can analyze: at most 4K, {} × {} "
+                    "upright or on its side.\n\nExport a copy at 4K or less and import that.",
+                    width, height, VideoAnalyzer::MaxFrameSide,
+                    VideoAnalyzer::MaxFramePixels / VideoAnalyzer::MaxFrameSide),
+        "OK");
+}
+
 Task<std::optional<path>> PickFromGallery() {
     const platform::Promise<std::optional<path>> picked;
     platform::SystemServices::Current().PickMedia(
@@ -176,16 +186,21 @@ Task<> Imports::ImportStill(Decode decode, std::string label) {
 }
 
 Task<> Imports::ImportVideo(path file) {
-    const std::optional<int> frameCount = VideoDecoderFactory::ProbeFrameCount(file);
+    const std::optional<VideoDecoderFactory::Probed> probed = VideoDecoderFactory::Probe(file);
     // A file that is there but is no video is refused before it is copied, which may take long. Copying what is
     // missing or no file at all fails with its own reason.
-    if (std::error_code unknown; !frameCount && std::filesystem::is_regular_file(file, unknown)) {
+    if (std::error_code unknown; !probed && std::filesystem::is_regular_file(file, unknown)) {
         auto alert = ReportUnopenedVideo();
         co_await alert;
         co_return;
     }
-    if (frameCount && *frameCount > VideoAnalyzer::MaxFrames) {
-        const bool goOn = co_await AskAboutLongVideo(*frameCount);
+    if (probed && !VideoAnalyzer::CanAnalyzeFramesOf(probed->Width, probed->Height)) {
+        auto alert = ReportOversizedVideo(probed->Width, probed->Height);
+        co_await alert;
+        co_return;
+    }
+    if (probed && probed->FrameCount > VideoAnalyzer::MaxFrames) {
+        const bool goOn = co_await AskAboutLongVideo(probed->FrameCount);
         if (!goOn)
             co_return;
     }

@@ -6,6 +6,8 @@
 #include "tests/screens/support/AppFixture.h"
 #include "tests/support/TestVideo.h"
 
+#include <fmt/format.h>
+
 #include <atomic>
 
 namespace quorvane::test {
@@ -178,6 +180,44 @@ TEST_P(ImportTest, AFileNamedLikeAVideoThatIsNoneIsRefusedBeforeItIsCopied) {
     EXPECT_EQ(staged, 0);
     App.Tap("ConfirmCard/OK");
     ExpectNothingLeftAndTheNextImportWorks();
+}
+
+TEST_P(ImportTest, AVideoOfFramesTooLargeToAnalyzeIsRefusedBeforeItIsCopied) {
+    const struct {
+        int Width;
+        int Height;
+        bool Refused;
+    } sizes[] = {{4096, 4096, true}, {4098, 64, true}, {2160, 4096, false}};
+    for (const auto& [width, height, refused] : sizes) {
+        SCOPED_TRACE(width);
+        const platform::Texture grey = Painted(width, height, [](int, int) {
+            return platform::Pixel{99, 99, 99, 255};
+        });
+        const path video = WriteVideo(App.Platform.Dir() / "large.mp4", 1, [&](int) { return grey; });
+        int staged = 0;
+        Files::InjectFaults([&](std::string_view, const path& file) {
+            staged += file.filename().string().starts_with("staged_");
+            return 0;
+        });
+        App.BeginImport(video);
+        App.Platform.StepUntil([&] { return App.IsShown("ConfirmOverlay") || !Entries().empty(); });
+        ASSERT_EQ(App.IsShown("ConfirmOverlay"), refused);
+        if (refused) {
+            EXPECT_THAT(DialogTexts(),
+                        ElementsAre("Import Failed",
+                                    StartsWith(fmt::format("This video's frames are {} × {} pixels, larger than "
+                                                           "Quorvane can analyze: at most 4K, 4096 × 2160",
+                                                           width, height)),
+                                    "OK"));
+            App.Tap("ConfirmCard/OK");
+        } else {
+            App.FinishWork();
+        }
+        Files::InjectFaults(nullptr);
+        EXPECT_EQ(staged > 0, !refused);
+        EXPECT_EQ(Entries().size(), refused ? 0u : 1u);
+        App.App().ShowCatalog();
+    }
 }
 
 TEST_P(ImportTest, WithoutAFaceNothingIsStored) {
