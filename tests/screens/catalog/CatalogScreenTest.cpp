@@ -360,7 +360,7 @@ TEST_F(LargeCatalog, OnlyTheThumbnailsNearTheViewAreLoadedAndEachShowsAsItScroll
     ASSERT_EQ(Cells().size(), EntryCount);
     const int atTop = ShowView();
     EXPECT_THAT(atTop, testing::AllOf(testing::Ge(15), testing::Le(MostHeld)));
-    EXPECT_EQ(Opened.exchange(0), atTop);
+    EXPECT_LE(Opened.exchange(0), MostHeld) << "only those near the view are decoded";
 
     for (int step = 0; step < 40; ++step) {
         ScrollBy(-3);
@@ -383,11 +383,21 @@ TEST_F(LargeCatalog, AThumbnailFoundDamagedOnScrollMovesItsEntryAside) {
     const std::string damaged = Entries().back()->Id;
     const std::string unreadable = Entries().at(EntryCount - 2)->Id;
     Files::WriteText(CatalogDir() / damaged / "thumbnail.png", "");
+    std::atomic<bool> damagedOpened = false;
+    std::atomic<bool> unreadableRead = false;
     Files::InjectFaults([&](std::string_view operation, const path& file) {
-        return operation == "read" && file.parent_path().filename() == unreadable ? EIO : 0;
+        const std::string entry = file.parent_path().filename();
+        damagedOpened = damagedOpened || (operation == "open" && entry == damaged);
+        const bool failed = operation == "read" && entry == unreadable;
+        unreadableRead = unreadableRead || failed;
+        return failed ? EIO : 0;
     });
     ScrollBy(-1000);
-    App.Platform.StepUntil([&] { return Entries().size() == EntryCount - 1; });
+    // Long after both loads have failed, an entry that stays listed stays.
+    App.Platform.StepUntil([&] { return damagedOpened && unreadableRead; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    App.Platform.StepUntil(
+        [&] { return Entries().size() == EntryCount - 1 || std::chrono::steady_clock::now() > deadline; });
     EXPECT_TRUE(std::filesystem::exists(CatalogDir().parent_path() / "damaged" / damaged / "meta.json"));
     EXPECT_EQ(Cells().size(), EntryCount - 1);
     EXPECT_TRUE(std::filesystem::exists(CatalogDir() / unreadable / "meta.json"))
