@@ -46,8 +46,8 @@ struct Result {
 [[nodiscard]] std::optional<FacePipelineResult> AnalyzeFrame(const FaceImage& frame, std::span<const Vec2> previous);
 
 /// Analyses one video frame per frame of the app, on the main thread. A video whose frames are too large to analyse
-/// fails to open. `cancelRequested` is asked before each frame
-/// and `progress` told after it; either may be empty. An error of the analysis ends the task with that error.
+/// fails to open. `cancelRequested` is asked before each frame and `progress` told after it; either may be empty. An
+/// error of the analysis ends the task with that error.
 platform::Task<Result> AnalyzeAsync(std::filesystem::path path, std::function<void(int done, int total)> progress,
                                     std::function<bool()> cancelRequested);
 
