@@ -45,15 +45,23 @@ double PeakMegabytesImporting(const VirtualDisplay& display, int frames) {
     return PeakMegabytes(app);
 }
 
-/// One real entry, and copies of it that share its large files.
-void FillCatalog(const VirtualDisplay& display, const Home& home, int entries) {
-    RealApp app(display, home, {test::WriteHeadShotJpeg(home.Dir() / "photo.jpg", 900, 1200).c_str()});
-    app.WaitUntil("the import", [&] { return !home.ShownEntries().empty(); });
-    const fs::path first = home.ShownEntries().front();
-    for (int copy = 1; copy < entries; ++copy) {
+/// Copies of the first entry that share its files, up to `entries` in all.
+void CopyFirstEntry(const Home& home, int entries) {
+    const std::vector<fs::path> shown = home.ShownEntries();
+    const fs::path first = shown.front();
+    for (auto copy = std::ssize(shown); copy < entries; ++copy) {
         fs::copy(first, first.parent_path() / platform::Files::RandomName(),
                  fs::copy_options::recursive | fs::copy_options::create_hard_links);
     }
+}
+
+/// One real entry, and copies of it.
+void FillCatalog(const VirtualDisplay& display, const Home& home, int entries) {
+    {
+        RealApp app(display, home, {test::WriteHeadShotJpeg(home.Dir() / "photo.jpg", 900, 1200).c_str()});
+        app.WaitUntil("the import", [&] { return !home.ShownEntries().empty(); });
+    }
+    CopyFirstEntry(home, entries);
 }
 
 double MillisecondsToFirstFrame(const VirtualDisplay& display, const Home& home) {
@@ -100,6 +108,23 @@ void MeasureIdle(const VirtualDisplay& display, const Home& full) {
     Print("idle_cpu_share", Median(shares));
 }
 
+/// The peak of a start, by the time the grid's thumbnails have had a while to load.
+double PeakMegabytesStarting(const VirtualDisplay& display, const Home& home) {
+    RealApp app(display, home);
+    app.WaitForWindow();
+    app.WaitForCatalog();
+    std::this_thread::sleep_for(3s);
+    return PeakMegabytes(app);
+}
+
+void MeasureStartMemory(const VirtualDisplay& display, const Home& home) {
+    CopyFirstEntry(home, 100);
+    const double few = PeakMegabytesStarting(display, home);
+    CopyFirstEntry(home, 10'000);
+    PrintRatio("start_memory_10000_over_100", "start_memory_10000_mb", PeakMegabytesStarting(display, home),
+               "start_memory_100_mb", few);
+}
+
 } // namespace
 
 void MeasureProgram(const VirtualDisplay& display) {
@@ -109,6 +134,9 @@ void MeasureProgram(const VirtualDisplay& display) {
     FillCatalog(display, full, 1000);
     MeasureStart(display, full);
     MeasureIdle(display, full);
+    const Home many;
+    FillCatalog(display, many, 1);
+    MeasureStartMemory(display, many);
 }
 
 } // namespace quorvane::bench

@@ -35,8 +35,12 @@ bool IsReplaceable(std::string_view name) {
     return std::ranges::find(ReplaceableFiles, name) != ReplaceableFiles.end();
 }
 
-/// Far above what the app writes, and far below what would strain the memory of a phone.
-constexpr std::uintmax_t MaxTableBytes = std::uintmax_t{16} << 20;
+// Each is far above what the app writes, and small enough that even a file of empty arrays and objects costs little
+// memory to parse and refuse.
+/// "meta.json" and "original.json" hold a few short values.
+constexpr std::uintmax_t MaxRecordBytes = std::uintmax_t{64} << 10;
+/// 98 landmarks take 4 KB, an analysis with its profile's outline some 30 KB, the measures' choices a few KB.
+constexpr std::uintmax_t MaxTableBytes = std::uintmax_t{1} << 20;
 /// 5,000 frames of 98 landmarks take 4 MB.
 constexpr std::uintmax_t MaxFrameFileBytes = std::uintmax_t{64} << 20;
 
@@ -58,6 +62,8 @@ std::uintmax_t MaxBytes(std::string_view name) {
         return MaxPngBytes(PictureSide::Crop);
     if (name == EntryFile::OriginalImage)
         return MaxPngBytes(PictureSide::Original);
+    if (name == EntryFile::Meta || name == EntryFile::OriginalSettings)
+        return MaxRecordBytes;
     return name == EntryFile::Frames ? MaxFrameFileBytes : MaxTableBytes;
 }
 
@@ -226,9 +232,14 @@ void RefuseOversized(std::span<const std::uint8_t> png, int maxSide, const fs::p
 platform::Texture DecodePicture(std::span<const std::uint8_t> png, int maxSide, const fs::path& name) {
     RefuseOversized(png, maxSide, name);
     platform::Texture picture = platform::ImageCodec::DecodePng(png);
-    if (!picture)
-        throw std::runtime_error("Could not decode " + name.string());
-    return picture;
+    if (picture)
+        return picture;
+    // The app replaces a picture whole, so one that it reads whole and cannot decode is malformed. A file whose length
+    // has changed since is being written by someone, and may yet be whole.
+    std::error_code unknown;
+    if (const std::uintmax_t length = fs::file_size(name, unknown); unknown || length != png.size())
+        throw std::runtime_error("Could not decode " + name.string() + ", which changed while it was read");
+    throw CorruptFile("Could not decode " + name.string());
 }
 
 platform::Texture ReadPicture(const fs::path& path, int maxSide) {

@@ -84,12 +84,12 @@ inline constexpr int Original = 4096;
     return src.Scaled(size, size);
 }
 
-/// Throws when the PNG file cannot be read or decoded, and a CorruptFile when its header claims more than `maxSide`
-/// pixels a side, or the file is longer than such a picture can be.
+/// Throws when the PNG file cannot be read, and a CorruptFile when it cannot be decoded, its header claims more than
+/// `maxSide` pixels a side, or the file is longer than such a picture can be.
 [[nodiscard]] platform::Texture ReadPicture(const std::filesystem::path& path, int maxSide);
 /// Throws a CorruptFile when the PNG's header claims more than `maxSide` pixels a side; `name` is for the message.
 void RefuseOversized(std::span<const std::uint8_t> png, int maxSide, const std::filesystem::path& name);
-/// The same as ReadPicture, for bytes already read.
+/// The same as ReadPicture, for bytes already read from the file `name`.
 [[nodiscard]] platform::Texture DecodePicture(std::span<const std::uint8_t> png, int maxSide,
                                               const std::filesystem::path& name);
 

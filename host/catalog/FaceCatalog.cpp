@@ -168,6 +168,8 @@ Task<FaceCatalog::EntryPtr> FaceCatalog::AddWhenWritten(EntryMeta meta, Task<Tex
     // The file says 0 to 0 for a video that was never trimmed.
     entry->CutEnd = entry->FrameCount - 1;
     entry->InitThumbnail(std::move(thumbnail));
+    // For when the grid has let go of it.
+    entry->InitThumbnailPath(_dir / entry->Id / EntryFile::Thumbnail);
     _entries.insert(_entries.begin(), entry);
     co_return entry;
 }
@@ -204,6 +206,11 @@ PhotoDetail FaceCatalog::LoadDetail(const std::string& id) {
 void FaceCatalog::Delete(const std::string& id) {
     Files::RemoveFolder(EntryFolder(_dir, id).Path());
     Forget(id);
+}
+
+void FaceCatalog::SetAside(const std::string& id, const CorruptFile& error) {
+    Warn("Corrupt file in {}, moving it aside: {}", id, error.what());
+    OrWarn("Could not move " + id + " aside", [&] { MoveAside(id); });
 }
 
 void FaceCatalog::MoveAside(const std::string& id) {

@@ -15,6 +15,7 @@
 
 namespace quorvane {
 
+class CorruptFile;
 struct VideoFrameData;
 
 /// Main thread only; new entries are encoded and written on workers.
@@ -58,10 +59,12 @@ public:
     /// decodes its first frame, which may take long.
     [[nodiscard]] std::unique_ptr<FaceClip> LoadClip(const std::string& id,
                                                      std::unique_ptr<IVideoDecoder> video = nullptr);
-    /// Moves a photo entry that turns out to be corrupt aside. One whose crop is there but cannot be decoded is kept.
+    /// Moves a photo entry that turns out to be corrupt aside, one whose crop cannot be decoded among them.
     [[nodiscard]] PhotoDetail LoadDetail(const std::string& id);
     /// Throws when the folder cannot be deleted; the entry then stays in the list.
     void Delete(const std::string& id);
+    /// Moves an entry aside whose file has turned out to be malformed where it was read, as a thumbnail is.
+    void SetAside(const std::string& id, const CorruptFile& error);
 
     // A photo's original and its re-analysis
 

@@ -127,9 +127,18 @@ std::vector<Pair> Zip(const JsonIn& record, std::string_view firstKey, std::stri
     return pairs;
 }
 
+/// The files nest three levels at most. A deeper value is malformed, and is refused before it takes memory.
+constexpr int MaxDepth = 8;
+
 JsonIn ParseRecord(const Bytes& json) {
+    const auto refuseDeep = [](int depth, JsonIn::parse_event_t event, const JsonIn&) {
+        if (depth >= MaxDepth &&
+            (event == JsonIn::parse_event_t::object_start || event == JsonIn::parse_event_t::array_start))
+            throw CorruptFile(fmt::format("The values are nested more than {} deep", MaxDepth));
+        return true;
+    };
     try {
-        JsonIn record = JsonIn::parse(json);
+        JsonIn record = JsonIn::parse(json, refuseDeep);
         Expect(record.is_object(), "an object", record);
         return record;
     } catch (const JsonIn::exception& error) {

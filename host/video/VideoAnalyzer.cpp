@@ -43,7 +43,8 @@ platform::Task<Result> AnalyzeAsync(std::filesystem::path path, std::function<vo
                                     std::function<bool()> cancelRequested) {
     auto opening = VideoDecoderFactory::OpenAsync(path);
     const std::unique_ptr<IVideoDecoder> decoder = co_await opening;
-    if (!decoder)
+    // The import has refused a larger video, unless its file claimed smaller frames than it holds.
+    if (!decoder || !CanAnalyzeFramesOf(decoder->Width(), decoder->Height()))
         co_return Result{Outcome::OpenFailed};
 
     const int total = std::min(decoder->FrameCount(), MaxFrames);

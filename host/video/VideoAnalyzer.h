@@ -6,6 +6,7 @@
 #include "platform/image/Texture.h"
 #include "platform/loop/Task.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,16 @@ namespace quorvane::VideoAnalyzer {
 
 /// Longer videos are analysed over their first MaxFrames frames.
 inline constexpr int MaxFrames = 5000;
+
+/// The largest frames analysed are those of 4K video, upright or on their side. Decoding, converting and analysing a
+/// frame hold several copies of it, so that a video of larger frames is refused before anything is copied.
+inline constexpr int MaxFrameSide = 4096;
+inline constexpr int MaxFramePixels = 4096 * 2160;
+
+[[nodiscard]] constexpr bool CanAnalyzeFramesOf(int width, int height) {
+    return width > 0 && height > 0 && std::max(width, height) <= MaxFrameSide &&
+           std::int64_t{width} * height <= MaxFramePixels;
+}
 
 enum class Outcome : std::int32_t { Ok = 0, OpenFailed = 1, NoFaces = 2, Canceled = 3 };
 
@@ -34,8 +45,9 @@ struct Result {
 /// frame just before, when that showed a face: the face is looked for there first.
 [[nodiscard]] std::optional<FacePipelineResult> AnalyzeFrame(const FaceImage& frame, std::span<const Vec2> previous);
 
-/// Analyses one video frame per frame of the app, on the main thread. `cancelRequested` is asked before each frame
-/// and `progress` told after it; either may be empty. An error of the analysis ends the task with that error.
+/// Analyses one video frame per frame of the app, on the main thread. A video whose frames are too large to analyse
+/// fails to open. `cancelRequested` is asked before each frame and `progress` told after it; either may be empty. An
+/// error of the analysis ends the task with that error.
 platform::Task<Result> AnalyzeAsync(std::filesystem::path path, std::function<void(int done, int total)> progress,
                                     std::function<bool()> cancelRequested);
 

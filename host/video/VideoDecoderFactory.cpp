@@ -66,19 +66,20 @@ platform::Task<std::unique_ptr<IVideoDecoder>> OpenAsync(std::filesystem::path p
     return OnWorkerWherePossible([path = std::move(path)] { return Open(path); });
 }
 
-std::optional<int> ProbeFrameCount(const std::filesystem::path& path) {
+std::optional<Probed> Probe(const std::filesystem::path& path) {
     if (Device::Current().IsMobile()) {
         const auto decoder = Open(path);
-        return decoder ? std::optional(decoder->FrameCount()) : std::nullopt;
+        return decoder ? std::optional<Probed>({decoder->FrameCount(), decoder->Width(), decoder->Height()})
+                       : std::nullopt;
     }
-    const std::optional<int> count = VideoReader::CountFrames(path);
-    if (!count)
+    const auto probed = VideoReader::Probe(path);
+    if (!probed)
         WarnUnopened(path);
-    return count;
+    return probed ? std::optional<Probed>({probed->FrameCount, probed->Width, probed->Height}) : std::nullopt;
 }
 
-platform::Task<std::optional<int>> ProbeFrameCountAsync(std::filesystem::path path) {
-    return OnWorkerWherePossible([path = std::move(path)] { return ProbeFrameCount(path); });
+platform::Task<std::optional<Probed>> ProbeAsync(std::filesystem::path path) {
+    return OnWorkerWherePossible([path = std::move(path)] { return Probe(path); });
 }
 
 bool IsVideoPath(const std::filesystem::path& path) {

@@ -19,13 +19,18 @@ namespace quorvane::VideoDecoderFactory {
 /// frame, which in a large video takes a tenth of a second or more, during which the app would not be drawn.
 [[nodiscard]] platform::Task<std::unique_ptr<IVideoDecoder>> OpenAsync(std::filesystem::path path);
 
-/// The frame count of the video that Open would give, or none, with the same warning, when the file cannot be opened
-/// as one. A desktop reads only the file's index; a video counted so may still fail to open.
-[[nodiscard]] std::optional<int> ProbeFrameCount(const std::filesystem::path& path);
+struct Probed {
+    int FrameCount = 0;
+    int Width = 0;
+    int Height = 0;
+};
+/// The frame count and size of the video that Open would give, or none, with the same warning, when the file cannot be
+/// opened as one. A desktop reads only the file's index; a video probed so may still fail to open.
+[[nodiscard]] std::optional<Probed> Probe(const std::filesystem::path& path);
 
-/// ProbeFrameCount on a worker where a decoder may be made off the main thread, else at once. Counting a fragmented
-/// video reads every packet of it.
-[[nodiscard]] platform::Task<std::optional<int>> ProbeFrameCountAsync(std::filesystem::path path);
+/// Probe on a worker where a decoder may be made off the main thread, else at once. Counting a fragmented video's
+/// frames reads all its packets.
+[[nodiscard]] platform::Task<std::optional<Probed>> ProbeAsync(std::filesystem::path path);
 
 /// Whether the name ends in ".mp4", ".mov" or ".m4v", in any case. The file is not looked at.
 [[nodiscard]] bool IsVideoPath(const std::filesystem::path& path);

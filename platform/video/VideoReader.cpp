@@ -13,17 +13,18 @@ namespace quorvane::platform {
 
 namespace {
 
-/// The width at which the picture's pixels are square, as measuring in them needs.
-int SquarePixelWidth(const AVStream& stream, const AVFrame& picture) {
+/// The width at which the picture's pixels are square, as measuring in them needs. `pictureAspect` is the shape of a
+/// pixel that the picture itself gives, for a stream that gives none.
+int SquarePixelWidth(const AVStream& stream, int width, AVRational pictureAspect) {
     constexpr double MaxStretch = 4;
-    const double aspect =
-        av_q2d(stream.sample_aspect_ratio.num > 0 ? stream.sample_aspect_ratio : picture.sample_aspect_ratio);
+    const double aspect = av_q2d(stream.sample_aspect_ratio.num > 0 ? stream.sample_aspect_ratio : pictureAspect);
     const bool plausible = aspect >= 1 / MaxStretch && aspect <= MaxStretch;
-    return plausible ? static_cast<int>(std::ceil(picture.width * aspect)) : picture.width;
+    return plausible ? static_cast<int>(std::ceil(width * aspect)) : width;
 }
 
-PictureLayout LayoutOf(const AVStream& stream, const AVFrame& picture) {
-    PictureLayout layout{SquarePixelWidth(stream, picture), picture.height};
+/// Of a stored picture of that size.
+PictureLayout LayoutOf(const AVStream& stream, int width, int height, AVRational pictureAspect) {
+    PictureLayout layout{SquarePixelWidth(stream, width, pictureAspect), height};
 
     std::array<std::int32_t, 9> matrix{};
     std::size_t size = 0;
@@ -47,7 +48,8 @@ PictureLayout LayoutOf(const AVStream& stream, const AVFrame& picture) {
 
 struct VideoReader::Source {
     explicit Source(const std::filesystem::path& path)
-        : Decoder(path), Layout(LayoutOf(Decoder.Track().Stream(), Decoder.Picture())) {}
+        : Decoder(path), Layout(LayoutOf(Decoder.Track().Stream(), Decoder.Picture().width, Decoder.Picture().height,
+                                         Decoder.Picture().sample_aspect_ratio)) {}
 
     Texture Read(int index) { return Decoder.MoveTo(index) ? Converter.Convert(Decoder.Picture(), Layout) : Texture(); }
 
@@ -64,12 +66,14 @@ std::unique_ptr<VideoReader> VideoReader::Open(const std::filesystem::path& path
     }
 }
 
-std::optional<int> VideoReader::CountFrames(const std::filesystem::path& path) {
+std::optional<VideoReader::Probed> VideoReader::Probe(const std::filesystem::path& path) {
     try {
         const Mp4Track track(path);
-        if (!avcodec_find_decoder(track.Stream().codecpar->codec_id))
+        const AVCodecParameters& stored = *track.Stream().codecpar;
+        if (!avcodec_find_decoder(stored.codec_id))
             return std::nullopt;
-        return track.FrameCount();
+        const PictureLayout layout = LayoutOf(track.Stream(), stored.width, stored.height, stored.sample_aspect_ratio);
+        return Probed{track.FrameCount(), layout.ShownWidth(), layout.ShownHeight()};
     } catch (const std::runtime_error&) {
         return std::nullopt;
     }

@@ -21,10 +21,16 @@ public:
 
     /// Null unless `path` is a local MP4 or MOV file with a frame that can be decoded. No other file is ever opened.
     [[nodiscard]] static std::unique_ptr<VideoReader> Open(const std::filesystem::path& path);
-    /// The FrameCount() that Open would give, read from the file's index alone: none when `path` is no local MP4 or
-    /// MOV file with frames in a codec that can be decoded. Unlike Open, it decodes nothing, which for a key frame of
-    /// a large video takes a tenth of a second; a file whose frames cannot be decoded may still be counted.
-    [[nodiscard]] static std::optional<int> CountFrames(const std::filesystem::path& path);
+    struct Probed {
+        int FrameCount = 0;
+        int Width = 0;
+        int Height = 0;
+    };
+    /// The FrameCount(), Width() and Height() that Open would give, read from the file's index and the stream's
+    /// description alone: none when `path` is no local MP4 or MOV file with frames in a codec that can be decoded.
+    /// Unlike Open, it decodes nothing, which for a key frame of a large video takes a tenth of a second; a file whose
+    /// frames cannot be decoded may still be probed.
+    [[nodiscard]] static std::optional<Probed> Probe(const std::filesystem::path& path);
     ~VideoReader();
 
     [[nodiscard]] int FrameCount() const { return _frameCount; }

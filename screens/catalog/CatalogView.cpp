@@ -1,5 +1,6 @@
 #include "screens/catalog/CatalogView.h"
 
+#include "host/catalog/CorruptFile.h"
 #include "host/catalog/FaceCatalog.h"
 #include "platform/loop/FrameLoop.h"
 #include "platform/system/Locale.h"
@@ -46,14 +47,10 @@ constexpr BarLayout LandscapeBar(float height, float button) {
             Placement::At(ui::TopRight, square * -0.3125f, square)};
 }
 
-platform::Task<> LoadCellThumbnail(CatalogEntry& entry, ui::Image& cell) {
-    try {
-        cell.SetTexture(co_await entry.LoadThumbnailAsync());
-    } catch (const std::exception& error) {
-        // The cell stays grey; the entry itself may still open.
-        platform::Log::Warning("[CatalogView] Could not show the thumbnail of " + entry.Id + ": " + error.what());
-    }
-}
+/// Rows beyond those in view whose thumbnails are loaded, so that they are there as they scroll in, and further rows
+/// whose thumbnails are kept once loaded, so that scrolling to and fro by a row does not load them again.
+constexpr int LoadedMarginRows = 2;
+constexpr int KeptMarginRows = 4;
 
 } // namespace
 
@@ -120,8 +117,12 @@ void CatalogView::Show() {
 }
 
 void CatalogView::Update() {
-    if (_view.IsActive() && _canvasSize.Changed(_canvas.Size()))
+    if (!_view.IsActive())
+        return;
+    if (_canvasSize.Changed(_canvas.Size()) || std::exchange(_entriesChanged, false))
         Show();
+    else
+        HoldThumbnailsNearView();
 }
 
 void CatalogView::ApplyButtonSizes(bool landscape) {
@@ -139,16 +140,69 @@ void CatalogView::ApplyButtonSizes(bool landscape) {
 
 void CatalogView::RefreshGrid() {
     _thumbnailLoads = {};
+    _cells.clear();
+    _kept = {};
     _grid.DestroyChildren();
 
     const int columns = std::clamp(platform::Device::Current().ScreenWidth / PixelsPerColumn, MinColumns, MaxColumns);
     const float cellSize = std::floor(_canvas.Size().X / static_cast<float>(columns));
-    _grid.SetLayout(ui::GridLayout{.Columns = columns, .CellSize = cellSize, .Spacing = 2, .Padding = {.Bottom = 200}});
+    _gridLayout = {.Columns = columns, .CellSize = cellSize, .Spacing = 2, .Padding = {.Bottom = 200}};
+    _grid.SetLayout(_gridLayout);
 
     const auto& entries = FaceCatalog::Instance().Entries();
     _empty.SetActive(entries.empty());
     for (const auto& entry : entries)
         AddCell(entry, cellSize);
+    HoldThumbnailsNearView();
+    // Such as one just imported, or those that were near the view before.
+    for (const Cell& cell : _cells) {
+        if (!cell.Held)
+            cell.Entry->DestroyThumbnail();
+    }
+}
+
+void CatalogView::HoldThumbnailsNearView() {
+    const auto near = [&](int marginRows) {
+        return CellsNear(_gridLayout, static_cast<int>(_cells.size()), _scroll.Offset(), _grid.Parent()->Size().Y,
+                         marginRows);
+    };
+    const CellRange kept = near(KeptMarginRows);
+    if (kept == _kept)
+        return;
+    for (int cell = _kept.Begin; cell < _kept.End; ++cell) {
+        if (!kept.Contains(cell))
+            Release(_cells[cell]);
+    }
+    _kept = kept;
+    const CellRange loaded = near(LoadedMarginRows);
+    for (int cell = loaded.Begin; cell < loaded.End; ++cell) {
+        if (!std::exchange(_cells[cell].Held, true))
+            _thumbnailLoads.Start(LoadThumbnail(cell));
+    }
+}
+
+void CatalogView::Release(Cell& cell) {
+    cell.Held = false;
+    cell.Image->SetTexture({});
+    cell.Entry->DestroyThumbnail();
+}
+
+platform::Task<> CatalogView::LoadThumbnail(int cell) {
+    const std::shared_ptr<CatalogEntry> entry = _cells[cell].Entry;
+    try {
+        platform::Texture thumbnail = co_await entry->LoadThumbnailAsync();
+        // Scrolled away meanwhile.
+        if (_cells[cell].Held)
+            _cells[cell].Image->SetTexture(thumbnail);
+        else
+            entry->DestroyThumbnail();
+    } catch (const CorruptFile& error) {
+        FaceCatalog::Instance().SetAside(entry->Id, error);
+        _entriesChanged = true;
+    } catch (const std::exception& error) {
+        // The cell stays grey: the file could not be read, and the entry itself may still open.
+        platform::Log::Warning("[CatalogView] Could not show the thumbnail of " + entry->Id + ": " + error.what());
+    }
 }
 
 void CatalogView::OnEntryTapped(const CatalogEntry& entry) {
@@ -163,7 +217,7 @@ void CatalogView::OnEntryTapped(const CatalogEntry& entry) {
 
 void CatalogView::AddCell(const std::shared_ptr<CatalogEntry>& entry, float cellSize) {
     auto& cell = _grid.Add<ui::Button>("Cell", {}, CellPlaceholder, [this, entry] { OnEntryTapped(*entry); });
-    _thumbnailLoads.Start(LoadCellThumbnail(*entry, cell));
+    _cells.push_back({entry, &cell});
     cell.Add<ui::Text>("Date", {.Position = {0, 6}}, platform::Locale::MonthAndDay(entry->Timestamp), DateStyle);
     if (entry->IsVideo()) {
         ui::Icon& badge = UIIcons::MakeIcon(cell, "videocam");

@@ -4,6 +4,7 @@
 #include "host/catalog/CatalogEntry.h"
 #include "platform/loop/TaskScope.h"
 #include "screens/catalog/Imports.h"
+#include "screens/catalog/NearbyCells.h"
 #include "screens/shell/Widgets.h"
 
 namespace quorvane {
@@ -29,12 +30,24 @@ private:
     void OnMenuButton();
     void CloseAppMenu() { _menu.Close(); }
 
+    /// A cell of the grid, and whether its thumbnail is held or on its way.
+    struct Cell {
+        std::shared_ptr<CatalogEntry> Entry;
+        ui::Image* Image;
+        bool Held = false;
+    };
+
     void Update();
     void ApplyButtonSizes(bool landscape);
     void RefreshGrid();
     void AddCell(const std::shared_ptr<CatalogEntry>& entry, float cellSize);
     /// A video that cannot be opened says so; a photo that cannot is moved aside, and the grid no longer shows it.
     void OnEntryTapped(const CatalogEntry& entry);
+    /// Loads the thumbnails of the cells in view and near it, and lets go of those further away, so that the memory
+    /// they take depends on the size of the screen and not on that of the catalog.
+    void HoldThumbnailsNearView();
+    void Release(Cell& cell);
+    platform::Task<> LoadThumbnail(int cell);
 
     ui::Node& _canvas;
     ui::Node& _view;
@@ -49,6 +62,12 @@ private:
     SizeWatch _canvasSize;
     platform::Subscription _onUpdate;
     Imports _imports;
+    ui::GridLayout _gridLayout;
+    std::vector<Cell> _cells;
+    /// The cells whose thumbnails may be held: those of the last HoldThumbnailsNearView.
+    CellRange _kept;
+    /// An entry was moved aside, which the grid shows at the next update.
+    bool _entriesChanged = false;
     /// Those of the present cells.
     platform::TaskScope _thumbnailLoads;
     platform::TaskScope _alerts;

@@ -53,6 +53,18 @@ Task<> ReportUnopenedVideo() {
     return app.ShowAlertAsync(FailureTitle, std::string(Imports::UnopenedVideoMessage), "OK");
 }
 
+Task<> ReportOversizedVideo(int width, int height) {
+    AppController& app = AppController::Instance();
+    app.HideProcessing();
+    return app.ShowAlertAsync(
+        FailureTitle,
+        fmt::format("This video's frames are {} × {} pixels, larger than Quorvane can analyze: at most 4K, {} × {} "
+                    "upright or on its side.\n\nExport a copy at 4K or less and import that.",
+                    width, height, VideoAnalyzer::MaxFrameSide,
+                    VideoAnalyzer::MaxFramePixels / VideoAnalyzer::MaxFrameSide),
+        "OK");
+}
+
 Task<std::optional<path>> PickFromGallery() {
     const platform::Promise<std::optional<path>> picked;
     platform::SystemServices::Current().PickMedia(
@@ -178,20 +190,25 @@ Task<> Imports::ImportVideo(path file) {
     // Counting the frames may read the whole video: the overlay is drawn first.
     ShowOverlay();
     co_await platform::NextFrame();
-    auto counting = VideoDecoderFactory::ProbeFrameCountAsync(file);
-    const std::optional<int> frameCount = co_await counting;
+    auto probing = VideoDecoderFactory::ProbeAsync(file);
+    const std::optional<VideoDecoderFactory::Probed> probed = co_await probing;
     if (_canceled)
         co_return;
     // A file that is there but is no video is refused before it is copied, which may take long. Copying what is
     // missing or no file at all fails with its own reason.
-    if (std::error_code unknown; !frameCount && std::filesystem::is_regular_file(file, unknown)) {
+    if (std::error_code unknown; !probed && std::filesystem::is_regular_file(file, unknown)) {
         auto alert = ReportUnopenedVideo();
         co_await alert;
         co_return;
     }
-    if (frameCount && *frameCount > VideoAnalyzer::MaxFrames) {
+    if (probed && !VideoAnalyzer::CanAnalyzeFramesOf(probed->Width, probed->Height)) {
+        auto alert = ReportOversizedVideo(probed->Width, probed->Height);
+        co_await alert;
+        co_return;
+    }
+    if (probed && probed->FrameCount > VideoAnalyzer::MaxFrames) {
         AppController::Instance().HideProcessing();
-        const bool goOn = co_await AskAboutLongVideo(*frameCount);
+        const bool goOn = co_await AskAboutLongVideo(probed->FrameCount);
         if (!goOn)
             co_return;
         ShowOverlay();

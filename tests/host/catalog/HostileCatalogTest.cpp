@@ -211,7 +211,7 @@ TEST_F(HostileCatalog, APictureThatClaimsTooMuchIsNeverDecoded) {
         const FaceCatalog::EntryPtr reopened = Reopen().Entries().at(0);
         const auto claims = HasSubstr("claims 16000 x 16000 pixels");
         if (std::string_view(file) == "thumbnail.png") {
-            // The grid leaves the cell grey.
+            // The grid moves the entry aside when it comes to load it.
             EXPECT_THAT([&] { _platform.Await(reopened->LoadThumbnailAsync()); }, ThrowsMessage<CorruptFile>(claims));
         } else {
             if (std::string_view(file) == "original.png")

@@ -6,12 +6,14 @@
 #include "tests/support/BlackPng.h"
 
 #include <cstring>
+#include <fstream>
 #include <random>
 
 namespace quorvane::test {
 namespace {
 
 namespace fs = std::filesystem;
+namespace Files = platform::Files;
 using namespace testing;
 
 /// An entry that is moved aside is moved whole: every file of it is in the folder "damaged", as it was.
@@ -109,6 +111,7 @@ TEST_F(MalformedFiles, EachHasItsOutcomeAndItsWarning) {
     const std::string frames = "Corrupt frames.bin for " + _video + ": ";
     const std::string time = R"({"timestamp":"2024-01-01T00:00:00.0000000Z")";
     const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    const std::string nested = "The values are nested more than 8 deep";
 
     const Case cases[] = {
         {"meta.json", "", EntryMovedAside, entry},
@@ -119,17 +122,27 @@ TEST_F(MalformedFiles, EachHasItsOutcomeAndItsWarning) {
         {"meta.json", R"({"timestamp":"2023-02-29T00:00:00.0000000Z"})", EntryMovedAside, entry},
         {"meta.json", time + R"(,"frameCount":1e10})", EntryMovedAside, entry},
         {"meta.json", time + R"(,"kind":7})", EntryMovedAside, entry},
-        {"meta.json", time + R"(,"a":)" + deep + R"(,"b":1,"c":2,"d":3})", Opens},
+        {"meta.json", time + R"(,"a":)" + deep.substr(99'000, 2'000) + R"(,"b":1,"c":2,"d":3})", EntryMovedAside,
+         entry + nested},
+        {"meta.json", time + R"(,"a":[[[[[[[1]]]]]]]})", Opens},
+        {"meta.json", time + std::string(100'000, ' ') + "}", EntryMovedAside, entry + "Could not read"},
         {"meta.json", "\xEF\xBB\xBF" + time + "}\r\n", Opens},
         {"landmarks.json", std::nullopt, EntryMovedAside, detail},
         {"landmarks.json", R"({"xs":[1,2],"ys":[1]})", EntryMovedAside, detail},
         {"landmarks.json", R"({"xs":["one"],"ys":[1]})", EntryMovedAside, detail},
         {"landmarks.json", R"({"xs":[1e300],"ys":[1,2]})", Opens},
         {"landmarks.json", R"({"xs":null})", Opens},
-        {"analysis.json", deep, EntryMovedAside, detail},
+        {"analysis.json", deep, EntryMovedAside, detail + nested},
+        {"landmarks.json", std::string(8 << 20, '[') + std::string(8 << 20, ']'), EntryMovedAside,
+         detail + "Could not read"},
+        {"landmarks.json", std::string(1 << 19, '[') + std::string(1 << 19, ']'), EntryMovedAside, detail + nested},
+        {"measures.json", R"({"entries":[{"itemNames":[[[[[[["x"]]]]]]]}]})", FileDeleted, measures + nested},
         {"analysis.json", R"({"latXs":[1]})", EntryMovedAside, detail},
         {"crop.png", std::nullopt, EntryMovedAside, detail},
-        {"crop.png", Intact("crop.png").substr(0, 60), OpensAsNothing, "Could not decode"},
+        {"crop.png", "", EntryMovedAside, detail + "Could not decode"},
+        {"crop.png", Intact("crop.png").substr(0, 60), EntryMovedAside, detail + "Could not decode"},
+        {"crop.png", Intact("crop.png").substr(0, Intact("crop.png").size() / 2), EntryMovedAside,
+         detail + "Could not decode"},
         {"crop.png", BlackPng(1025, 8), EntryMovedAside,
          detail + (_dir / _photo / "crop.png").string() + " claims 1025 x 8 pixels, more than 1024 a side"},
         {"original.png", BlackPng(8, 4097), Opens, original},
@@ -163,6 +176,23 @@ TEST_F(MalformedFiles, EachHasItsOutcomeAndItsWarning) {
         else
             EXPECT_THAT(NewWarnings(), ElementsAre(HasSubstr(c.Warning)));
     }
+}
+
+TEST_F(MalformedFiles, ACropStillBeingWrittenIsKept) {
+    const std::string crop = Intact("crop.png");
+    const fs::path file = _dir / _photo / "crop.png";
+    PutFile(file, crop.substr(0, crop.size() / 2));
+    // Someone writes the rest while the catalog reads the half that was there.
+    Files::InjectFaults([&](std::string_view operation, const fs::path& path) {
+        if (operation == "read" && path == file && fs::file_size(file) < crop.size())
+            std::ofstream(file, std::ios::binary | std::ios::app) << crop.substr(crop.size() / 2);
+        return 0;
+    });
+    EXPECT_FALSE(Catalog().LoadClip(_photo));
+    Files::InjectFaults(nullptr);
+    EXPECT_THAT(NewWarnings(), ElementsAre(HasSubstr("Could not open " + _photo)));
+    EXPECT_TRUE(Catalog().LoadClip(_photo));
+    EXPECT_FALSE(fs::exists(Damaged()));
 }
 
 /// Half of the new bytes come from the file itself, so that many mutants get past the parser.

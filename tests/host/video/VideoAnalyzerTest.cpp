@@ -106,6 +106,13 @@ TEST_F(VideoAnalyzerTest, TellsNoFacesFromNoVideo) {
     EXPECT_THAT(_progress, IsEmpty());
 }
 
+TEST_F(VideoAnalyzerTest, OpensNoVideoOfFramesLargerThanItAnalyzes) {
+    const Texture large = Painted(4096, 2162, [](int, int) { return Pixel{99, 99, 99, 255}; });
+    _path = WriteVideo(_platform.Dir() / "large.mp4", 1, [&](int) { return large; });
+    ExpectEmpty(_platform.Await(Start()), Outcome::OpenFailed);
+    EXPECT_EQ(_networks.BlazeFaceCalls, 0);
+}
+
 TEST_F(VideoAnalyzerTest, PassesOverUnreadableFramesAndStopsAtTheLimit) {
     FakeJavaDecoder java;
     java.Answers["getFrameCount"] = 7000;

@@ -186,6 +186,9 @@ TEST_F(VideoReaderTest, ShowsFramesAsAPlayerDoes) {
         EXPECT_EQ(CornersOf(frame), expected.Corners);
         EXPECT_EQ(std::pair(frame.Width(), frame.Height()), std::pair(expected.Width, expected.Height));
         EXPECT_EQ(std::pair(reader->Width(), reader->Height()), std::pair(expected.Width, expected.Height));
+        const auto probed = VideoReader::Probe(_path);
+        ASSERT_TRUE(probed);
+        EXPECT_EQ(std::pair(probed->Width, probed->Height), std::pair(expected.Width, expected.Height));
     }
 }
 
@@ -214,7 +217,7 @@ TEST_F(VideoReaderTest, RefusesWhatIsNoMp4Video) {
     testing::internal::CaptureStderr();
     for (const std::string name : {"truncated", "photo", "folder", "pipe", "empty", "text", "playlist", "missing"}) {
         EXPECT_FALSE(VideoReader::Open(dir / (name + ".mp4"))) << name;
-        EXPECT_FALSE(VideoReader::CountFrames(dir / (name + ".mp4"))) << name;
+        EXPECT_FALSE(VideoReader::Probe(dir / (name + ".mp4"))) << name;
     }
     EXPECT_FALSE(VideoReader::Open("concat:" + _path.string()));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -226,7 +229,7 @@ TEST_F(VideoReaderTest, ATruncatedFileCountsOnlyTheFramesItStillHas) {
     const auto reader = VideoReader::Open(_path);
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->FrameCount(), 24);
-    EXPECT_EQ(VideoReader::CountFrames(_path), 24);
+    EXPECT_EQ(VideoReader::Probe(_path).value().FrameCount, 24);
     EXPECT_EQ(NumberOf(reader->ReadFrame(23)), 23);
 }
 
@@ -235,7 +238,7 @@ TEST_F(VideoReaderTest, CountsTheFramesOfAFileThatItCannotOpenFromItsIndex) {
     Mp4Track track(_path);
     Spoil(_path, *track.ReadKeyFrame(0));
     EXPECT_FALSE(VideoReader::Open(_path));
-    EXPECT_EQ(VideoReader::CountFrames(_path), 1);
+    EXPECT_EQ(VideoReader::Probe(_path).value().FrameCount, 1);
 }
 
 TEST_F(VideoReaderTest, ADamagedFrameDoesNotShiftTheOthers) {

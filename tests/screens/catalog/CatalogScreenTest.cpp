@@ -7,6 +7,10 @@
 #include "tests/support/FakeJavaDecoder.h"
 #include "tests/support/TestVideo.h"
 
+#include <fmt/format.h>
+
+#include <atomic>
+
 namespace quorvane::test {
 namespace {
 
@@ -248,6 +252,44 @@ TEST_P(ImportTest, AFileNamedLikeAVideoThatIsNoneIsRefusedBeforeItIsCopied) {
     ExpectNothingLeftAndTheNextImportWorks();
 }
 
+TEST_P(ImportTest, AVideoOfFramesTooLargeToAnalyzeIsRefusedBeforeItIsCopied) {
+    const struct {
+        int Width;
+        int Height;
+        bool Refused;
+    } sizes[] = {{4096, 4096, true}, {4098, 64, true}, {2160, 4096, false}};
+    for (const auto& [width, height, refused] : sizes) {
+        SCOPED_TRACE(width);
+        const platform::Texture grey = Painted(width, height, [](int, int) {
+            return platform::Pixel{99, 99, 99, 255};
+        });
+        const path video = WriteVideo(App.Platform.Dir() / "large.mp4", 1, [&](int) { return grey; });
+        int staged = 0;
+        Files::InjectFaults([&](std::string_view, const path& file) {
+            staged += file.filename().string().starts_with("staged_");
+            return 0;
+        });
+        App.BeginImport(video);
+        App.Platform.StepUntil([&] { return App.IsShown("ConfirmOverlay") || !Entries().empty(); });
+        ASSERT_EQ(App.IsShown("ConfirmOverlay"), refused);
+        if (refused) {
+            EXPECT_THAT(DialogTexts(),
+                        ElementsAre("Import Failed",
+                                    StartsWith(fmt::format("This video's frames are {} × {} pixels, larger than "
+                                                           "Quorvane can analyze: at most 4K, 4096 × 2160",
+                                                           width, height)),
+                                    "OK"));
+            App.Tap("ConfirmCard/OK");
+        } else {
+            App.FinishWork();
+        }
+        Files::InjectFaults(nullptr);
+        EXPECT_EQ(staged > 0, !refused);
+        EXPECT_EQ(Entries().size(), refused ? 0u : 1u);
+        App.App().ShowCatalog();
+    }
+}
+
 TEST_P(ImportTest, WithoutAFaceNothingIsStored) {
     for (const path& file : {Photo(), Video(3)}) {
         Networks->AnswerNoFace();
@@ -333,6 +375,118 @@ TEST_F(OnDesktop, AnEntryThatNoLongerOpensLeavesTheCatalogShown) {
     App.Tap("Cell");
     EXPECT_EQ(App.App().Screen(), Screen::Catalog);
     EXPECT_TRUE(App.IsShown("CatalogEmpty"));
+}
+
+TEST_F(OnDesktop, AnEntryWithADamagedCropIsMovedAsideWhenTapped) {
+    for (const auto crop : {+[](const std::string&) { return std::string(); },
+                            +[](const std::string& whole) { return whole.substr(0, whole.size() / 2); }}) {
+        App.Import(Photo());
+        App.Tap("DetailBackBtn");
+        const std::string id = Entries().at(0)->Id;
+        const path file = CatalogDir() / id / "crop.png";
+        Files::WriteText(file, crop(Files::ReadText(file)));
+        App.Tap("Cell");
+        EXPECT_EQ(App.App().Screen(), Screen::Catalog);
+        EXPECT_TRUE(App.IsShown("CatalogEmpty"));
+        EXPECT_TRUE(std::filesystem::exists(CatalogDir().parent_path() / "damaged" / id / "meta.json"));
+    }
+}
+
+struct LargeCatalog : OnPhone {
+    static constexpr int EntryCount = 300;
+    /// Of thumbnail.png files, since Count() was called last.
+    std::atomic<int> Opened = 0;
+
+    LargeCatalog() {
+        App.Import(Photo());
+        App.PressBack();
+        const path first = CatalogDir() / Entries().at(0)->Id;
+        for (int copy = 1; copy < EntryCount; ++copy)
+            std::filesystem::copy(first, CatalogDir() / Files::RandomName(), std::filesystem::copy_options::recursive);
+        Files::InjectFaults([this](std::string_view operation, const path& file) {
+            Opened += operation == "open" && file.filename() == "thumbnail.png";
+            return 0;
+        });
+    }
+    ~LargeCatalog() override { Files::InjectFaults(nullptr); }
+
+    std::vector<ui::Image*> Cells() {
+        std::vector<ui::Image*> cells;
+        for (const auto& cell : App.Get("CatalogGrid").Children())
+            cells.push_back(&dynamic_cast<ui::Image&>(*cell));
+        return cells;
+    }
+    [[nodiscard]] bool InView(ui::Image& cell) {
+        const ui::Rect view = App.Get("CatalogViewport").CanvasRect();
+        const ui::Rect rect = cell.CanvasRect();
+        return rect.Y < view.Y + view.Height && rect.Y + rect.Height > view.Y;
+    }
+    /// Steps until every cell in view shows its thumbnail, and answers how many cells hold one.
+    int ShowView() {
+        App.Platform.StepUntil([&] {
+            return std::ranges::all_of(Cells(), [&](ui::Image* cell) { return !InView(*cell) || cell->GetTexture(); });
+        });
+        return static_cast<int>(
+            std::ranges::count_if(Cells(), [](ui::Image* cell) { return bool(cell->GetTexture()); }));
+    }
+    void ScrollBy(float steps) {
+        App.Get<ui::ScrollView>("CatalogScroll").OnWheel(steps);
+        App.Platform.Step();
+    }
+};
+
+TEST_F(LargeCatalog, OnlyTheThumbnailsNearTheViewAreLoadedAndEachShowsAsItScrollsIn) {
+    // Five rows of three are in view, and four rows below are kept.
+    constexpr int MostHeld = 3 * (5 + 1 + 2 * 4);
+    App.Restart();
+    ASSERT_EQ(Cells().size(), EntryCount);
+    const int atTop = ShowView();
+    EXPECT_THAT(atTop, testing::AllOf(testing::Ge(15), testing::Le(MostHeld)));
+    EXPECT_LE(Opened.exchange(0), MostHeld) << "only those near the view are decoded";
+
+    for (int step = 0; step < 40; ++step) {
+        ScrollBy(-3);
+        EXPECT_LE(ShowView(), MostHeld) << step;
+    }
+    EXPECT_FALSE(Cells().front()->GetTexture());
+    EXPECT_LE(Opened.exchange(0), 2 * MostHeld) << "each row is loaded once as it comes near";
+
+    ScrollBy(1000);
+    EXPECT_LE(ShowView(), MostHeld);
+    ScrollBy(-1000);
+    EXPECT_LE(ShowView(), MostHeld);
+    EXPECT_TRUE(Cells().back()->GetTexture());
+    EXPECT_THAT(App.Platform.Warnings(), IsEmpty());
+}
+
+TEST_F(LargeCatalog, AThumbnailFoundDamagedOnScrollMovesItsEntryAside) {
+    App.Restart();
+    ShowView();
+    const std::string damaged = Entries().back()->Id;
+    const std::string unreadable = Entries().at(EntryCount - 2)->Id;
+    Files::WriteText(CatalogDir() / damaged / "thumbnail.png", "");
+    std::atomic<bool> damagedOpened = false;
+    std::atomic<bool> unreadableRead = false;
+    Files::InjectFaults([&](std::string_view operation, const path& file) {
+        const std::string entry = file.parent_path().filename();
+        damagedOpened = damagedOpened || (operation == "open" && entry == damaged);
+        const bool failed = operation == "read" && entry == unreadable;
+        unreadableRead = unreadableRead || failed;
+        return failed ? EIO : 0;
+    });
+    ScrollBy(-1000);
+    // Long after both loads have failed, an entry that stays listed stays.
+    App.Platform.StepUntil([&] { return damagedOpened && unreadableRead; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    App.Platform.StepUntil(
+        [&] { return Entries().size() == EntryCount - 1 || std::chrono::steady_clock::now() > deadline; });
+    EXPECT_TRUE(std::filesystem::exists(CatalogDir().parent_path() / "damaged" / damaged / "meta.json"));
+    EXPECT_EQ(Cells().size(), EntryCount - 1);
+    EXPECT_TRUE(std::filesystem::exists(CatalogDir() / unreadable / "meta.json"))
+        << "an entry that could not be read stays";
+    EXPECT_THAT(App.Platform.Warnings(),
+                testing::UnorderedElementsAre(testing::HasSubstr("moving it aside"),
+                                              testing::HasSubstr("Could not show the thumbnail of " + unreadable)));
 }
 
 } // namespace
