@@ -4,6 +4,7 @@
 #include "core/image/ImageUtils.h"
 #include "core/pipeline/QuorvaneConstants.h"
 
+#include <array>
 #include <map>
 
 namespace quorvane::bench {
@@ -22,20 +23,48 @@ std::map<int, Vec2> ReadReference(fs::path photo) {
     return points;
 }
 
-/// The photo with the point `topLeft` pulled down by `drop` pixels, and its surroundings less the farther they are.
-FaceImage Drooped(const FaceImage& photo, Vec2 topLeft, float drop, float sigma) {
+/// A corner pulled down (a positive drop) or up, and how much the asymmetry grows with each pixel of the drop.
+struct Pull {
+    const char* Name;
+    int Corner;
+    float Down;
+    float AsymmetryPerDrop;
+};
+
+constexpr std::array Pulls{Pull{"droop_response", LandmarkLayout::RightMouthCorner, 1, 1},
+                           Pull{"droop_left_response", LandmarkLayout::LeftMouthCorner, 1, -1},
+                           Pull{"lift_response", LandmarkLayout::RightMouthCorner, -1, 1}};
+
+/// How far the warp of Pulled moves a point of the picture at this distance from where the pulled point lands.
+float PullShare(Vec2 fromTarget, float sigma) {
+    const float sigmasSquared = fromTarget.SqrMagnitude() / (sigma * sigma);
+    return sigmasSquared < 25 ? std::exp(-sigmasSquared / 2) : 0;
+}
+
+/// The photo with the point `topLeft` pulled down by `drop` pixels (up, when negative), and its surroundings less the
+/// farther they are.
+FaceImage Pulled(const FaceImage& photo, Vec2 topLeft, float drop, float sigma) {
     const Vec2 target(topLeft.X, static_cast<float>(photo.Height() - 1) - topLeft.Y - drop);
-    FaceImage drooped = photo.Clone();
+    FaceImage pulled = photo.Clone();
     for (int bufferRow = 0; bufferRow < photo.Height(); ++bufferRow) {
         for (int x = 0; x < photo.Width(); ++x) {
             const Vec2 pixel(static_cast<float>(x), static_cast<float>(bufferRow));
-            const float sigmasSquared = (pixel - target).SqrMagnitude() / (sigma * sigma);
-            if (sigmasSquared < 25)
-                drooped.Row(bufferRow)[x] = ImageUtils::SampleBilinearOrFill(
-                    photo, {pixel.X, pixel.Y + drop * std::exp(-sigmasSquared / 2)}, QuorvaneConstants::FillColorWhite);
+            if (const float share = PullShare(pixel - target, sigma); share > 0)
+                pulled.Row(bufferRow)[x] = ImageUtils::SampleBilinearOrFill(photo, {pixel.X, pixel.Y + drop * share},
+                                                                            QuorvaneConstants::FillColorWhite);
         }
     }
-    return drooped;
+    return pulled;
+}
+
+/// Where Pulled moves a point of the picture, both in top-left pixels: where the warp's sample of it lands.
+Vec2 PulledPoint(Vec2 point, Vec2 topLeft, float drop, float sigma) {
+    const Vec2 target(topLeft.X, topLeft.Y + drop);
+    Vec2 moved = point;
+    // The warp moves a point by less than a fifth of its distance from the next, so this settles quickly.
+    for (int step = 0; step < 50; ++step)
+        moved = point + Vec2(0, drop * PullShare(moved - target, sigma));
+    return moved;
 }
 
 std::optional<std::vector<Vec2>> FrontalLandmarks(const FaceImage& photo, bool mirrored = false) {
@@ -46,7 +75,8 @@ std::optional<std::vector<Vec2>> FrontalLandmarks(const FaceImage& photo, bool m
 } // namespace
 
 std::vector<Figure> FrontalFigures(const fs::path& faces) {
-    std::vector<double> found, pointErrors, asymmetryErrors, mirrorErrors, droopResponses;
+    std::vector<double> found, pointErrors, asymmetryErrors, mirrorErrors, idealResponses;
+    std::array<std::vector<double>, Pulls.size()> responses;
     for (const fs::path& file : PhotosIn(faces / "smile"))
         found.push_back(FrontalLandmarks(LoadPhoto(file)).has_value());
 
@@ -69,16 +99,28 @@ std::vector<Figure> FrontalFigures(const fs::path& faces) {
         if (const auto mirrored = FrontalLandmarks(photo, true))
             mirrorErrors.push_back(std::abs(asymmetry + Asymmetry(*mirrored)) / pixelsPerMm);
 
+        const float sigma = DroopSigmaMm * pixelsPerMm;
+        for (std::size_t k = 0; k < Pulls.size(); ++k) {
+            const float drop = Pulls[k].Down * DroopMm * pixelsPerMm;
+            if (const auto pulled = FrontalLandmarks(Pulled(photo, reference.at(Pulls[k].Corner), drop, sigma)))
+                responses[k].push_back((Asymmetry(*pulled) - asymmetry) / (drop * Pulls[k].AsymmetryPerDrop));
+        }
+
+        // The same warp on the reference points themselves: what reading the droop in full gives.
         const float drop = DroopMm * pixelsPerMm;
-        if (const auto drooped = FrontalLandmarks(
-                Drooped(photo, reference.at(LandmarkLayout::RightMouthCorner), drop, DroopSigmaMm * pixelsPerMm)))
-            droopResponses.push_back((Asymmetry(*drooped) - asymmetry) / drop);
+        auto drooped = reference;
+        for (auto& [index, point] : drooped)
+            point = PulledPoint(point, reference.at(LandmarkLayout::RightMouthCorner), drop, sigma);
+        idealResponses.push_back((Asymmetry(drooped) - Asymmetry(reference)) / drop);
     }
-    return {{"front_found", Mean(found)},
-            {"point_error_mm", Mean(pointErrors)},
-            {"fai_error_mm", Mean(asymmetryErrors)},
-            {"mirror_fai_mm", Mean(mirrorErrors)},
-            {"droop_response", Mean(droopResponses)}};
+    std::vector<Figure> figures{{"front_found", Mean(found)},
+                                {"point_error_mm", Mean(pointErrors)},
+                                {"fai_error_mm", Mean(asymmetryErrors)},
+                                {"mirror_fai_mm", Mean(mirrorErrors)}};
+    for (std::size_t k = 0; k < Pulls.size(); ++k)
+        figures.push_back({Pulls[k].Name, Mean(responses[k])});
+    figures.push_back({"droop_ideal", Mean(idealResponses)});
+    return figures;
 }
 
 } // namespace quorvane::bench

@@ -175,6 +175,56 @@ TEST_F(Pipeline, WithoutCroppingItCopiesOnlyToMirror) {
     EXPECT_FALSE(mirrored.Flipped);
 }
 
+/// Front()'s skin with a dark lip line from one mouth corner to the other, at `rightLine` on the picture's left half
+/// and `leftLine` on its right, and that half brightened by `leftLight`.
+FaceImage MouthPhoto(float rightLine, float leftLine, float leftLight) {
+    const std::vector<Vec2> face = SyntheticFace::Front().Landmarks;
+    const float right = face[76].X, left = face[82].X, middle = (right + left) / 2;
+    FaceImage photo = FaceImage::Uninitialized(SyntheticFace::Size, SyntheticFace::Size);
+    for (int y = 0; y < photo.Height(); ++y) {
+        for (int x = 0; x < photo.Width(); ++x) {
+            const auto column = static_cast<float>(x);
+            const float line = column < middle ? rightLine : leftLine;
+            const float inMouth = 1 / (1 + std::exp((right - column) / 3)) / (1 + std::exp((column - left) / 3));
+            const float dark = 0.6f * inMouth * std::exp(-std::pow((static_cast<float>(y) - line) / 4, 2.0f) / 2);
+            const float light = (column < middle ? 1 : leftLight) * (1 - dark);
+            photo.RowFromTop(y)[x] = {static_cast<std::uint8_t>(std::lround(200 * light)),
+                                      static_cast<std::uint8_t>(std::lround(150 * light)),
+                                      static_cast<std::uint8_t>(std::lround(100 * light)), 255};
+        }
+    }
+    return photo;
+}
+
+TEST_F(Pipeline, TheMouthCornersStandAsFarApartInHeightAsThePhotoShows) {
+    // The network answers Front()'s level corners at 760, whatever the photo shows.
+    Inference.AnswerFace(SyntheticFace::Front());
+    const struct {
+        float RightLine, LeftLine, LeftLight;
+        bool Mirrored;
+        float RightBelowLeft;
+    } cases[] = {
+        {760, 760, 1, false, 0},    // a level mouth stays level
+        {766, 760, 1, false, 6},    // a drooping right corner
+        {760, 754, 1.2f, false, 6}, // a lifted left one, on the brighter side of the face
+        {766, 760, 1, true, -6},    // the mirror image of the drooping right corner
+        {760, 766, 1, false, -6},   // a drooping left corner
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        Photo = MouthPhoto(c.RightLine, c.LeftLine, c.LeftLight);
+        for (const bool crop : {false, true}) {
+            const std::vector<Vec2> points = Analyse(FacePose::Detect, crop, c.Mirrored).value().Wflw98;
+            // The crop keeps whole pixels only; its pupils are as far apart as in the photo.
+            const float tolerance = crop ? 1.0f : 0.25f;
+            EXPECT_NEAR(points[76].Y - points[82].Y, c.RightBelowLeft, tolerance);
+            EXPECT_NEAR(points[88].Y - points[92].Y, c.RightBelowLeft, tolerance);
+            // Their mean height is the network's.
+            EXPECT_NEAR((points[76].Y + points[82].Y) / 2, 760, tolerance);
+        }
+    }
+}
+
 TEST_F(Pipeline, CoincidingPupilsFailOnlyTheCrop) {
     Face face{SyntheticFace::Front().Landmarks, {}};
     face.Landmarks[LandmarkLayout::LeftPupil] = face.Landmarks[LandmarkLayout::RightPupil];
