@@ -478,8 +478,11 @@ TEST_F(LargeCatalog, AThumbnailFoundDamagedOnScrollMovesItsEntryAside) {
     // Long after both loads have failed, an entry that stays listed stays.
     App.Platform.StepUntil([&] { return damagedOpened && unreadableRead; });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    App.Platform.StepUntil(
-        [&] { return Entries().size() == EntryCount - 1 || std::chrono::steady_clock::now() > deadline; });
+    // Both loads have been handled once the entry is gone and the unreadable one's failure is logged.
+    App.Platform.StepUntil([&] {
+        return (Entries().size() == EntryCount - 1 && App.Platform.Warnings().size() >= 2) ||
+               std::chrono::steady_clock::now() > deadline;
+    });
     EXPECT_TRUE(std::filesystem::exists(CatalogDir().parent_path() / "damaged" / damaged / "meta.json"));
     EXPECT_EQ(Cells().size(), EntryCount - 1);
     EXPECT_TRUE(std::filesystem::exists(CatalogDir() / unreadable / "meta.json"))
