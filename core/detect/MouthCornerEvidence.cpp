@@ -24,6 +24,10 @@ constexpr float ReachSigmas = 2.5f;
 constexpr int MostSteps = 16;
 // How strongly a sideways shift is held back towards none, in shares of how sharply the height is determined.
 constexpr double SidewaysStiffness = 0.1;
+// The comparisons made one after the other, each from where the one before left the corners: each held stiffly
+// sideways, so that none slides along the lip line in one jump, while together they let the corners follow the photo
+// across as well, where the network set a pulled corner too far in or out.
+constexpr int Passes = 4;
 // The comparison has settled when a step moves it by less than this.
 constexpr float SettledMm = 0.005f;
 // A shift larger than this is not the corners' but a comparison that has lost its way.
@@ -234,21 +238,24 @@ Shift Measure(const FaceImage& photo, std::span<const Vec2> landmarks) {
         if (!(std::abs(shiftAcross) < MostShiftMm * pixelsPerMm) || !(std::abs(shiftDown) < MostShiftMm * pixelsPerMm))
             return {};
         if (std::hypot(stepAcross, stepDown) < SettledMm * pixelsPerMm)
-            return {shiftDown, true};
+            return {shiftAcross, shiftDown, true};
     }
     return {};
 }
 
 std::vector<Vec2> Refine(const FaceImage& photo, std::vector<Vec2> landmarks) {
-    const Shift shift = Measure(photo, landmarks);
-    if (!shift.Found)
-        return landmarks;
-    const Vec2 pupils = (landmarks[LeftPupil] - landmarks[RightPupil]).Normalized();
-    const Vec2 halfDown = Vec2(-pupils.Y, pupils.X) * (shift.Down / 2);
-    for (const int corner : {RightMouthCorner, RightInnerMouthCorner})
-        landmarks[corner] = landmarks[corner] - halfDown;
-    for (const int corner : {LeftMouthCorner, LeftInnerMouthCorner})
-        landmarks[corner] = landmarks[corner] + halfDown;
+    for (int pass = 0; pass < Passes; ++pass) {
+        const Shift shift = Measure(photo, landmarks);
+        if (!shift.Found)
+            break;
+        const Vec2 pupils = (landmarks[LeftPupil] - landmarks[RightPupil]).Normalized();
+        const Vec2 halfAcross = pupils * (shift.Across / 2);
+        const Vec2 halfDown = Vec2(-pupils.Y, pupils.X) * (shift.Down / 2);
+        for (const int corner : {RightMouthCorner, RightInnerMouthCorner})
+            landmarks[corner] = landmarks[corner] - halfAcross - halfDown;
+        for (const int corner : {LeftMouthCorner, LeftInnerMouthCorner})
+            landmarks[corner] = landmarks[corner] - halfAcross + halfDown;
+    }
     return landmarks;
 }
 
