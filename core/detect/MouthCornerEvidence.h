@@ -29,8 +29,8 @@ struct Shift {
 /// `landmarks` are the 98 points in top-left pixels of `photo` (bottom-up rows).
 [[nodiscard]] Shift Measure(const FaceImage& photo, std::span<const Vec2> landmarks);
 
-/// The landmarks with both mouth corners, outer and inner, moved by Measure's shift, measured again from where they
-/// then stand a few times over; unchanged when it found none or there are fewer than 98.
+/// The landmarks with both mouth corners, outer and inner, moved by Measure's shift, or unchanged when it found none
+/// or there are fewer than 98.
 [[nodiscard]] std::vector<Vec2> Refine(const FaceImage& photo, std::vector<Vec2> landmarks);
 
 } // namespace quorvane::MouthCornerEvidence
