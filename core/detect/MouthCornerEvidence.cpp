@@ -24,6 +24,10 @@ constexpr float ReachSigmas = 2.5f;
 constexpr int MostSteps = 16;
 // How strongly a sideways shift is held back towards none, in shares of how sharply the height is determined.
 constexpr double SidewaysStiffness = 0.1;
+// The comparison is made this many times over, each from where the one before settled: each held stiffly sideways,
+// so that none slides along the lip line in one jump, while together they let the corners follow the photo across as
+// well, where the network set a pulled corner too far in or out.
+constexpr int Passes = 4;
 // The comparison has settled when a step moves it by less than this.
 constexpr float SettledMm = 0.005f;
 // A shift larger than this is not the corners' but a comparison that has lost its way.
@@ -193,15 +197,17 @@ Shift Measure(const FaceImage& photo, std::span<const Vec2> landmarks) {
     // Both sides move by half the shift, in opposite directions, so that swapping them (mirroring the photo) gives
     // exactly the opposite shift. Gauss-Newton steps on the squared difference. The corners are also let slide
     // sideways, for the network may have placed one further in than the other, but only stiffly: along the lip line
-    // the two sides look alike for some way, and a free sideways search slides along it. Only the height is kept.
-    float shiftAcross = 0, shiftDown = 0;
-    for (int step = 0; step < MostSteps; ++step) {
+    // the two sides look alike for some way, and a free sideways search slides along it. Each pass holds the sideways
+    // shift towards where the pass before settled; the photo is read once for them all.
+    float shiftAcross = 0, shiftDown = 0, heldAcross = 0;
+    Shift settled;
+    for (int pass = 0, step = 0; step < MostSteps; ++step) {
         Patch leftPatch =
             Cut(leftPlane, left - across * (shiftAcross / 2) + down * (shiftDown / 2), -across, down, grid);
         Patch rightPatch =
             Cut(rightPlane, right - across * (shiftAcross / 2) - down * (shiftDown / 2), across, down, grid);
         if (!leftPatch.Normalise(weights, grid.Reach) || !rightPatch.Normalise(weights, grid.Reach))
-            return {};
+            return settled;
 
         double aa = 0, ad = 0, dd = 0, ra = 0, rd = 0;
         for (int j = -grid.Reach; j <= grid.Reach; ++j) {
@@ -223,20 +229,25 @@ Shift Measure(const FaceImage& photo, std::span<const Vec2> landmarks) {
             }
         }
         aa += SidewaysStiffness * dd;
-        ra += SidewaysStiffness * dd * shiftAcross;
+        ra += SidewaysStiffness * dd * (shiftAcross - heldAcross);
         const double determinant = aa * dd - ad * ad;
         if (!(determinant > 0))
-            return {};
+            return settled;
         const auto stepAcross = static_cast<float>(-(dd * ra - ad * rd) / determinant);
         const auto stepDown = static_cast<float>(-(aa * rd - ad * ra) / determinant);
         shiftAcross += stepAcross;
         shiftDown += stepDown;
         if (!(std::abs(shiftAcross) < MostShiftMm * pixelsPerMm) || !(std::abs(shiftDown) < MostShiftMm * pixelsPerMm))
-            return {};
-        if (std::hypot(stepAcross, stepDown) < SettledMm * pixelsPerMm)
-            return {shiftDown, true};
+            return settled;
+        if (std::hypot(stepAcross, stepDown) < SettledMm * pixelsPerMm) {
+            settled = {shiftAcross, shiftDown, true};
+            if (++pass == Passes)
+                return settled;
+            heldAcross = shiftAcross;
+            step = -1;
+        }
     }
-    return {};
+    return settled;
 }
 
 std::vector<Vec2> Refine(const FaceImage& photo, std::vector<Vec2> landmarks) {
@@ -244,11 +255,12 @@ std::vector<Vec2> Refine(const FaceImage& photo, std::vector<Vec2> landmarks) {
     if (!shift.Found)
         return landmarks;
     const Vec2 pupils = (landmarks[LeftPupil] - landmarks[RightPupil]).Normalized();
+    const Vec2 halfAcross = pupils * (shift.Across / 2);
     const Vec2 halfDown = Vec2(-pupils.Y, pupils.X) * (shift.Down / 2);
     for (const int corner : {RightMouthCorner, RightInnerMouthCorner})
-        landmarks[corner] = landmarks[corner] - halfDown;
+        landmarks[corner] = landmarks[corner] - halfAcross - halfDown;
     for (const int corner : {LeftMouthCorner, LeftInnerMouthCorner})
-        landmarks[corner] = landmarks[corner] + halfDown;
+        landmarks[corner] = landmarks[corner] - halfAcross + halfDown;
     return landmarks;
 }
 
