@@ -20,23 +20,25 @@ Texture Write(const EntryFolder& folder, const EntryMeta& meta, const PhotoDetai
     // worker pool's threads.
     Texture thumbnail;
     Files::Bytes originalPng;
-    platform::RunParts(platform::FrameLoop::CurrentWorkers(), 2, [&](int part) {
-        if (part == 1) {
-            originalPng = EncodePng(original.Image);
-            return;
-        }
-        thumbnail = DownsampleThumbnail(detail.Crop, ThumbnailSize);
-        folder.Create(std::array{
-            FileContent{EntryFile::Thumbnail, EncodePng(thumbnail)},
-            FileContent{EntryFile::Crop, EncodePng(detail.Crop)},
-            LandmarksFile(detail.Landmarks),
-            AnalysisFile(detail.Analysis),
-            FileContent{EntryFile::OriginalSettings,
-                        JsonRecords::SerializeOriginal(original.RotAngle, original.FlipHorizontal)},
+    folder.WriteNew([&] {
+        platform::RunParts(platform::FrameLoop::CurrentWorkers(), 2, [&](int part) {
+            if (part == 1) {
+                originalPng = EncodePng(original.Image);
+                return;
+            }
+            thumbnail = DownsampleThumbnail(detail.Crop, ThumbnailSize);
+            folder.Create(std::array{
+                FileContent{EntryFile::Thumbnail, EncodePng(thumbnail)},
+                FileContent{EntryFile::Crop, EncodePng(detail.Crop)},
+                LandmarksFile(detail.Landmarks),
+                AnalysisFile(detail.Analysis),
+                FileContent{EntryFile::OriginalSettings,
+                            JsonRecords::SerializeOriginal(original.RotAngle, original.FlipHorizontal)},
+            });
         });
+        Files::Write(folder / EntryFile::OriginalImage, originalPng);
+        folder.Publish(JsonRecords::SerializeMeta(meta));
     });
-    Files::Write(folder / EntryFile::OriginalImage, originalPng);
-    folder.Publish(JsonRecords::SerializeMeta(meta));
     return thumbnail;
 }
 
