@@ -63,16 +63,17 @@ OriginalPhoto ReadOriginal(const EntryFolder& folder) {
     return original;
 }
 
-bool RotateOriginalCw90(const EntryFolder& folder) {
+Texture RotatedOriginal(const EntryFolder& folder) {
     if (!folder.Has(EntryFile::OriginalImage))
-        return false;
+        return {};
     const Files::Bytes png = folder.Read(EntryFile::OriginalImage);
     RefuseOversized(png, PictureSide::Original, folder / EntryFile::OriginalImage);
     const Texture image = DecodePng(png);
-    if (!image)
-        return false;
-    Files::Write(folder / EntryFile::OriginalImage, EncodePng(FaceImageBridge::RotateCw90(image)));
-    return true;
+    return image ? FaceImageBridge::RotateCw90(image) : Texture();
+}
+
+void ReplaceOriginal(const EntryFolder& folder, const Texture& image) {
+    Files::Write(folder / EntryFile::OriginalImage, EncodePng(image));
 }
 
 FileContent LandmarksFile(std::span<const Vec2> landmarks) {
