@@ -186,7 +186,8 @@ TEST_P(ImportTest, AFullDiskIsToldInTheUsersWords) {
         App.FinishWork();
         EXPECT_THAT(Entries(), IsEmpty());
     }
-    // A photo's folder without "meta.json" stays behind until the next start, which leaves it alone.
+    // Nothing of them is left to hold the space that the user frees.
+    EXPECT_THAT(Files::List(CatalogDir()), IsEmpty());
     App.App().ShowCatalog();
     App.Import(Photo());
     EXPECT_EQ(Entries().size(), 1u);
