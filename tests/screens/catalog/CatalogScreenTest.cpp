@@ -212,6 +212,19 @@ TEST_P(ImportTest, AVideoEntryWhoseVideoIsBrokenSaysSoWhenOpened) {
     }
 }
 
+TEST_P(ImportTest, APhotoEntryThatCannotBeReadSaysSoWhenOpened) {
+    App.Import(Photo());
+    App.Tap("DetailBackBtn");
+    // An unfinished replacement's folder that is a file: the entry is kept as it is, and cannot be read.
+    Files::WriteText(CatalogDir() / Entries().at(0)->Id / ".undo", "");
+    App.Tap("Cell");
+    WaitForDialog();
+    EXPECT_THAT(DialogTexts(), ElementsAre("Open Failed", std::string(Imports::UnopenedPhotoMessage), "OK"));
+    EXPECT_EQ(App.App().Screen(), Screen::Catalog);
+    App.Tap("ConfirmCard/OK");
+    EXPECT_EQ(Entries().size(), 1u) << "nothing of it is lost";
+}
+
 TEST_P(ImportTest, ADeleteThatFailsSaysSoAndKeepsTheEntry) {
     for (const path& file : {Photo(), Video(3)}) {
         App.Import(file);
