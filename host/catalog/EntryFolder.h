@@ -49,6 +49,17 @@ public:
 
     /// Makes the folder and writes the files of a new entry, which counts as one only after Publish.
     void Create(std::span<const FileContent> files) const;
+    /// Runs `write`, which Creates and Publishes a new entry here. When it fails, the folder is discarded: it never
+    /// became an entry, and would hold space that the user has to free when the disk is full.
+    template <class Write>
+    void WriteNew(Write write) const {
+        try {
+            write();
+        } catch (...) {
+            platform::Files::Discard(_path);
+            throw;
+        }
+    }
     /// Writes "meta.json" once everything else is on disk. A failure leaves the folder without one.
     void Publish(const platform::Files::Bytes& meta) const;
 

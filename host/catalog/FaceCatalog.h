@@ -70,7 +70,8 @@ public:
 
     [[nodiscard]] bool HasOriginal(const std::string& id) const;
     [[nodiscard]] std::optional<OriginalPhoto> LoadOriginal(const std::string& id) const;
-    /// Turns the stored picture; its stored angle stays.
+    /// Turns the stored picture; its stored angle stays. False, logged, when there is none that can be read; a turned
+    /// picture that cannot be saved is an error, thrown, for the user to be told.
     [[nodiscard]] bool RotateOriginalCw90(const std::string& id);
 
     /// Replaces landmarks, analysis, crop and thumbnail together: after an error, which is thrown, or a crash the entry

@@ -45,8 +45,12 @@ std::optional<OriginalPhoto> FaceCatalog::LoadOriginal(const std::string& id) co
 }
 
 bool FaceCatalog::RotateOriginalCw90(const std::string& id) {
-    return OrWarn("Rotate original failed for " + id,
-                  [&] { return PhotoEntry::RotateOriginalCw90(EntryFolder(_dir, id)); });
+    const Texture turned =
+        OrWarn("Rotate original failed for " + id, [&] { return PhotoEntry::RotatedOriginal(EntryFolder(_dir, id)); });
+    if (!turned)
+        return false;
+    PhotoEntry::ReplaceOriginal(EntryFolder(_dir, id), turned);
+    return true;
 }
 
 void FaceCatalog::SaveReanalysis(const std::string& id, const Texture& crop, std::span<const Vec2> landmarks,

@@ -20,23 +20,25 @@ Texture Write(const EntryFolder& folder, const EntryMeta& meta, const PhotoDetai
     // worker pool's threads.
     Texture thumbnail;
     Files::Bytes originalPng;
-    platform::RunParts(platform::FrameLoop::CurrentWorkers(), 2, [&](int part) {
-        if (part == 1) {
-            originalPng = EncodePng(original.Image);
-            return;
-        }
-        thumbnail = DownsampleThumbnail(detail.Crop, ThumbnailSize);
-        folder.Create(std::array{
-            FileContent{EntryFile::Thumbnail, EncodePng(thumbnail)},
-            FileContent{EntryFile::Crop, EncodePng(detail.Crop)},
-            LandmarksFile(detail.Landmarks),
-            AnalysisFile(detail.Analysis),
-            FileContent{EntryFile::OriginalSettings,
-                        JsonRecords::SerializeOriginal(original.RotAngle, original.FlipHorizontal)},
+    folder.WriteNew([&] {
+        platform::RunParts(platform::FrameLoop::CurrentWorkers(), 2, [&](int part) {
+            if (part == 1) {
+                originalPng = EncodePng(original.Image);
+                return;
+            }
+            thumbnail = DownsampleThumbnail(detail.Crop, ThumbnailSize);
+            folder.Create(std::array{
+                FileContent{EntryFile::Thumbnail, EncodePng(thumbnail)},
+                FileContent{EntryFile::Crop, EncodePng(detail.Crop)},
+                LandmarksFile(detail.Landmarks),
+                AnalysisFile(detail.Analysis),
+                FileContent{EntryFile::OriginalSettings,
+                            JsonRecords::SerializeOriginal(original.RotAngle, original.FlipHorizontal)},
+            });
         });
+        Files::Write(folder / EntryFile::OriginalImage, originalPng);
+        folder.Publish(JsonRecords::SerializeMeta(meta));
     });
-    Files::Write(folder / EntryFile::OriginalImage, originalPng);
-    folder.Publish(JsonRecords::SerializeMeta(meta));
     return thumbnail;
 }
 
@@ -61,16 +63,17 @@ OriginalPhoto ReadOriginal(const EntryFolder& folder) {
     return original;
 }
 
-bool RotateOriginalCw90(const EntryFolder& folder) {
+Texture RotatedOriginal(const EntryFolder& folder) {
     if (!folder.Has(EntryFile::OriginalImage))
-        return false;
+        return {};
     const Files::Bytes png = folder.Read(EntryFile::OriginalImage);
     RefuseOversized(png, PictureSide::Original, folder / EntryFile::OriginalImage);
     const Texture image = DecodePng(png);
-    if (!image)
-        return false;
-    Files::Write(folder / EntryFile::OriginalImage, EncodePng(FaceImageBridge::RotateCw90(image)));
-    return true;
+    return image ? FaceImageBridge::RotateCw90(image) : Texture();
+}
+
+void ReplaceOriginal(const EntryFolder& folder, const Texture& image) {
+    Files::Write(folder / EntryFile::OriginalImage, EncodePng(image));
 }
 
 FileContent LandmarksFile(std::span<const Vec2> landmarks) {

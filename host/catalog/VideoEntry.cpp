@@ -68,7 +68,7 @@ platform::Texture Write(const EntryFolder& folder, const EntryMeta& meta, const 
     const std::array files{FileContent{EntryFile::Thumbnail, platform::ImageCodec::EncodePng(thumbnail)},
                            FileContent{EntryFile::Frames, FrameStore::Serialize(input.Frames, meta.Fps)}};
     const fs::path video = folder / (std::string(EntryFile::SourceVideoStem) + input.Video.extension().string());
-    try {
+    folder.WriteNew([&] {
         folder.Create(files);
         if (input.MoveVideo) {
             // A staged copy may not be on disk yet, and the entry is complete once its meta is.
@@ -77,10 +77,7 @@ platform::Texture Write(const EntryFolder& folder, const EntryMeta& meta, const 
         } else
             Files::Copy(input.Video, video);
         folder.Publish(JsonRecords::SerializeMeta(meta));
-    } catch (...) {
-        Files::Discard(folder.Path());
-        throw;
-    }
+    });
     return thumbnail;
 }
 

@@ -3,8 +3,10 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 
@@ -13,8 +15,22 @@ namespace quorvane::platform::Log {
 namespace {
 
 std::mutex mutex;
-std::ofstream file;
+/// -1 while there is no log file.
+int file = -1;
 std::filesystem::path filePath;
+/// Narrowed by the user's umask.
+constexpr mode_t FileMode = 0666;
+
+void WriteWhole(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(file, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return; // A full disk loses lines of the file, not the app.
+        text.remove_prefix(static_cast<size_t>(written));
+    }
+}
 std::function<void(Level, std::string_view)> redirected;
 
 void Write(Level level, std::string_view message) {
@@ -26,8 +42,8 @@ void Write(Level level, std::string_view message) {
         redirected(level, message);
     else
         std::cerr << line;
-    if (file.is_open())
-        file << line << std::flush;
+    if (file >= 0)
+        WriteWhole(line);
 }
 
 } // namespace
@@ -62,8 +78,12 @@ void OpenFile(const std::filesystem::path& path) {
     std::filesystem::rename(path, previous, ignored);
 
     const std::lock_guard lock(mutex);
-    file = std::ofstream(path);
-    filePath = file.is_open() ? path : std::filesystem::path();
+    if (file >= 0)
+        ::close(file);
+    // Only a file made here: a link, or a second name of a file of the user's, that has the log's name and stays there
+    // because the last log could not be moved aside is left as it is, and the log goes on without a file.
+    file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND, FileMode);
+    filePath = file >= 0 ? path : std::filesystem::path();
 }
 
 std::filesystem::path FilePath() {

@@ -28,7 +28,8 @@ void Guarded(Callback&& callback) {
     }
 }
 
-/// Starts a new log file at `path`; the one before it is kept beside it with ".previous" in its name.
+/// Starts a new log file at `path`; the one before it is kept beside it with ".previous" in its name. Whatever is still
+/// at `path` after that, a link above all, is never written: the log then goes on without a file.
 void OpenFile(const std::filesystem::path& path);
 /// The log file, or an empty path when there is none.
 std::filesystem::path FilePath();

@@ -210,9 +210,14 @@ void CatalogView::OnEntryTapped(const CatalogEntry& entry) {
     if (auto clip = FaceCatalog::Instance().LoadClip(entry.Id))
         return app.ShowDetailFromCatalog(std::move(clip));
     const bool video = entry.IsVideo();
+    // A photo found damaged has been moved aside, and is gone from the grid; one that is kept could not be read.
+    const bool kept = video || std::ranges::any_of(FaceCatalog::Instance().Entries(),
+                                                   [&](const auto& listed) { return listed->Id == entry.Id; });
     app.ShowCatalog();
-    if (video)
-        _alerts.Start(app.ShowAlertAsync("Open Failed", std::string(Imports::UnopenedVideoMessage), "OK"));
+    if (kept) {
+        _alerts.Start(app.ShowAlertAsync(
+            "Open Failed", std::string(video ? Imports::UnopenedVideoMessage : Imports::UnopenedPhotoMessage), "OK"));
+    }
 }
 
 void CatalogView::AddCell(const std::shared_ptr<CatalogEntry>& entry, float cellSize) {

@@ -18,6 +18,9 @@ public:
     /// What the user is told of a video that no decoder opens, at its import and whenever it is opened.
     static constexpr std::string_view UnopenedVideoMessage =
         "This video could not be opened. It may use an unsupported codec or be corrupted.";
+    /// What the user is told of a stored photo whose files cannot be read, and which is kept as it is.
+    static constexpr std::string_view UnopenedPhotoMessage =
+        "This photo could not be opened. Its files may be damaged.";
 
     /// Lets the user pick a file, and imports it.
     void OnImportButton();

@@ -105,7 +105,20 @@ Task<> PhotoActions::RotateAsync(std::shared_ptr<FaceClip> clip) {
 
     app.ShowProcessing();
     co_await platform::NextFrame();
-    if (FaceCatalog::Instance().RotateOriginalCw90(clip->Entry()->Id)) {
+    bool rotated = false;
+    std::exception_ptr error;
+    try {
+        rotated = FaceCatalog::Instance().RotateOriginalCw90(clip->Entry()->Id);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        auto reported = app.ReportFailureAsync(error, "[FaceDetailView] Rotate failed: ", "Rotate Failed",
+                                               "The photo could not be rotated.");
+        co_await reported;
+        co_return;
+    }
+    if (rotated) {
         auto recalculated = RecalculateAsync(clip, ParseForcedPose(clip->Entry()->ForcedPose));
         co_await recalculated;
     } else {

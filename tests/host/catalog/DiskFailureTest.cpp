@@ -75,6 +75,10 @@ TEST_P(DiskFailure, WhileSavingAPhoto) {
                  [&](bool succeeded) {
                      ExpectAWholeNewEntryOrNone(succeeded);
                      EXPECT_TRUE(Catalog().LoadOriginal(Ids().front()));
+                     // On a full disk, a folder that never became an entry would hold the space that the user frees.
+                     if (!succeeded && GetParam() == FailingDisk::Kind::Hiccup) {
+                         EXPECT_EQ(platform::Files::List(_dir).size(), 2u);
+                     }
                  });
 }
 

@@ -186,7 +186,8 @@ TEST_P(ImportTest, AFullDiskIsToldInTheUsersWords) {
         App.FinishWork();
         EXPECT_THAT(Entries(), IsEmpty());
     }
-    // A photo's folder without "meta.json" stays behind until the next start, which leaves it alone.
+    // Nothing of them is left to hold the space that the user frees.
+    EXPECT_THAT(Files::List(CatalogDir()), IsEmpty());
     App.App().ShowCatalog();
     App.Import(Photo());
     EXPECT_EQ(Entries().size(), 1u);
@@ -209,6 +210,19 @@ TEST_P(ImportTest, AVideoEntryWhoseVideoIsBrokenSaysSoWhenOpened) {
         App.Tap("ConfirmCard/OK");
         EXPECT_EQ(Entries().size(), 1u) << "nothing of it is lost";
     }
+}
+
+TEST_P(ImportTest, APhotoEntryThatCannotBeReadSaysSoWhenOpened) {
+    App.Import(Photo());
+    App.Tap("DetailBackBtn");
+    // An unfinished replacement's folder that is a file: the entry is kept as it is, and cannot be read.
+    Files::WriteText(CatalogDir() / Entries().at(0)->Id / ".undo", "");
+    App.Tap("Cell");
+    WaitForDialog();
+    EXPECT_THAT(DialogTexts(), ElementsAre("Open Failed", std::string(Imports::UnopenedPhotoMessage), "OK"));
+    EXPECT_EQ(App.App().Screen(), Screen::Catalog);
+    App.Tap("ConfirmCard/OK");
+    EXPECT_EQ(Entries().size(), 1u) << "nothing of it is lost";
 }
 
 TEST_P(ImportTest, ADeleteThatFailsSaysSoAndKeepsTheEntry) {
@@ -478,11 +492,9 @@ TEST_F(LargeCatalog, AThumbnailFoundDamagedOnScrollMovesItsEntryAside) {
     // Long after both loads have failed, an entry that stays listed stays.
     App.Platform.StepUntil([&] { return damagedOpened && unreadableRead; });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    // Both loads have been handled once the entry is gone and the unreadable one's failure is logged.
-    App.Platform.StepUntil([&] {
-        return (Entries().size() == EntryCount - 1 && App.Platform.Warnings().size() >= 2) ||
-               std::chrono::steady_clock::now() > deadline;
-    });
+    // The failed read is told on the main thread, which may come to it after the damaged entry has gone.
+    const auto bothTold = [&] { return Entries().size() == EntryCount - 1 && App.Platform.Warnings().size() == 2; };
+    App.Platform.StepUntil([&] { return bothTold() || std::chrono::steady_clock::now() > deadline; });
     EXPECT_TRUE(std::filesystem::exists(CatalogDir().parent_path() / "damaged" / damaged / "meta.json"));
     EXPECT_EQ(Cells().size(), EntryCount - 1);
     EXPECT_TRUE(std::filesystem::exists(CatalogDir() / unreadable / "meta.json"))

@@ -133,6 +133,23 @@ TEST(PhotoActions, ALateAnswerRotatesNothing) {
     EXPECT_THAT(app.Platform.Errors(), IsEmpty());
 }
 
+TEST(PhotoActions, ARotationThatCannotBeSavedIsReported) {
+    DetailDriver app(Phone);
+    app.OpenPhoto();
+    const auto stored = app.StoredFiles();
+    // The original is read, but its turned picture cannot be written beside it.
+    platform::Files::InjectFaults([](std::string_view, const std::filesystem::path& path) {
+        return platform::Files::IsTemporaryName(path.filename().string()) ? ENOSPC : 0;
+    });
+    app.Choose("RotateBtn", "ConfirmCard/OK");
+    app.FinishWork();
+    platform::Files::InjectFaults({});
+    EXPECT_EQ(app.TextOf("ConfirmCard/Title"), "Rotate Failed");
+    EXPECT_THAT(app.TextOf("ConfirmCard/Body"), HasSubstr("There is not enough free space on the device."));
+    app.Tap("ConfirmCard/OK");
+    EXPECT_EQ(app.StoredFiles(), stored);
+}
+
 TEST(PhotoActions, AnOriginalThatCannotBeReadIsOnlyLogged) {
     DetailDriver app(Phone);
     app.OpenPhoto();
