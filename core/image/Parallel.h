@@ -14,9 +14,9 @@ public:
     /// How many bodies may run at once, the caller's thread among them; at least 1.
     [[nodiscard]] virtual int Width() const = 0;
 
-    /// Calls `body(part)` once for every part from 0 to `parts` (excluded) and returns when all have returned. Part 0
-    /// runs on the calling thread; each other part runs on a lent thread or, where none is free, on the calling thread
-    /// too. The first exception that a body throws is rethrown here once every part has ended.
+    /// Calls `body(part)` once for every part from 0 to `parts` (excluded) and returns when all have returned. The
+    /// first, part 0, runs on the calling thread; each other part runs on a lent thread or, where none is free, on the
+    /// calling thread too. The first exception that a body throws is rethrown here once every part has ended.
     virtual void Run(int parts, const std::function<void(int part)>& body) = 0;
 };
 

@@ -38,10 +38,10 @@ public:
 
     /// How many bodies Run may run at once, the caller's thread among them.
     [[nodiscard]] int Width() const { return _size; }
-    /// Calls `body(part)` once for every part from 0 to `parts` (excluded) and returns when all have returned. Part 0
-    /// runs on the calling thread; each other part runs on a free thread of the pool or, where none is free, on the
-    /// calling thread too, so that work shared out from the pool's own threads always ends. The first exception that
-    /// a body throws is rethrown here once every part has ended.
+    /// Calls `body(part)` once for every part from 0 to `parts` (excluded) and returns when all have returned. The
+    /// first, part 0, runs on the calling thread; each other part runs on a free thread of the pool or, where none is
+    /// free, on the calling thread too, so that work shared out from the pool's own threads always ends. The first
+    /// exception that a body throws is rethrown here once every part has ended.
     void Run(int parts, const std::function<void(int part)>& body);
 
 private:
