@@ -20,6 +20,15 @@ public:
     virtual void Run(int parts, const std::function<void(int part)>& body) = 0;
 };
 
+/// Calls `body(part)` for every part from 0 to `parts` (excluded): side by side on `parallel`, or without one in turn
+/// on this thread.
+inline void RunParts(Parallel* parallel, int parts, const std::function<void(int part)>& body) {
+    if (parallel)
+        return parallel->Run(parts, body);
+    for (int part = 0; part < parts; ++part)
+        body(part);
+}
+
 /// Calls `body(from, to)` for bands of the rows from 0 to `rows` (excluded) that together cover each row once, side
 /// by side on `parallel`, and returns when all are done. Without one, one band covers them all, on this thread.
 inline void ParallelFor(Parallel* parallel, int rows, const std::function<void(int from, int to)>& body) {

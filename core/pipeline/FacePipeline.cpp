@@ -52,14 +52,7 @@ std::optional<Face> DetectBboxAndLandmarks(const FaceImage& image, int rotationA
         else
             window = state.Spiga.CutFollowed(image, previous);
     };
-    if (previous.empty())
-        step(0);
-    else if (state.Threads)
-        state.Threads->Run(2, step);
-    else {
-        step(0);
-        step(1);
-    }
+    RunParts(state.Threads, previous.empty() ? 1 : 2, step);
     state.LastDetectionEyesOk = state.BlazeFace.LastDetectionEyesOk();
     return detection ? state.Spiga.Detect(image, detection->Bbox, std::move(window)) : std::nullopt;
 }
