@@ -23,17 +23,23 @@ std::map<int, Vec2> ReadReference(fs::path photo) {
     return points;
 }
 
-/// A corner pulled down (a positive drop) or up, and how much the asymmetry grows with each pixel of the drop.
+/// A corner pulled down (a positive drop) or up by so many millimetres, with the picture about it the less the farther
+/// it lies, in a bell this many millimetres wide, and how much the asymmetry grows with each pixel of the drop.
 struct Pull {
     const char* Name;
     int Corner;
-    float Down;
+    float DownMm;
+    float SigmaMm;
     float AsymmetryPerDrop;
 };
 
-constexpr std::array Pulls{Pull{"droop_response", LandmarkLayout::RightMouthCorner, 1, 1},
-                           Pull{"droop_left_response", LandmarkLayout::LeftMouthCorner, 1, -1},
-                           Pull{"lift_response", LandmarkLayout::RightMouthCorner, -1, 1}};
+// An eye's inner corner lies 15 mm from its pupil, which a narrower pull leaves where it is.
+constexpr std::array Pulls{
+    Pull{"droop_response", LandmarkLayout::RightMouthCorner, DroopMm, DroopSigmaMm, 1},
+    Pull{"droop_left_response", LandmarkLayout::LeftMouthCorner, DroopMm, DroopSigmaMm, -1},
+    Pull{"lift_response", LandmarkLayout::RightMouthCorner, -DroopMm, DroopSigmaMm, 1},
+    Pull{"eye_drop_response", LandmarkLayout::RightEyeInner, 2, 5, -1},
+};
 
 /// How far the warp of Pulled moves a point of the picture at this distance from where the pulled point lands.
 float PullShare(Vec2 fromTarget, float sigma) {
@@ -75,8 +81,8 @@ std::optional<std::vector<Vec2>> FrontalLandmarks(const FaceImage& photo, bool m
 } // namespace
 
 std::vector<Figure> FrontalFigures(const fs::path& faces) {
-    std::vector<double> found, pointErrors, asymmetryErrors, mirrorErrors, idealResponses;
-    std::array<std::vector<double>, Pulls.size()> responses;
+    std::vector<double> found, pointErrors, asymmetryErrors, mirrorErrors;
+    std::array<std::vector<double>, Pulls.size()> responses, idealResponses;
     for (const fs::path& file : PhotosIn(faces / "smile"))
         found.push_back(FrontalLandmarks(LoadPhoto(file)).has_value());
 
@@ -99,19 +105,20 @@ std::vector<Figure> FrontalFigures(const fs::path& faces) {
         if (const auto mirrored = FrontalLandmarks(photo, true))
             mirrorErrors.push_back(std::abs(asymmetry + Asymmetry(*mirrored)) / pixelsPerMm);
 
-        const float sigma = DroopSigmaMm * pixelsPerMm;
         for (std::size_t k = 0; k < Pulls.size(); ++k) {
-            const float drop = Pulls[k].Down * DroopMm * pixelsPerMm;
-            if (const auto pulled = FrontalLandmarks(Pulled(photo, reference.at(Pulls[k].Corner), drop, sigma)))
-                responses[k].push_back((Asymmetry(*pulled) - asymmetry) / (drop * Pulls[k].AsymmetryPerDrop));
-        }
+            const Pull& pull = Pulls[k];
+            const float drop = pull.DownMm * pixelsPerMm;
+            const float sigma = pull.SigmaMm * pixelsPerMm;
+            const Vec2 corner = reference.at(pull.Corner);
+            if (const auto pulled = FrontalLandmarks(Pulled(photo, corner, drop, sigma)))
+                responses[k].push_back((Asymmetry(*pulled) - asymmetry) / (drop * pull.AsymmetryPerDrop));
 
-        // The same warp on the reference points themselves: what reading the droop in full gives.
-        const float drop = DroopMm * pixelsPerMm;
-        auto drooped = reference;
-        for (auto& [index, point] : drooped)
-            point = PulledPoint(point, reference.at(LandmarkLayout::RightMouthCorner), drop, sigma);
-        idealResponses.push_back((Asymmetry(drooped) - Asymmetry(reference)) / drop);
+            // The same warp on the reference points themselves: what reading it in full gives.
+            auto moved = reference;
+            for (auto& [index, point] : moved)
+                point = PulledPoint(point, corner, drop, sigma);
+            idealResponses[k].push_back((Asymmetry(moved) - Asymmetry(reference)) / (drop * pull.AsymmetryPerDrop));
+        }
     }
     std::vector<Figure> figures{{"front_found", Mean(found)},
                                 {"point_error_mm", Mean(pointErrors)},
@@ -119,7 +126,9 @@ std::vector<Figure> FrontalFigures(const fs::path& faces) {
                                 {"mirror_fai_mm", Mean(mirrorErrors)}};
     for (std::size_t k = 0; k < Pulls.size(); ++k)
         figures.push_back({Pulls[k].Name, Mean(responses[k])});
-    figures.push_back({"droop_ideal", Mean(idealResponses)});
+    // The mouth's pulls are alike in full.
+    figures.push_back({"droop_ideal", Mean(idealResponses[0])});
+    figures.push_back({"eye_drop_ideal", Mean(idealResponses[3])});
     return figures;
 }
 

@@ -2,7 +2,7 @@
 #include "core/pipeline/FacePipeline.h"
 
 #include "core/detect/BlazeFaceDetector.h"
-#include "core/detect/MouthCornerEvidence.h"
+#include "core/detect/CornerEvidence.h"
 #include "core/detect/SpigaLandmarkDetector.h"
 #include "core/image/ImageUtils.h"
 #include "core/image/MathHelpers.h"
@@ -60,7 +60,7 @@ std::optional<Face> DetectBboxAndLandmarks(const FaceImage& image, int rotationA
 FacePipelineResult RunFrontal(const FaceImage& working, Face face, FacePose resolvedPose, float tiltThreshold,
                               bool crop) {
     // A photo and a video frame alike: the same face measures the same in both.
-    face.Landmarks = MouthCornerEvidence::Refine(working, std::move(face.Landmarks));
+    face.Landmarks = CornerEvidence::Refine(working, std::move(face.Landmarks));
     const float yaw = face.HeadPose.empty() ? 0 : face.HeadPose[0];
     StyleGanCropper::Result aligned = crop ? StyleGanCropper::Crop(working, face.Landmarks, yaw, tiltThreshold)
                                            : StyleGanCropper::Result{working, std::move(face.Landmarks)};

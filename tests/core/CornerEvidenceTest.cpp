@@ -1,0 +1,136 @@
+// Where the corners' evidence in the photo moves corners that the network placed out of true.
+#include "core/detect/CornerEvidence.h"
+#include "core/image/LandmarkLayout.h"
+#include "tests/support/SyntheticFace.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace quorvane {
+namespace {
+
+using namespace LandmarkLayout;
+
+/// A made-up face `Zoom` times as many pixels across as the smallest: there, pupils 252 pixels apart, 4 pixels a
+/// millimetre of an average face, and the corners 25 mm either side of the midline.
+struct Scene {
+    float Zoom = 1;
+
+    float Midline() const { return 226 * Zoom; }
+    float PixelsPerMm() const { return 4 * Zoom; }
+    float CornerOut() const { return 100 * Zoom; }
+    float CornerHeight() const { return 260 * Zoom; }
+
+    /// Brightness that varies both across and down, so that either shift shows, with fine detail, as of an eye's
+    /// lids, that a shift of over a millimetre lays onto other detail.
+    float Texture(float out, float down) const {
+        out /= Zoom;
+        down /= Zoom;
+        return 128 + 40 * std::sin(out / 6) * std::cos(down / 7) + 25 * std::sin((out + down) / 9) +
+               30 * std::sin(out / 1.4f + 0.5f) * std::sin(down / 1.6f);
+    }
+
+    /// A face whose halves are mirror images, but for the right one's being moved outward and down by these pixels.
+    FaceImage Face(float rightOut, float rightDown) const {
+        FaceImage photo =
+            FaceImage::Filled(static_cast<int>(452 * Zoom), static_cast<int>(350 * Zoom), Rgba32(0, 0, 0, 255));
+        for (int y = 0; y < photo.Height(); ++y) {
+            for (int x = 0; x < photo.Width(); ++x) {
+                const float out = std::abs(static_cast<float>(x) - Midline());
+                const float value = static_cast<float>(x) < Midline()
+                                        ? Texture(out - rightOut, static_cast<float>(y) - rightDown)
+                                        : Texture(out, static_cast<float>(y));
+                const auto level = static_cast<std::uint8_t>(std::lround(value));
+                photo.RowFromTop(y)[x] = Rgba32(level, level, level, 255);
+            }
+        }
+        return photo;
+    }
+
+    /// Landmarks with the corners of some pairs at these places, those of the others above the photo, and the rest
+    /// on the midline.
+    std::vector<Vec2> Landmarks(const std::vector<CornerEvidence::Pair>& moved, Vec2 right, Vec2 left) const {
+        std::vector<Vec2> landmarks(Count, Vec2(Midline(), 200 * Zoom));
+        landmarks[RightPupil] = Vec2(Midline() - 126 * Zoom, 100 * Zoom);
+        landmarks[LeftPupil] = Vec2(Midline() + 126 * Zoom, 100 * Zoom);
+        for (const auto& [rightTwin, leftTwin] :
+             {CornerEvidence::InnerEyeCorners, CornerEvidence::MouthCorners, CornerEvidence::InnerMouthCorners}) {
+            landmarks[rightTwin] = Vec2(Midline() - CornerOut(), -30);
+            landmarks[leftTwin] = Vec2(Midline() + CornerOut(), -30);
+        }
+        for (const auto& [rightTwin, leftTwin] : moved) {
+            landmarks[rightTwin] = right;
+            landmarks[leftTwin] = left;
+        }
+        return landmarks;
+    }
+
+    /// The photo tells only how the twins lie against each other: how much further out from the midline, and how
+    /// much lower, one stands than the other; in millimetres.
+    Vec2 Against(Vec2 right, Vec2 left) const {
+        return Vec2((Midline() - right.X) - (left.X - Midline()), right.Y - left.Y) / PixelsPerMm();
+    }
+};
+
+TEST(CornerEvidence, SetsEachCornerOnItsSurroundingsAsItsTwinIs) {
+    // The network, pulled towards symmetry, sets a corner too far in or out as well as too high.
+    struct Case {
+        const char* Name;
+        float RightOutMm, RightDownMm;
+        Vec2 RightPlacedMm, LeftPlacedMm;
+    };
+    const Case cases[] = {
+        {"right corner set 2 mm in", 0, 0, {2, 0}, {0, 0}},
+        {"left corner set 2 mm out", 0, 0, {0, 0}, {2, 0}},
+        {"drooped right corner read short and in", 0, 3, {1.5f, -0.5f}, {0, 0.5f}},
+        {"right half wider, its corner read level", 1.5f, 0, {1.5f, 0}, {0, 0}},
+        {"lowered right corner read at a fifth of its drop, the other dragged along", 0, 3, {0, -2}, {0, 0.4f}},
+    };
+    // Each pair is measured and moved on its own: the other pair, which the photo does not show, stays.
+    const std::vector<std::vector<CornerEvidence::Pair>> pairs{
+        {CornerEvidence::InnerEyeCorners}, {CornerEvidence::MouthCorners, CornerEvidence::InnerMouthCorners}};
+    // A face of many pixels reads as a small one does.
+    for (const Scene scene : {Scene{1}, Scene{3.5f}}) {
+        const float mm = scene.PixelsPerMm();
+        for (const Case& c : cases) {
+            const FaceImage photo = scene.Face(c.RightOutMm * mm, c.RightDownMm * mm);
+            const Vec2 rightTruth(scene.Midline() - scene.CornerOut() - c.RightOutMm * mm,
+                                  scene.CornerHeight() + c.RightDownMm * mm);
+            const Vec2 leftTruth(scene.Midline() + scene.CornerOut(), scene.CornerHeight());
+            const Vec2 truth = scene.Against(rightTruth, leftTruth);
+            for (const auto& moved : pairs) {
+                SCOPED_TRACE(testing::Message() << c.Name << ", landmarks " << moved[0].Right << " and "
+                                                << moved[0].Left << ", zoom " << scene.Zoom);
+                const auto placed =
+                    scene.Landmarks(moved, rightTruth + c.RightPlacedMm * mm, leftTruth + c.LeftPlacedMm * mm);
+                const auto refined = CornerEvidence::Refine(photo, placed);
+                for (const auto& [right, left] : moved) {
+                    const Vec2 found = scene.Against(refined[right], refined[left]);
+                    EXPECT_NEAR(found.X, truth.X, 0.1f);
+                    EXPECT_NEAR(found.Y, truth.Y, 0.1f);
+                }
+                const auto isMoved = [&](int point) {
+                    return std::ranges::any_of(
+                        moved, [&](const auto& pair) { return pair.Right == point || pair.Left == point; });
+                };
+                for (int point = 0; point < Count; ++point) {
+                    if (!isMoved(point)) {
+                        EXPECT_EQ(refined[point], placed[point]) << "landmark " << point;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(CornerEvidence, APictureWhoseSidesAreNotAlikeMovesNothing) {
+    // Only its rows' gradient is the same on both sides, which a coarse grid can match; the fine grid settles nowhere.
+    const auto landmarks = SyntheticFace::Front().Landmarks;
+    EXPECT_EQ(CornerEvidence::Refine(SyntheticFace::Photo(), landmarks), landmarks);
+}
+
+} // namespace
+} // namespace quorvane
