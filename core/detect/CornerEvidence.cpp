@@ -48,6 +48,10 @@ struct Level {
 constexpr Level Coarse{2, 2, true};
 constexpr Level Fine{1, 4, false};
 
+// Surroundings that correlate less than this with their twin's mirror image where they match best do not show how the
+// corners lie: one of them is hidden, as an eye under a patch, a hand or hair. On studio fronts the correlation was
+// 0.52 at the least and 0.9 for most; an eye covered in black gave -0.08.
+constexpr double LeastLikeness = 0.3;
 // A shift larger than this is not the corners' but a comparison that has lost its way.
 constexpr float MostShiftMm = 4.0f;
 
@@ -227,7 +231,7 @@ Shift Settle(const FaceImage& photo, Vec2 right, Vec2 left, const Axes& axes, co
         if (!leftPatch.Normalise(weights, grid.Reach) || !rightPatch.Normalise(weights, grid.Reach))
             return settled;
 
-        double aa = 0, ad = 0, dd = 0, ra = 0, rd = 0;
+        double aa = 0, ad = 0, dd = 0, ra = 0, rd = 0, unlike = 0, total = 0;
         for (int j = -grid.Reach; j <= grid.Reach; ++j) {
             for (int i = -grid.Reach; i <= grid.Reach; ++i) {
                 const double weight = weights.At(i, j);
@@ -244,6 +248,8 @@ Shift Settle(const FaceImage& photo, Vec2 right, Vec2 left, const Axes& axes, co
                 dd += weight * slopeDown * slopeDown;
                 ra += weight * slopeAcross * difference;
                 rd += weight * slopeDown * difference;
+                unlike += weight * difference * difference;
+                total += weight;
             }
         }
         aa += SidewaysStiffness * dd;
@@ -259,7 +265,9 @@ Shift Settle(const FaceImage& photo, Vec2 right, Vec2 left, const Axes& axes, co
             return settled;
         const bool readies = level.Readies || pass + 1 < level.Passes;
         if (std::hypot(stepAcross, stepDown) < (readies ? ReadyingSettledMm : SettledMm) * pixelsPerMm) {
-            settled = {shiftAcross, shiftDown, true};
+            // The patches' correlation, as both are normalised.
+            const double likeness = 1 - unlike / (2 * total);
+            settled = {shiftAcross, shiftDown, likeness >= LeastLikeness};
             if (++pass == level.Passes)
                 return settled;
             heldAcross = shiftAcross;

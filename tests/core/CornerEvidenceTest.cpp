@@ -130,6 +130,20 @@ TEST(CornerEvidence, APictureWhoseSidesAreNotAlikeMovesNothing) {
     // Only its rows' gradient is the same on both sides, which a coarse grid can match; the fine grid settles nowhere.
     const auto landmarks = SyntheticFace::Front().Landmarks;
     EXPECT_EQ(CornerEvidence::Refine(SyntheticFace::Photo(), landmarks), landmarks);
+
+    // A face whose left corners are hidden under something else: the right ones still find some fit there.
+    const Scene scene;
+    FaceImage hidden = scene.Face(0, 3 * scene.PixelsPerMm());
+    for (int y = 0; y < hidden.Height(); ++y) {
+        for (int x = static_cast<int>(scene.Midline()) + 40; x < hidden.Width(); ++x) {
+            const auto level = static_cast<std::uint8_t>(128 + 60 * std::sin(x / 3.3f + y / 5.0f) * std::cos(y / 2.1f));
+            hidden.RowFromTop(y)[x] = Rgba32(level, level, level, 255);
+        }
+    }
+    const auto placed = scene.Landmarks({CornerEvidence::InnerEyeCorners, CornerEvidence::MouthCorners},
+                                        Vec2(scene.Midline() - scene.CornerOut(), scene.CornerHeight()),
+                                        Vec2(scene.Midline() + scene.CornerOut(), scene.CornerHeight()));
+    EXPECT_EQ(CornerEvidence::Refine(hidden, placed), placed);
 }
 
 } // namespace
