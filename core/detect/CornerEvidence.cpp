@@ -4,7 +4,9 @@
 #include "core/image/LandmarkLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 
 namespace quorvane::CornerEvidence {
@@ -22,6 +24,11 @@ constexpr float PupilDistanceMm = 63;
 constexpr float SpacingMm = 0.5f;
 constexpr float SigmaMm = 2.0f;
 constexpr float ReachSigmas = 2.5f;
+/// Samples compared on each side of a corner along each axis, out to that many bells' widths.
+constexpr int Reach = static_cast<int>(ReachSigmas * SigmaMm / SpacingMm);
+static_assert(static_cast<float>(Reach) * SpacingMm == ReachSigmas * SigmaMm);
+/// Samples compared along each axis.
+constexpr int Width = 2 * Reach + 1;
 constexpr int MostSteps = 16;
 // How strongly a sideways shift is held back towards none, in shares of how sharply the height is determined.
 constexpr double SidewaysStiffness = 0.1;
@@ -49,82 +56,151 @@ constexpr Level Coarse{2, 2, true};
 constexpr Level Fine{1, 4, false};
 
 // Surroundings that correlate less than this with their twin's mirror image where they match best do not show how the
-// corners lie: one of them is hidden, as an eye under a patch, a hand or hair. On studio fronts the correlation was
-// 0.52 at the least and 0.9 for most; an eye covered in black gave -0.08.
-constexpr double LeastLikeness = 0.3;
+// corners lie: one of them is hidden, as an eye under a patch, a hand or hair. On studio fronts, as they are and with
+// a corner moved, the correlation was 0.47 at the least and 0.9 for most; an eye covered in black gave -0.08, and a
+// picture of no face whose sides share only a gradient 0.33.
+constexpr double LeastLikeness = 0.4;
 // A shift larger than this is not the corners' but a comparison that has lost its way.
 constexpr float MostShiftMm = 4.0f;
 
-/// The photo's brightness about a point, in floats, each the mean of a square of (2 `blur` + 1) pixels, read once: the
-/// comparison samples it many times over. The means are kept every `blur` pixels (every pixel without a blur), which
-/// the square's width still smooths enough to interpolate between, so that a face of many pixels costs no more memory
-/// than a small one. Outside the photo its edge continues.
+/// The photo's brightness about a point, in floats, each the mean of a square of (2 `blur` + 1) samples a side, read
+/// once: the comparison samples it many times over. The samples are `pitch` pixels apart, every pixel on a small face,
+/// so that a face of many pixels costs no more time than a small one; the means are kept every `blur` samples (every
+/// sample without a blur), which the square's width still smooths enough to interpolate between, so that it costs no
+/// more memory either. Outside the photo its edge continues.
 class LumaPlane {
 public:
-    /// Means about the pixels (`left`, `top`) + that spacing × (`x`, `y`), in top-left pixels, for `x` and `y` below
-    /// `cells`.
-    LumaPlane(const FaceImage& photo, int left, int top, int cells, int blur)
-        : _left(left), _top(top), _stride(std::max(blur, 1)), _cells(cells),
+    /// Greatest `blur`: the squares' sums stay exact in the floats that they are kept in.
+    static constexpr int MostBlur = 3;
+
+    /// Means about the pixels (`left`, `top`) + the means' spacing × (`x`, `y`), in top-left pixels, for `x` and `y`
+    /// below `cells`.
+    LumaPlane(const FaceImage& photo, int left, int top, int cells, int blur, int pitch)
+        : _left(left), _top(top), _step(std::max(blur, 1) * pitch), _cells(cells),
           _values(static_cast<std::size_t>(cells) * cells) {
+        // Each sample is read once. The squares' sums are slid down the columns and then taken along each row of
+        // cells, in integers, which stay exact however far they slide.
+        const int stride = std::max(blur, 1);
         const int side = 2 * blur + 1;
-        const float share = 1.0f / static_cast<float>(side * side);
-        // Across each row as running sums, kept at the cells, then down the rows about each cell.
-        const int wide = (cells - 1) * _stride + side;
-        std::vector<float> luma(static_cast<std::size_t>(wide));
-        for (int y = 0; y < cells; ++y) {
-            float* const out = &_values[static_cast<std::size_t>(y) * cells];
-            for (int k = -blur; k <= blur; ++k) {
-                const auto row = photo.RowFromTop(std::clamp(top + y * _stride + k, 0, photo.Height() - 1));
-                for (int x = 0; x < wide; ++x) {
-                    const Rgba32 pixel = row[std::clamp(left - blur + x, 0, photo.Width() - 1)];
-                    luma[x] = 0.299f * pixel.R + 0.587f * pixel.G + 0.114f * pixel.B;
-                }
-                float sum = 0;
-                for (int x = 0, cell = 0; cell < cells; ++x) {
-                    sum += luma[x];
-                    if (x >= side) {
-                        sum -= luma[x - side];
-                    }
-                    if (x == cell * _stride + side - 1) {
-                        out[cell++] += sum;
-                    }
-                }
+        const int wide = (cells - 1) * stride + side;
+        const int firstRow = top - blur * pitch;
+        const int firstColumn = left - blur * pitch;
+        const bool inside = firstColumn >= 0 && firstColumn + (wide - 1) * pitch < photo.Width();
+        // The last `side` rows of samples read, each in the place of the one `side` rows above it, and their sums
+        // down each column.
+        std::vector<std::int32_t> rows(static_cast<std::size_t>(side) * wide);
+        std::vector<std::int32_t> down(static_cast<std::size_t>(wide));
+        const auto slide = [&](int row) {
+            std::int32_t* const leaving = &rows[static_cast<std::size_t>(row % side) * wide];
+            const Rgba32* const pixels =
+                photo.RowFromTop(std::clamp(firstRow + row * pitch, 0, photo.Height() - 1)).data();
+            const auto add = [&](int x, Rgba32 pixel) {
+                const std::int32_t value = Luma(pixel);
+                down[x] += value - leaving[x];
+                leaving[x] = value;
+            };
+            if (inside) {
+                for (int x = 0; x < wide; ++x)
+                    add(x, pixels[firstColumn + x * pitch]);
+            } else {
+                for (int x = 0; x < wide; ++x)
+                    add(x, pixels[std::clamp(firstColumn + x * pitch, 0, photo.Width() - 1)]);
             }
-            for (int x = 0; x < cells; ++x)
-                out[x] *= share;
+        };
+        const float share = 1.0f / static_cast<float>(LumaScale * side * side);
+        for (int y = 0, row = 0; y < cells; ++y) {
+            for (; row < y * stride + side; ++row)
+                slide(row);
+            float* const out = &_values[static_cast<std::size_t>(y) * cells];
+            switch (blur) {
+            case 0:
+                Across<0>(down.data(), out, cells, share);
+                break;
+            case 1:
+                Across<1>(down.data(), out, cells, share);
+                break;
+            case 2:
+                Across<2>(down.data(), out, cells, share);
+                break;
+            default:
+                Across<3>(down.data(), out, cells, share);
+                break;
+            }
         }
     }
 
-    /// Interpolated between the means, which lie at their pixels' top-left coordinates. Points beyond the plane take
-    /// its edge.
-    float Sample(Vec2 topLeft) const {
-        const float column = (topLeft.X - static_cast<float>(_left)) / static_cast<float>(_stride);
-        const float row = (topLeft.Y - static_cast<float>(_top)) / static_cast<float>(_stride);
+    /// A point in top-left pixels, counted in the means' spacing from the first of them.
+    Vec2 Cells(Vec2 topLeft) const {
+        return Vec2(topLeft.X - static_cast<float>(_left), topLeft.Y - static_cast<float>(_top)) /
+               static_cast<float>(_step);
+    }
+
+    /// Pixels between the means.
+    float Step() const { return static_cast<float>(_step); }
+
+    /// Whether the means about a point, counted as Cells counts it, all lie in the plane.
+    bool HasAround(Vec2 cells) const {
+        const auto last = static_cast<float>(_cells - 1);
+        return cells.X >= 0 && cells.Y >= 0 && cells.X < last && cells.Y < last;
+    }
+
+    /// Sample at a point that HasAround.
+    float SampleWithin(Vec2 cells) const {
+        // Truncation is the floor there.
+        const int x = static_cast<int>(cells.X);
+        const int y = static_cast<int>(cells.Y);
+        return Between(&_values[static_cast<std::size_t>(y) * _cells + x], cells.X - static_cast<float>(x),
+                       cells.Y - static_cast<float>(y));
+    }
+
+    /// Interpolated between the means at a point counted as Cells counts it. Points beyond the plane take its edge.
+    float Sample(Vec2 cells) const {
+        const float column = cells.X;
+        const float row = cells.Y;
         const float left = std::floor(column);
         const float top = std::floor(row);
         const float across = column - left;
         const float down = row - top;
         const int x = static_cast<int>(left);
         const int y = static_cast<int>(top);
-        if (x >= 0 && y >= 0 && x + 1 < _cells && y + 1 < _cells) {
-            const float* const upperLeft = &_values[static_cast<std::size_t>(y) * _cells + x];
-            const float* const lowerLeft = upperLeft + _cells;
-            const float upper = upperLeft[0] + across * (upperLeft[1] - upperLeft[0]);
-            const float lower = lowerLeft[0] + across * (lowerLeft[1] - lowerLeft[0]);
-            return upper + down * (lower - upper);
-        }
+        if (x >= 0 && y >= 0 && x + 1 < _cells && y + 1 < _cells)
+            return Between(&_values[static_cast<std::size_t>(y) * _cells + x], across, down);
         const float upper = At(x, y) + across * (At(x + 1, y) - At(x, y));
         const float lower = At(x, y + 1) + across * (At(x + 1, y + 1) - At(x, y + 1));
         return upper + down * (lower - upper);
     }
 
 private:
+    /// Brightness in thousandths, exactly.
+    static constexpr int LumaScale = 1000;
+    static std::int32_t Luma(Rgba32 pixel) { return 299 * pixel.R + 587 * pixel.G + 114 * pixel.B; }
+
+    /// One row of means from the sums down the columns, for a blur known to the compiler.
+    template <int Blur>
+    static void Across(const std::int32_t* down, float* out, int cells, float share) {
+        constexpr int Stride = std::max(Blur, 1);
+        for (int cell = 0; cell < cells; ++cell) {
+            std::int32_t sum = 0;
+            for (int x = 0; x < 2 * Blur + 1; ++x)
+                sum += down[cell * Stride + x];
+            out[cell] = static_cast<float>(sum) * share;
+        }
+    }
+
+    /// Interpolated between the mean at `upperLeft`, the one right of it and the two below them.
+    float Between(const float* upperLeft, float across, float down) const {
+        const float* const lowerLeft = upperLeft + _cells;
+        const float upper = upperLeft[0] + across * (upperLeft[1] - upperLeft[0]);
+        const float lower = lowerLeft[0] + across * (lowerLeft[1] - lowerLeft[0]);
+        return upper + down * (lower - upper);
+    }
+
     float At(int x, int y) const {
         return _values[static_cast<std::size_t>(std::clamp(y, 0, _cells - 1)) * _cells +
                        static_cast<std::size_t>(std::clamp(x, 0, _cells - 1))];
     }
 
-    int _left, _top, _stride, _cells;
+    int _left, _top, _step, _cells;
     std::vector<float> _values;
 };
 
@@ -132,56 +208,89 @@ private:
 /// are compared, and one more on each side gives their slopes.
 class Patch {
 public:
-    explicit Patch(int reach) : _side(2 * reach + 3), _values(static_cast<std::size_t>(_side) * _side) {}
-
     float& At(int i, int j) { return _values[Index(i, j)]; }
     float At(int i, int j) const { return _values[Index(i, j)]; }
 
     /// Makes the compared samples' weighted mean 0 and their weighted spread 1, so that one side of the face lit more
     /// brightly than the other still matches it. False when the patch is flat.
-    bool Normalise(const Patch& weights, int reach) {
-        double sum = 0, squares = 0, total = 0;
-        for (int j = -reach; j <= reach; ++j) {
-            for (int i = -reach; i <= reach; ++i) {
-                const double weight = weights.At(i, j);
-                sum += weight * At(i, j);
-                squares += weight * At(i, j) * At(i, j);
-                total += weight;
+    bool Normalise(const Patch& weights, double totalWeight) {
+        // A column's sums in each place, so that the columns are summed side by side.
+        std::array<float, Width> sums{}, squares{};
+        for (int j = -Reach; j <= Reach; ++j) {
+            for (int i = -Reach; i <= Reach; ++i) {
+                const float weighted = weights.At(i, j) * At(i, j);
+                sums[i + Reach] += weighted;
+                squares[i + Reach] += weighted * At(i, j);
             }
         }
-        const double mean = sum / total;
-        const double spread = std::sqrt(std::max(squares / total - mean * mean, 0.0));
+        double sum = 0, square = 0;
+        for (int column = 0; column < Width; ++column) {
+            sum += sums[column];
+            square += squares[column];
+        }
+        const double mean = sum / totalWeight;
+        const double spread = std::sqrt(std::max(square / totalWeight - mean * mean, 0.0));
         if (!(spread > 1e-3))
             return false;
+        const auto offset = static_cast<float>(mean);
+        const auto scale = static_cast<float>(1 / spread);
         for (float& value : _values)
-            value = static_cast<float>((value - mean) / spread);
+            value = (value - offset) * scale;
         return true;
     }
 
 private:
-    std::size_t Index(int i, int j) const {
-        const int middle = _side / 2;
-        return static_cast<std::size_t>(j + middle) * _side + static_cast<std::size_t>(i + middle);
+    static constexpr int Side = Width + 2;
+
+    static constexpr std::size_t Index(int i, int j) {
+        return static_cast<std::size_t>(j + Reach + 1) * Side + static_cast<std::size_t>(i + Reach + 1);
     }
 
-    int _side;
-    std::vector<float> _values;
+    std::array<float, static_cast<std::size_t>(Side) * Side> _values{};
 };
 
-struct Grid {
-    int Reach = 0;
-    /// Photo pixels between samples.
-    float Spacing = 0;
+/// The bell that weighs the samples about a corner, and its sum over the compared ones.
+struct Bell {
+    Patch Weights;
+    double Total = 0;
 };
 
-/// Fills `patch`, of the grid's reach, with the samples about `centre` at `across` and `down` (unit vectors) times the
-/// spacing.
-void Cut(const LumaPlane& plane, Vec2 centre, Vec2 across, Vec2 down, const Grid& grid, Patch& patch) {
-    const int edge = grid.Reach + 1;
+const Bell& Weighing() {
+    static const Bell bell = [] {
+        Bell made;
+        const float sigmaSamples = SigmaMm / SpacingMm;
+        for (int j = -Reach - 1; j <= Reach + 1; ++j) {
+            for (int i = -Reach - 1; i <= Reach + 1; ++i) {
+                made.Weights.At(i, j) =
+                    std::exp(-static_cast<float>(i * i + j * j) / (2 * sigmaSamples * sigmaSamples));
+                if (std::max(std::abs(i), std::abs(j)) <= Reach)
+                    made.Total += made.Weights.At(i, j);
+            }
+        }
+        return made;
+    }();
+    return bell;
+}
+
+/// Fills `patch` with the samples about `centre` at `across` and `down` (unit vectors) times `spacing`, in photo
+/// pixels.
+void Cut(const LumaPlane& plane, Vec2 centre, Vec2 across, Vec2 down, float spacing, Patch& patch) {
+    constexpr int edge = Reach + 1;
+    const Vec2 middle = plane.Cells(centre);
+    const Vec2 acrossCells = across * (spacing / plane.Step());
+    const Vec2 downCells = down * (spacing / plane.Step());
+    const auto reach = static_cast<float>(edge);
+    const bool inside = std::ranges::all_of(std::initializer_list<Vec2>{middle + (acrossCells + downCells) * reach,
+                                                                        middle + (acrossCells - downCells) * reach,
+                                                                        middle - (acrossCells + downCells) * reach,
+                                                                        middle - (acrossCells - downCells) * reach},
+                                            [&](Vec2 point) { return plane.HasAround(point); });
     for (int j = -edge; j <= edge; ++j) {
-        for (int i = -edge; i <= edge; ++i)
-            patch.At(i, j) =
-                plane.Sample(centre + (across * static_cast<float>(i) + down * static_cast<float>(j)) * grid.Spacing);
+        const Vec2 start = middle + downCells * static_cast<float>(j);
+        for (int i = -edge; i <= edge; ++i) {
+            const Vec2 point = start + acrossCells * static_cast<float>(i);
+            patch.At(i, j) = inside ? plane.SampleWithin(point) : plane.Sample(point);
+        }
     }
 }
 
@@ -194,28 +303,29 @@ struct Axes {
 /// The comparison on one grid from the shift `start`, found once it settles at least once.
 Shift Settle(const FaceImage& photo, Vec2 right, Vec2 left, const Axes& axes, const Level& level, Shift start) {
     const auto [across, down, pixelsPerMm] = axes;
-    Grid grid;
-    grid.Spacing = SpacingMm * level.Scale * pixelsPerMm;
-    grid.Reach = static_cast<int>(std::ceil(ReachSigmas * SigmaMm / SpacingMm));
+    // Photo pixels between samples.
+    const float spacing = SpacingMm * level.Scale * pixelsPerMm;
     // Each sample stands for the mean of the photo over about its cell, so that it does not alias.
-    const int blur = static_cast<int>(grid.Spacing / 2);
+    const int blur = static_cast<int>(spacing / 2);
+    // On a face of many pixels the means are of samples a few pixels apart, as many a side as at the greatest blur.
+    const int pitch = std::max(1, (blur + LumaPlane::MostBlur - 1) / LumaPlane::MostBlur);
+    const int samplesBlur = blur / pitch;
+    const int cellPixels = std::max(samplesBlur, 1) * pitch;
 
-    // The brightness about both corners, as far as a patch may reach once shifted.
-    const float margin = std::sqrt(2.0f) * static_cast<float>(grid.Reach + 2) * grid.Spacing +
-                         MostShiftMm * pixelsPerMm + static_cast<float>(blur) + 2;
+    // The brightness about both corners, as far as a patch may reach once shifted: each corner moves by half the
+    // shift, which stays within MostShiftMm along each of the face's axes. A patch along axes turned from the photo's
+    // reaches further along them, the most (by the square root of 2) when turned by 45 degrees.
+    const float turned = std::abs(across.X) + std::abs(across.Y);
+    const float margin = turned * (static_cast<float>(Reach + 2) * spacing + MostShiftMm / 2 * pixelsPerMm) +
+                         static_cast<float>(cellPixels) + 2;
     const auto plane = [&](Vec2 corner) {
-        const int stride = std::max(blur, 1);
-        const int cells = static_cast<int>(std::ceil(2 * margin / static_cast<float>(stride))) + 2;
+        const int cells = static_cast<int>(std::ceil(2 * margin / static_cast<float>(cellPixels))) + 2;
         return LumaPlane(photo, static_cast<int>(std::floor(corner.X - margin)),
-                         static_cast<int>(std::floor(corner.Y - margin)), cells, blur);
+                         static_cast<int>(std::floor(corner.Y - margin)), cells, samplesBlur, pitch);
     };
     const LumaPlane leftPlane = plane(left), rightPlane = plane(right);
 
-    Patch weights(grid.Reach);
-    const float sigmaSamples = SigmaMm / SpacingMm;
-    for (int j = -grid.Reach - 1; j <= grid.Reach + 1; ++j)
-        for (int i = -grid.Reach - 1; i <= grid.Reach + 1; ++i)
-            weights.At(i, j) = std::exp(-static_cast<float>(i * i + j * j) / (2 * sigmaSamples * sigmaSamples));
+    const auto& [weights, total] = Weighing();
 
     // Both sides move by half the shift, in opposite directions, so that swapping them (mirroring the photo) gives
     // exactly the opposite shift. Gauss-Newton steps on the squared difference. The corners are also let slide
@@ -224,34 +334,48 @@ Shift Settle(const FaceImage& photo, Vec2 right, Vec2 left, const Axes& axes, co
     // shift towards where the pass before settled; the photo is read once for them all.
     float shiftAcross = start.Across, shiftDown = start.Down, heldAcross = start.Across;
     Shift settled;
-    Patch leftPatch(grid.Reach), rightPatch(grid.Reach);
+    Patch leftPatch, rightPatch;
     for (int pass = 0, step = 0; step < MostSteps; ++step) {
-        Cut(leftPlane, left - across * (shiftAcross / 2) + down * (shiftDown / 2), -across, down, grid, leftPatch);
-        Cut(rightPlane, right - across * (shiftAcross / 2) - down * (shiftDown / 2), across, down, grid, rightPatch);
-        if (!leftPatch.Normalise(weights, grid.Reach) || !rightPatch.Normalise(weights, grid.Reach))
+        Cut(leftPlane, left - across * (shiftAcross / 2) + down * (shiftDown / 2), -across, down, spacing, leftPatch);
+        Cut(rightPlane, right - across * (shiftAcross / 2) - down * (shiftDown / 2), across, down, spacing, rightPatch);
+        if (!leftPatch.Normalise(weights, total) || !rightPatch.Normalise(weights, total))
             return settled;
 
-        double aa = 0, ad = 0, dd = 0, ra = 0, rd = 0, unlike = 0, total = 0;
-        for (int j = -grid.Reach; j <= grid.Reach; ++j) {
-            for (int i = -grid.Reach; i <= grid.Reach; ++i) {
-                const double weight = weights.At(i, j);
-                // Slopes per photo pixel of a shift: each side moves by half of it.
-                const double slopeAcross = (leftPatch.At(i + 1, j) - leftPatch.At(i - 1, j) + rightPatch.At(i + 1, j) -
-                                            rightPatch.At(i - 1, j)) /
-                                           (4 * grid.Spacing);
-                const double slopeDown = (leftPatch.At(i, j + 1) - leftPatch.At(i, j - 1) + rightPatch.At(i, j + 1) -
-                                          rightPatch.At(i, j - 1)) /
-                                         (4 * grid.Spacing);
-                const double difference = leftPatch.At(i, j) - rightPatch.At(i, j);
-                aa += weight * slopeAcross * slopeAcross;
-                ad += weight * slopeAcross * slopeDown;
-                dd += weight * slopeDown * slopeDown;
-                ra += weight * slopeAcross * difference;
-                rd += weight * slopeDown * difference;
-                unlike += weight * difference * difference;
-                total += weight;
+        // Each column's sums in a place of their own, so that the columns are summed side by side. The slopes are
+        // differences of the samples on either side, and are scaled to photo pixels in the sums.
+        std::array<float, Width> columnAa{}, columnAd{}, columnDd{}, columnRa{}, columnRd{}, columnUnlike{};
+        for (int j = -Reach; j <= Reach; ++j) {
+            for (int i = -Reach; i <= Reach; ++i) {
+                const float weight = weights.At(i, j);
+                const float slopeAcross =
+                    leftPatch.At(i + 1, j) - leftPatch.At(i - 1, j) + rightPatch.At(i + 1, j) - rightPatch.At(i - 1, j);
+                const float slopeDown =
+                    leftPatch.At(i, j + 1) - leftPatch.At(i, j - 1) + rightPatch.At(i, j + 1) - rightPatch.At(i, j - 1);
+                const float difference = leftPatch.At(i, j) - rightPatch.At(i, j);
+                columnAa[i + Reach] += weight * slopeAcross * slopeAcross;
+                columnAd[i + Reach] += weight * slopeAcross * slopeDown;
+                columnDd[i + Reach] += weight * slopeDown * slopeDown;
+                columnRa[i + Reach] += weight * slopeAcross * difference;
+                columnRd[i + Reach] += weight * slopeDown * difference;
+                columnUnlike[i + Reach] += weight * difference * difference;
             }
         }
+        double aa = 0, ad = 0, dd = 0, ra = 0, rd = 0, unlike = 0;
+        for (int column = 0; column < Width; ++column) {
+            aa += columnAa[column];
+            ad += columnAd[column];
+            dd += columnDd[column];
+            ra += columnRa[column];
+            rd += columnRd[column];
+            unlike += columnUnlike[column];
+        }
+        // Slopes per photo pixel of a shift: each side moves by half of it.
+        const double perPixel = 1 / (4 * static_cast<double>(spacing));
+        aa *= perPixel * perPixel;
+        ad *= perPixel * perPixel;
+        dd *= perPixel * perPixel;
+        ra *= perPixel;
+        rd *= perPixel;
         aa += SidewaysStiffness * dd;
         ra += SidewaysStiffness * dd * (shiftAcross - heldAcross);
         const double determinant = aa * dd - ad * ad;
@@ -316,12 +440,17 @@ Shift Measure(const FaceImage& photo, std::span<const Vec2> landmarks, Pair twin
     return Settle(photo, right, left, axes, Fine, Settle(photo, right, left, axes, Coarse, {}));
 }
 
-std::vector<Vec2> Refine(const FaceImage& photo, std::vector<Vec2> landmarks) {
+std::vector<Vec2> Refine(const FaceImage& photo, std::vector<Vec2> landmarks, Parallel* threads) {
     if (landmarks.size() < static_cast<std::size_t>(Count))
         return landmarks;
     // Both shifts are read from the network's landmarks, and neither pair's moves the other's.
-    const Shift eyes = Measure(photo, landmarks, InnerEyeCorners);
-    const Shift mouth = Measure(photo, landmarks, MouthCorners);
+    Shift eyes, mouth;
+    RunParts(threads, 2, [&](int part) {
+        if (part == 0)
+            eyes = Measure(photo, landmarks, InnerEyeCorners);
+        else
+            mouth = Measure(photo, landmarks, MouthCorners);
+    });
     Apply(landmarks, eyes, {InnerEyeCorners});
     Apply(landmarks, mouth, {MouthCorners, InnerMouthCorners});
     return landmarks;

@@ -4,6 +4,7 @@
 
 #include "core/image/FaceImage.h"
 #include "core/image/LandmarkLayout.h"
+#include "core/image/Parallel.h"
 #include "core/image/Vec2.h"
 
 #include <span>
@@ -45,6 +46,8 @@ struct Shift {
 
 /// The landmarks with the eyes' inner corners moved by Measure's shift for them, and both mouth corners, outer and
 /// inner, by the mouth corners' shift; a pair whose shift was not found stays, and fewer than 98 landmarks stay too.
-[[nodiscard]] std::vector<Vec2> Refine(const FaceImage& photo, std::vector<Vec2> landmarks);
+/// The two pairs are measured side by side on `threads` where it lends one.
+[[nodiscard]] std::vector<Vec2> Refine(const FaceImage& photo, std::vector<Vec2> landmarks,
+                                       Parallel* threads = nullptr);
 
 } // namespace quorvane::CornerEvidence

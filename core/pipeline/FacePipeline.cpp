@@ -60,7 +60,7 @@ std::optional<Face> DetectBboxAndLandmarks(const FaceImage& image, int rotationA
 FacePipelineResult RunFrontal(const FaceImage& working, Face face, FacePose resolvedPose, float tiltThreshold,
                               bool crop) {
     // A photo and a video frame alike: the same face measures the same in both.
-    face.Landmarks = CornerEvidence::Refine(working, std::move(face.Landmarks));
+    face.Landmarks = CornerEvidence::Refine(working, std::move(face.Landmarks), state.Threads);
     const float yaw = face.HeadPose.empty() ? 0 : face.HeadPose[0];
     StyleGanCropper::Result aligned = crop ? StyleGanCropper::Crop(working, face.Landmarks, yaw, tiltThreshold)
                                            : StyleGanCropper::Result{working, std::move(face.Landmarks)};
