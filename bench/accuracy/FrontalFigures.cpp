@@ -24,21 +24,24 @@ std::map<int, Vec2> ReadReference(fs::path photo) {
 }
 
 /// A corner pulled down (a positive drop) or up by so many millimetres, with the picture about it the less the farther
-/// it lies, in a bell this many millimetres wide, and how much the asymmetry grows with each pixel of the drop.
+/// it lies, in a bell this many millimetres wide, and how much the asymmetry grows with each pixel of the drop. The
+/// figure of the same warp on the reference points is named where it tells something of its own.
 struct Pull {
     const char* Name;
     int Corner;
     float DownMm;
     float SigmaMm;
     float AsymmetryPerDrop;
+    const char* IdealName = nullptr;
 };
 
-// An eye's inner corner lies 15 mm from its pupil, which a narrower pull leaves where it is.
+// The mouth's pulls are alike in full. An eye's inner corner lies 15 mm from its pupil, which a narrower pull leaves
+// where it is.
 constexpr std::array Pulls{
-    Pull{"droop_response", LandmarkLayout::RightMouthCorner, DroopMm, DroopSigmaMm, 1},
+    Pull{"droop_response", LandmarkLayout::RightMouthCorner, DroopMm, DroopSigmaMm, 1, "droop_ideal"},
     Pull{"droop_left_response", LandmarkLayout::LeftMouthCorner, DroopMm, DroopSigmaMm, -1},
     Pull{"lift_response", LandmarkLayout::RightMouthCorner, -DroopMm, DroopSigmaMm, 1},
-    Pull{"eye_drop_response", LandmarkLayout::RightEyeInner, 2, 5, -1},
+    Pull{"eye_drop_response", LandmarkLayout::RightEyeInner, 2, 5, -1, "eye_drop_ideal"},
 };
 
 /// How far the warp of Pulled moves a point of the picture at this distance from where the pulled point lands.
@@ -114,6 +117,8 @@ std::vector<Figure> FrontalFigures(const fs::path& faces) {
                 responses[k].push_back((Asymmetry(*pulled) - asymmetry) / (drop * pull.AsymmetryPerDrop));
 
             // The same warp on the reference points themselves: what reading it in full gives.
+            if (!pull.IdealName)
+                continue;
             auto moved = reference;
             for (auto& [index, point] : moved)
                 point = PulledPoint(point, corner, drop, sigma);
@@ -126,9 +131,10 @@ std::vector<Figure> FrontalFigures(const fs::path& faces) {
                                 {"mirror_fai_mm", Mean(mirrorErrors)}};
     for (std::size_t k = 0; k < Pulls.size(); ++k)
         figures.push_back({Pulls[k].Name, Mean(responses[k])});
-    // The mouth's pulls are alike in full.
-    figures.push_back({"droop_ideal", Mean(idealResponses[0])});
-    figures.push_back({"eye_drop_ideal", Mean(idealResponses[3])});
+    for (std::size_t k = 0; k < Pulls.size(); ++k) {
+        if (Pulls[k].IdealName)
+            figures.push_back({Pulls[k].IdealName, Mean(idealResponses[k])});
+    }
     return figures;
 }
 

@@ -294,11 +294,17 @@ void Cut(const LumaPlane& plane, Vec2 centre, Vec2 across, Vec2 down, float spac
     }
 }
 
-/// The face's own axes, as Measure takes them.
+/// The face's own axes: across from its right pupil to its left, and down, the perpendicular of that; and its scale.
 struct Axes {
     Vec2 Across, Down;
     float PixelsPerMm = 0;
 };
+
+Axes AxesOf(std::span<const Vec2> landmarks) {
+    const Vec2 pupils = landmarks[LeftPupil] - landmarks[RightPupil];
+    const Vec2 across = pupils.Normalized();
+    return {across, Vec2(-across.Y, across.X), pupils.Magnitude() / PupilDistanceMm};
+}
 
 /// The comparison on one grid from the shift `start`, found once it settles at least once.
 Shift Settle(const FaceImage& photo, Vec2 right, Vec2 left, const Axes& axes, const Level& level, Shift start) {
@@ -405,9 +411,9 @@ Shift Settle(const FaceImage& photo, Vec2 right, Vec2 left, const Axes& axes, co
 void Apply(std::vector<Vec2>& landmarks, Shift shift, std::initializer_list<Pair> twins) {
     if (!shift.Found)
         return;
-    const Vec2 pupils = (landmarks[LeftPupil] - landmarks[RightPupil]).Normalized();
-    const Vec2 halfAcross = pupils * (shift.Across / 2);
-    const Vec2 halfDown = Vec2(-pupils.Y, pupils.X) * (shift.Down / 2);
+    const Axes axes = AxesOf(landmarks);
+    const Vec2 halfAcross = axes.Across * (shift.Across / 2);
+    const Vec2 halfDown = axes.Down * (shift.Down / 2);
     for (const Pair& pair : twins) {
         landmarks[pair.Right] = landmarks[pair.Right] - halfAcross - halfDown;
         landmarks[pair.Left] = landmarks[pair.Left] - halfAcross + halfDown;
@@ -419,14 +425,11 @@ void Apply(std::vector<Vec2>& landmarks, Shift shift, std::initializer_list<Pair
 Shift Measure(const FaceImage& photo, std::span<const Vec2> landmarks, Pair twins) {
     if (!photo.IsValid() || landmarks.size() < static_cast<std::size_t>(Count))
         return {};
-    // The face's own axes: across from its right pupil to its left, and down. The right corner's surroundings are
-    // read along them, the left corner's along their mirror image, so that both read from the midline outward.
-    const Vec2 pupils = landmarks[LeftPupil] - landmarks[RightPupil];
-    const float pixelsPerMm = pupils.Magnitude() / PupilDistanceMm;
-    if (!(pixelsPerMm > 0) || !std::isfinite(pixelsPerMm))
+    // The right corner's surroundings are read along the face's axes, the left corner's along their mirror image, so
+    // that both read from the midline outward.
+    const Axes axes = AxesOf(landmarks);
+    if (!(axes.PixelsPerMm > 0) || !std::isfinite(axes.PixelsPerMm))
         return {};
-    const Vec2 across = pupils.Normalized();
-    const Axes axes{across, Vec2(-across.Y, across.X), pixelsPerMm};
     const Vec2 right = landmarks[twins.Right];
     const Vec2 left = landmarks[twins.Left];
     const auto inPhoto = [&](Vec2 point) {
