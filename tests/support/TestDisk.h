@@ -3,6 +3,7 @@
 
 #include "platform/files/Files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <map>
@@ -10,7 +11,8 @@
 
 namespace quorvane::test {
 
-/// While it exists, file operation number `failing`, counted from 1, fails with an I/O error.
+/// While it exists, file operation number `failing`, counted from 1, fails with an I/O error. The count may be read
+/// while a worker of the catalog's is still at the disk, such as the one that waits for a staged video to be written.
 class FailingDisk {
 public:
     enum class Kind {
@@ -32,7 +34,7 @@ public:
 
 private:
     int _failing;
-    int _operations = 0;
+    std::atomic<int> _operations = 0;
 };
 
 /// Writes a file in place, with its folders, and without waiting for the disk.
