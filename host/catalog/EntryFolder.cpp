@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace quorvane {
 
@@ -236,8 +237,13 @@ platform::Texture DecodePicture(std::span<const std::uint8_t> png, int maxSide, 
         return picture;
     // The app replaces a picture whole, so one that it reads whole and cannot decode is malformed. A file whose length
     // has changed since is being written by someone, and may yet be whole.
-    std::error_code unknown;
-    if (const std::uintmax_t length = fs::file_size(name, unknown); unknown || length != png.size())
+    std::optional<std::uintmax_t> length;
+    try {
+        length = Files::Size(name);
+    } catch (const platform::FileError&) {
+        // Gone or replaced by something else since: changed as well.
+    }
+    if (length != png.size())
         throw std::runtime_error("Could not decode " + name.string() + ", which changed while it was read");
     throw CorruptFile("Could not decode " + name.string());
 }

@@ -69,6 +69,14 @@ bool IsLink(const fs::path& path) {
     return status && S_ISLNK(status->st_mode);
 }
 
+std::uintmax_t Size(const fs::path& path) {
+    const auto status = SystemCalls::LinkStatus(path);
+    if (!status)
+        SystemCalls::Fail("examine", path, ENOENT);
+    SystemCalls::RequireRegularFile(*status, "examine", path);
+    return static_cast<std::uintmax_t>(status->st_size);
+}
+
 const fs::path& RefuseLink(const fs::path& path) {
     if (IsLink(path))
         SystemCalls::Fail("go through the symbolic link", path, ELOOP);

@@ -38,6 +38,9 @@ using Bytes = std::vector<std::uint8_t>;
 [[nodiscard]] bool Exists(const std::filesystem::path& path);
 /// The last part of the path is a symbolic link. Throws when it cannot be told.
 [[nodiscard]] bool IsLink(const std::filesystem::path& path);
+/// The length of a regular file, in bytes, without following a link. Throws when it cannot be told or when the path
+/// is anything but a regular file.
+[[nodiscard]] std::uintmax_t Size(const std::filesystem::path& path);
 /// Throws a FileError, with ELOOP, when the last part of the path is a symbolic link; answers the path.
 const std::filesystem::path& RefuseLink(const std::filesystem::path& path);
 

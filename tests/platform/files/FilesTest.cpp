@@ -61,7 +61,7 @@ TEST_F(FilesTest, ContentIsFlushedBeforeTheRenameAndTheFolderAfterIt) {
     EXPECT_THAT(steps, testing::ElementsAre("write", "flush", "replace", "flush folder"));
 }
 
-TEST_F(FilesTest, OnlyRegularFilesAreReadCopiedOrReplaced) {
+TEST_F(FilesTest, OnlyRegularFilesAreReadCopiedReplacedOrMeasured) {
     const auto failsAsMissing = [](bool missing) {
         return testing::Throws<FileError>(testing::Property(&FileError::IsMissing, missing));
     };
@@ -70,9 +70,16 @@ TEST_F(FilesTest, OnlyRegularFilesAreReadCopiedOrReplaced) {
         EXPECT_THAT([&] { return Files::Read(odd); }, failsAsMissing(false));
         EXPECT_THAT([&] { Files::Copy(odd, _dir / "copy"); }, failsAsMissing(false));
         EXPECT_THAT([&] { Files::WriteText(odd, "text"); }, failsAsMissing(false));
+        EXPECT_THAT([&] { return Files::Size(odd); }, failsAsMissing(false));
     }
     EXPECT_THAT([&] { return Files::Read(_dir / "nothing"); }, failsAsMissing(true));
+    EXPECT_THAT([&] { return Files::Size(_dir / "nothing"); }, failsAsMissing(true));
     EXPECT_THAT(ContentsOf(_dir), testing::IsEmpty());
+
+    PutFile(_dir / "file", "12345");
+    fs::create_symlink(_dir / "file", _dir / "link");
+    EXPECT_EQ(Files::Size(_dir / "file"), 5u);
+    EXPECT_THAT([&] { return Files::Size(_dir / "link"); }, failsAsMissing(false));
 }
 
 TEST_F(FilesTest, ACopyIsWholeOrAbsent) {
