@@ -1,5 +1,6 @@
 // Where the corners' evidence in the photo moves corners that the network placed out of true.
 #include "core/detect/CornerEvidence.h"
+#include "core/image/ImageUtils.h"
 #include "core/image/LandmarkLayout.h"
 #include "tests/support/SyntheticFace.h"
 
@@ -121,6 +122,43 @@ TEST(CornerEvidence, SetsEachCornerOnItsSurroundingsAsItsTwinIs) {
                         EXPECT_EQ(refined[point], placed[point]) << "landmark " << point;
                     }
                 }
+            }
+        }
+    }
+}
+
+TEST(CornerEvidence, AMirroredPhotoGetsTheMirroredCorners) {
+    // A photo and its mirror image must show the same asymmetry with the sides swapped, or the index leans one way.
+    for (const Scene scene : {Scene{1}, Scene{3.5f}}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << scene.Zoom);
+        const float mm = scene.PixelsPerMm();
+        // The drooped right corner read short and in, as the network reads it.
+        const FaceImage photo = scene.Face(0, 3 * mm);
+        FaceImage mirrored = photo.Clone();
+        ImageUtils::FlipHorizontal(mirrored);
+        const auto mirror = [&](Vec2 point) { return Vec2(static_cast<float>(photo.Width() - 1) - point.X, point.Y); };
+
+        const std::vector<CornerEvidence::Pair> pairs{CornerEvidence::InnerEyeCorners, CornerEvidence::MouthCorners,
+                                                      CornerEvidence::InnerMouthCorners};
+        const Vec2 right(scene.Midline() - scene.CornerOut() + 1.5f * mm, scene.CornerHeight() + 2.5f * mm);
+        const Vec2 left(scene.Midline() + scene.CornerOut(), scene.CornerHeight() + 0.5f * mm);
+        const auto placed = scene.Landmarks(pairs, right, left);
+        // The mirror image of each landmark, under its twin's number.
+        auto placedMirrored = placed;
+        for (const auto& [rightTwin, leftTwin] : pairs) {
+            placedMirrored[rightTwin] = mirror(placed[leftTwin]);
+            placedMirrored[leftTwin] = mirror(placed[rightTwin]);
+        }
+        placedMirrored[RightPupil] = mirror(placed[LeftPupil]);
+        placedMirrored[LeftPupil] = mirror(placed[RightPupil]);
+
+        const auto refined = CornerEvidence::Refine(photo, placed);
+        const auto refinedMirrored = CornerEvidence::Refine(mirrored, placedMirrored);
+        ASSERT_NE(refined, placed);
+        for (const auto& [rightTwin, leftTwin] : pairs) {
+            for (const auto& [point, twin] : {std::pair(rightTwin, leftTwin), std::pair(leftTwin, rightTwin)}) {
+                const Vec2 apart = refinedMirrored[twin] - mirror(refined[point]);
+                EXPECT_LT(apart.Magnitude(), 0.02f * mm) << "landmark " << point;
             }
         }
     }
