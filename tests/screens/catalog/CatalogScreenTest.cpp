@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 
 namespace quorvane::test {
@@ -148,11 +150,18 @@ TEST_P(ImportTest, WhatIsNoPictureIsOnlyLogged) {
 
 TEST_P(ImportTest, FailuresAreToldInADialog) {
     Files::CreateFolder(App.Platform.Dir() / "folder.mp4");
+    ASSERT_EQ(mkfifo((App.Platform.Dir() / "pipe.mp4").c_str(), S_IRWXU), 0);
+    std::filesystem::create_symlink("/dev/zero", App.Platform.Dir() / "zero.mp4");
     const std::pair<path, const char*> cases[] = {
+        {App.Platform.Dir() / "pipe.mp4",
+         "The video could not be imported.\n\n“pipe.mp4” is not a file but a device or a pipe, which Quorvane does not "
+         "read."},
+        {App.Platform.Dir() / "zero.mp4", "The video could not be imported.\n\n“zero.mp4” is not a file but a device"},
         {TextFile("text.mp4"), "This video could not be opened. It may use an unsupported codec or be corrupted."},
         {DamagedVideo(), "This video could not be opened."},
         {App.Platform.Dir() / "missing.mp4", "The video could not be imported.\n\n"},
-        {App.Platform.Dir() / "folder.mp4", "The video could not be imported.\n\n"},
+        {App.Platform.Dir() / "folder.mp4",
+         "The video could not be imported.\n\n“folder.mp4” is a folder, not a video file."},
         {Video(3), "The video could not be imported.\n\nout of order"},
         {Photo(), "The image could not be imported.\n\nout of order"}};
     for (const auto& [file, message] : cases) {
@@ -270,14 +279,23 @@ TEST_P(ImportTest, AVideoOfFramesTooLargeToAnalyzeIsRefusedBeforeItIsCopied) {
     const struct {
         int Width;
         int Height;
-        bool Refused;
-    } sizes[] = {{4096, 4096, true}, {4098, 64, true}, {2160, 4096, false}};
-    for (const auto& [width, height, refused] : sizes) {
+        /// Pixels this many times higher than wide show the picture narrower than it is stored.
+        int Narrowness;
+        std::string Refusal;
+    } sizes[] = {{4096, 4096, 1, "4096 × 4096"},
+                 {4098, 64, 1, "4098 × 64"},
+                 {4352, 16, 4, "stored at 4352 × 16"},
+                 {2160, 4096, 1, ""}};
+    for (const auto& [width, height, narrowness, refusal] : sizes) {
         SCOPED_TRACE(width);
+        // A phone's own decoder tells only the size it shows.
+        if (narrowness > 1 && platform::Device::Current().IsMobile())
+            continue;
         const platform::Texture grey = Painted(width, height, [](int, int) {
             return platform::Pixel{99, 99, 99, 255};
         });
-        const path video = WriteVideo(App.Platform.Dir() / "large.mp4", 1, [&](int) { return grey; });
+        const path video =
+            WriteVideo(App.Platform.Dir() / "large.mp4", 1, [&](int) { return grey; }, {.PixelNarrowness = narrowness});
         int staged = 0;
         Files::InjectFaults([&](std::string_view, const path& file) {
             staged += file.filename().string().starts_with("staged_");
@@ -285,13 +303,13 @@ TEST_P(ImportTest, AVideoOfFramesTooLargeToAnalyzeIsRefusedBeforeItIsCopied) {
         });
         App.BeginImport(video);
         App.Platform.StepUntil([&] { return App.IsShown("ConfirmOverlay") || !Entries().empty(); });
+        const bool refused = !refusal.empty();
         ASSERT_EQ(App.IsShown("ConfirmOverlay"), refused);
         if (refused) {
             EXPECT_THAT(DialogTexts(),
                         ElementsAre("Import Failed",
-                                    StartsWith(fmt::format("This video's frames are {} × {} pixels, larger than "
-                                                           "Quorvane can analyze: at most 4K, 4096 × 2160",
-                                                           width, height)),
+                                    StartsWith("This video's frames are " + refusal +
+                                               " pixels, larger than Quorvane can analyze: at most 4K, 4096 × 2160"),
                                     "OK"));
             App.Tap("ConfirmCard/OK");
         } else {
@@ -302,6 +320,13 @@ TEST_P(ImportTest, AVideoOfFramesTooLargeToAnalyzeIsRefusedBeforeItIsCopied) {
         EXPECT_EQ(Entries().size(), refused ? 0u : 1u);
         App.App().ShowCatalog();
     }
+}
+
+TEST_P(ImportTest, AVideoWhoseIndexGivesNoSizeImportsAtTheSizeItIsDecodedAt) {
+    App.Import(WriteVideo(App.Platform.Dir() / "older codec.mp4", 4, NumberedFrame, {.Mpeg4Part2 = true}));
+    EXPECT_TRUE(App.IsShown("Transport"));
+    ASSERT_EQ(Entries().size(), 1u);
+    EXPECT_EQ(Entries()[0]->FrameCount, 4);
 }
 
 TEST_P(ImportTest, WithoutAFaceNothingIsStored) {
