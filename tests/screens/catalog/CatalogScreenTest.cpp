@@ -79,6 +79,28 @@ TEST_P(ImportTest, PhotosAndVideosAreStoredShownAndListedNewestFirst) {
     EXPECT_THAT(App.Platform.Errors(), IsEmpty());
 }
 
+TEST_P(ImportTest, AFileWhoseNameIsNotUtf8ImportsLikeAnyOther) {
+    // Latin-1, as an older camera or disk may have named them.
+    const path files[] = {Photo(300, 400, "caf\xE9.png"),
+                          WriteVideo(App.Platform.Dir() / "f\xEAte.mp4", 2, NumberedFrame)};
+    // The test's folder is removed by a library that cannot name them.
+    const struct RemovedAtTheEnd {
+        std::span<const path> Files;
+        ~RemovedAtTheEnd() {
+            for (const path& file : Files)
+                std::filesystem::remove(file);
+        }
+    } removed{files};
+    for (const path& file : files) {
+        SCOPED_TRACE(file);
+        App.Import(file);
+        EXPECT_EQ(App.App().Screen(), Screen::Detail);
+        App.Tap("DetailBackBtn");
+    }
+    EXPECT_EQ(Entries().size(), 2u);
+    EXPECT_THAT(App.Platform.Warnings(), IsEmpty());
+}
+
 TEST_P(ImportTest, ALandscapePhotoIsReducedAndStoredWithItsSuggestedTurn) {
     Networks->AnswerFaces({std::nullopt, SyntheticFace::Front()});
     App.Import(Photo(2400, 600));
