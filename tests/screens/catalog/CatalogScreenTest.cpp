@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace quorvane::test {
 namespace {
@@ -518,6 +520,40 @@ TEST_F(LargeCatalog, OnlyTheThumbnailsNearTheViewAreLoadedAndEachShowsAsItScroll
     EXPECT_LE(ShowView(), MostHeld);
     EXPECT_TRUE(Cells().back()->GetTexture());
     EXPECT_THAT(App.Platform.Warnings(), IsEmpty());
+}
+
+TEST_F(LargeCatalog, TheThumbnailsOfCellsScrolledPastBeforeTheyLoadedAreNeverRead) {
+    // Five rows of three are in view, and four rows either side are kept.
+    constexpr int MostHeld = 3 * (5 + 1 + 2 * 4);
+    App.Restart();
+    ShowView();
+    // The workers are held at their first thumbnails while the grid is scrolled to the end.
+    std::mutex mutex;
+    std::condition_variable released;
+    bool stopped = true;
+    std::atomic<int> opened = 0;
+    Files::InjectFaults([&](std::string_view operation, const path& file) {
+        if (operation == "open" && file.filename() == "thumbnail.png") {
+            ++opened;
+            std::unique_lock lock(mutex);
+            released.wait(lock, [&] { return !stopped; });
+        }
+        return 0;
+    });
+    const auto release = [&] {
+        const std::scoped_lock lock(mutex);
+        stopped = false;
+        released.notify_all();
+    };
+    const std::unique_ptr<void, std::function<void(void*)>> releasedAtTheEnd(&mutex, [&](void*) { release(); });
+    for (int step = 0; step < 30; ++step)
+        ScrollBy(-30);
+    EXPECT_TRUE(InView(*Cells().back()));
+    release();
+    ShowView();
+    EXPECT_LE(opened, platform::FrameLoop::Current().Workers().Width() + MostHeld)
+        << "only those begun before their cells went by, and those in view";
+    EXPECT_TRUE(Cells().back()->GetTexture());
 }
 
 TEST_F(LargeCatalog, AThumbnailFoundDamagedOnScrollMovesItsEntryAside) {
