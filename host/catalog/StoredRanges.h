@@ -10,7 +10,7 @@
 namespace quorvane::StoredRanges {
 
 /// No picture that the app reads is a million pixels across, nor does it find a point that far off one.
-inline constexpr float MostPixels = 1e6f;
+inline constexpr float FarthestPixel = 1e6f;
 /// A metre a pixel is no face's scale.
 inline constexpr float MostMillimetresPerPixel = 1000;
 /// A head's turn, in degrees, either way.
@@ -20,7 +20,7 @@ inline constexpr float MostFramesPerSecond = 10'000;
 
 /// Fails for a number that is not one.
 [[nodiscard]] inline bool IsCoordinate(float value) {
-    return std::abs(value) <= MostPixels;
+    return std::abs(value) <= FarthestPixel;
 }
 [[nodiscard]] inline bool AreCoordinates(std::span<const float> values) {
     return std::ranges::all_of(values, IsCoordinate);
