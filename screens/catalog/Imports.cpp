@@ -215,10 +215,8 @@ Task<> Imports::ImportVideo(path file) {
     if (_canceled)
         co_return;
     // A file that is there but is no video is refused before it is copied, which may take long. Copying what is
-    // missing or no file at all fails with its own reason.
-    // A size that the file does not tell is no size to refuse: such a video cannot be read.
-    const bool sized = probed && probed->Width > 0 && probed->Height > 0;
-    if (std::error_code unknown; (!probed && std::filesystem::is_regular_file(file, unknown)) || (probed && !sized)) {
+    // missing fails with its own reason.
+    if (std::error_code unknown; !probed && std::filesystem::is_regular_file(file, unknown)) {
         auto alert = ReportUnopenedVideo();
         co_await alert;
         co_return;
