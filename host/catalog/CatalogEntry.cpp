@@ -13,7 +13,7 @@ Texture CatalogEntry::Thumbnail() {
     return _thumbnail;
 }
 
-platform::Task<Texture> CatalogEntry::LoadThumbnailAsync() {
+platform::Task<Texture> CatalogEntry::LoadThumbnailAsync(std::stop_token wanted) {
     if (_thumbnail || _thumbPath.empty())
         co_return _thumbnail;
 
@@ -22,7 +22,10 @@ platform::Task<Texture> CatalogEntry::LoadThumbnailAsync() {
     if (!_loading.valid())
         _loading = std::async(std::launch::deferred,
                               [path = _thumbPath] { return ReadPicture(path, PictureSide::Thumbnail); });
-    auto loaded = platform::RunOnWorker([loading = _loading] { return loading.get(); });
+    // A grid scrolled fast asks for many that are out of view before the workers come to them.
+    auto loaded = platform::RunOnWorker([loading = _loading, wanted = std::move(wanted)] {
+        return wanted.stop_requested() ? Texture() : loading.get();
+    });
     try {
         Texture thumbnail = co_await loaded;
         if (!_thumbnail)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 namespace quorvane {
@@ -47,8 +48,9 @@ public:
     /// The cached thumbnail, loaded first where there is a path; none without either. Throws when the file cannot be
     /// read or decoded.
     platform::Texture Thumbnail();
-    /// The same with the loading done on a worker. The task is done at once when there is nothing to load.
-    platform::Task<platform::Texture> LoadThumbnailAsync();
+    /// The same with the loading done on a worker. The task is done at once when there is nothing to load. Once
+    /// `wanted` is stopped, a load that has not begun is dropped, and yields none unless another has cached one.
+    platform::Task<platform::Texture> LoadThumbnailAsync(std::stop_token wanted = {});
     /// Empties the cache; the path stays.
     void DestroyThumbnail() { _thumbnail = {}; }
 

@@ -2,6 +2,9 @@
 
 #include "core/image/LandmarkLayout.h"
 #include "host/catalog/CorruptFile.h"
+#include "host/catalog/StoredRanges.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
@@ -102,6 +105,8 @@ Contents Deserialize(std::span<const std::uint8_t> bytes) {
     std::span<const std::uint8_t> rest = bytes.subspan(Magic.size());
     const auto header = Take<Header>(rest);
     CheckCounts(header, rest.size());
+    if (!StoredRanges::IsFrameRate(header.Fps))
+        throw CorruptFile("The frame rate is out of any possible range");
 
     Contents contents{.Frames = std::vector<VideoFrameData>(header.RecordCount),
                       .Fps = header.Fps,
@@ -112,6 +117,9 @@ Contents Deserialize(std::span<const std::uint8_t> bytes) {
         frame.Pix2mm = Take<float>(rest);
         frame.HeadPose = TakeArray<float>(rest, header.PoseCount);
         frame.RawLandmarks = TakeArray<Vec2>(rest, header.LandmarkCount);
+        if (frame.SourceFrame < 0 || !StoredRanges::IsScale(frame.Pix2mm) || !StoredRanges::AreAngles(frame.HeadPose) ||
+            !StoredRanges::ArePoints(frame.RawLandmarks))
+            throw CorruptFile(fmt::format("Record {} holds a number out of any possible range", index));
     }
     return contents;
 }

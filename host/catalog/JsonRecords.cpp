@@ -1,6 +1,7 @@
 #include "host/catalog/JsonRecords.h"
 
 #include "host/catalog/CorruptFile.h"
+#include "host/catalog/StoredRanges.h"
 #include "host/catalog/Timestamp.h"
 
 #include <fmt/format.h>
@@ -71,7 +72,10 @@ void Read(const JsonIn& value, int& integer) {
 
 void Read(const JsonIn& value, float& number) {
     if (value.is_number()) {
-        number = value.get<float>();
+        // Beyond a float's range, as no value that the app writes is.
+        const auto wide = value.get<double>();
+        number = std::abs(wide) <= std::numeric_limits<float>::max() ? static_cast<float>(wide)
+                                                                     : std::copysign(Infinity, wide);
         return;
     }
     const std::string_view text = value.is_string() ? value.get<std::string_view>() : "";
@@ -127,6 +131,12 @@ std::vector<Pair> Zip(const JsonIn& record, std::string_view firstKey, std::stri
     return pairs;
 }
 
+/// For a value that no analysis gives, such as a landmark a thousand kilometres off the crop.
+void RequireInRange(bool inRange, std::string_view key) {
+    if (!inRange)
+        throw CorruptFile(fmt::format(R"("{}" holds a number out of any possible range)", key));
+}
+
 /// The files nest three levels at most. A deeper value is malformed, and is refused before it takes memory.
 constexpr int MaxDepth = 8;
 
@@ -175,6 +185,7 @@ EntryMeta DeserializeMeta(const Bytes& json, std::string folderName) {
                    .CutStart = Field<int>(record, "cutStart"),
                    .CutEnd = Field<int>(record, "cutEnd"),
                    .ForcedPose = Field<std::string>(record, "forcedPose")};
+    RequireInRange(StoredRanges::IsFrameRate(meta.Fps), "fps");
     if (meta.Kind.empty())
         meta.Kind = EntryMeta::ImageKind;
     if (!meta.IsVideo() || meta.CutStart < 0 || meta.CutStart >= meta.CutEnd || meta.CutEnd >= meta.FrameCount) {
@@ -198,7 +209,9 @@ Bytes SerializeLandmarks(std::span<const Vec2> landmarks) {
 }
 
 std::vector<Vec2> DeserializeLandmarks(const Bytes& json) {
-    return Zip<Vec2, float, float>(ParseRecord(json), "xs", "ys");
+    std::vector<Vec2> landmarks = Zip<Vec2, float, float>(ParseRecord(json), "xs", "ys");
+    RequireInRange(StoredRanges::ArePoints(landmarks), "xs");
+    return landmarks;
 }
 
 Bytes SerializeAnalysis(const std::optional<FaceAnalysisMeta>& analysis) {
@@ -220,6 +233,11 @@ FaceAnalysisMeta DeserializeAnalysis(const Bytes& json) {
                               .LateralLandmarks = Zip<Vec2, float, float>(record, "latXs", "latYs"),
                               .SagittalX = Field<std::vector<float>>(record, "sagXs"),
                               .SagittalY = Field<std::vector<float>>(record, "sagYs")};
+    RequireInRange(StoredRanges::IsScale(analysis.Pix2mm), "pix2mm");
+    RequireInRange(StoredRanges::AreAngles(analysis.HeadPose), "headPose");
+    RequireInRange(StoredRanges::ArePoints(analysis.LateralLandmarks), "latXs");
+    RequireInRange(StoredRanges::AreCoordinates(analysis.SagittalX), "sagXs");
+    RequireInRange(StoredRanges::AreCoordinates(analysis.SagittalY), "sagYs");
     if (analysis.SagittalX.size() != analysis.SagittalY.size()) {
         analysis.SagittalX.clear();
         analysis.SagittalY.clear();

@@ -1,6 +1,7 @@
 #include "host/video/VideoDecoderFactory.h"
 
 #include "host/video/NativeVideoDecoderAndroid.h"
+#include "host/video/VideoAnalyzer.h"
 #include "platform/loop/FrameLoop.h"
 #include "platform/system/Ascii.h"
 #include "platform/system/Device.h"
@@ -36,7 +37,7 @@ void WarnUnopened(const std::filesystem::path& path) {
 std::unique_ptr<IVideoDecoder> TryOpen(const std::filesystem::path& path) {
     if (Device::Current().IsMobile())
         return NativeVideoDecoderAndroid::TryOpen(path);
-    auto reader = VideoReader::Open(path);
+    auto reader = VideoReader::Open(path, VideoAnalyzer::MaxFramePixels);
     return reader ? std::make_unique<DesktopVideoDecoder>(std::move(reader)) : nullptr;
 }
 
@@ -69,13 +70,16 @@ platform::Task<std::unique_ptr<IVideoDecoder>> OpenAsync(std::filesystem::path p
 std::optional<Probed> Probe(const std::filesystem::path& path) {
     if (Device::Current().IsMobile()) {
         const auto decoder = Open(path);
-        return decoder ? std::optional<Probed>({decoder->FrameCount(), decoder->Width(), decoder->Height()})
-                       : std::nullopt;
+        if (!decoder)
+            return std::nullopt;
+        return Probed{decoder->FrameCount(), decoder->Width(), decoder->Height(), decoder->Width(), decoder->Height()};
     }
-    const auto probed = VideoReader::Probe(path);
+    const auto probed = VideoReader::Probe(path, VideoAnalyzer::MaxFramePixels);
     if (!probed)
         WarnUnopened(path);
-    return probed ? std::optional<Probed>({probed->FrameCount, probed->Width, probed->Height}) : std::nullopt;
+    return probed ? std::optional<Probed>(
+                        {probed->FrameCount, probed->Width, probed->Height, probed->StoredWidth, probed->StoredHeight})
+                  : std::nullopt;
 }
 
 platform::Task<std::optional<Probed>> ProbeAsync(std::filesystem::path path) {

@@ -12,7 +12,8 @@ namespace quorvane::VideoDecoderFactory {
 
 [[nodiscard]] bool IsSupported();
 
-/// Null, with a warning in the log, when the file cannot be opened as a video.
+/// Null, with a warning in the log, when the file cannot be opened as a video. A desktop opens no video stored in
+/// pictures larger than those that are analysed.
 [[nodiscard]] std::unique_ptr<IVideoDecoder> Open(const std::filesystem::path& path);
 
 /// Open on a worker where a decoder may be made off the main thread, else at once. Opening a video decodes its first
@@ -23,6 +24,10 @@ struct Probed {
     int FrameCount = 0;
     int Width = 0;
     int Height = 0;
+    /// Of the pictures as the file stores them, which may be larger than those shown; the shown size where the
+    /// platform's decoder does not tell.
+    int StoredWidth = 0;
+    int StoredHeight = 0;
 };
 /// The frame count and size of the video that Open would give, or none, with the same warning, when the file cannot be
 /// opened as one. A desktop reads only the file's index; a video probed so may still fail to open.

@@ -5,6 +5,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
@@ -59,6 +62,21 @@ QSize LimitedTo(QSize size, int maxSize) {
     return size.scaled(maxSize, maxSize, Qt::KeepAspectRatio).expandedTo({1, 1});
 }
 
+/// Opens the file by the bytes of its name, which need not be UTF-8 as the name of a QFile must. False, with nothing
+/// read, for anything but a regular file: a pipe or a device could keep the reader waiting for ever.
+bool OpenRegularFile(const std::filesystem::path& path, QFile& file) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0)
+        return false;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality) {
@@ -82,9 +100,8 @@ std::optional<ImageSize> PngSize(std::span<const std::uint8_t> bytes) {
 }
 
 Texture LoadPhoto(const std::filesystem::path& path, int maxSize) {
-    std::error_code unreadable;
-    QFile file(path);
-    if (!std::filesystem::is_regular_file(path, unreadable) || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(path, file))
         return {};
 
     QImageReader reader(&file);

@@ -7,21 +7,19 @@ namespace quorvane::platform {
 
 namespace {
 
-constexpr std::int64_t MaxPixels = std::int64_t{8192} * 8192;
-
 /// The decoder's threads work about this far ahead, and a seek throws their work away.
 constexpr int FramesWorthASeek = 16;
 
 } // namespace
 
-FrameDecoder::FrameDecoder(const std::filesystem::path& path) : _track(path) {
-    OpenCodec();
+FrameDecoder::FrameDecoder(const std::filesystem::path& path, std::int64_t maxPixels) : _track(path) {
+    OpenCodec(maxPixels);
     StartAt(0);
     if (_index >= _track.FrameCount())
         throw std::runtime_error("No frame of the video can be decoded.");
 }
 
-void FrameDecoder::OpenCodec() {
+void FrameDecoder::OpenCodec(std::int64_t maxPixels) {
     const AVCodecParameters* parameters = _track.Stream().codecpar;
     const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
     if (!decoder)
@@ -29,7 +27,9 @@ void FrameDecoder::OpenCodec() {
     _codec = ffmpeg::Own(avcodec_alloc_context3(decoder));
     ffmpeg::Check(avcodec_parameters_to_context(_codec.get(), parameters));
     _codec->pkt_timebase = _track.Stream().time_base;
-    _codec->max_pixels = MaxPixels;
+    // The decoder compares the area of what it allocates with the limit, rows padded by up to 64 pixels and, in some
+    // codecs, a border of 16 around the picture: the room for those is given here, and the exact bound is the caller's.
+    _codec->max_pixels = maxPixels + maxPixels / 8 + 256 * 256;
     _codec->thread_count = 0; // As many as suit the machine.
     ffmpeg::Check(avcodec_open2(_codec.get(), decoder, nullptr));
 }

@@ -12,8 +12,9 @@ namespace quorvane::platform {
 /// One thread at a time.
 class FrameDecoder {
 public:
-    /// Throws std::runtime_error when the file is no video or none of its frames can be decoded.
-    explicit FrameDecoder(const std::filesystem::path& path);
+    /// Throws std::runtime_error when the file is no video or none of its frames can be decoded. No picture of more
+    /// than about `maxPixels` is ever allocated, whatever size the file claims: such frames cannot be decoded.
+    FrameDecoder(const std::filesystem::path& path, std::int64_t maxPixels);
 
     [[nodiscard]] const Mp4Track& Track() const { return _track; }
     /// The picture decoded last; after construction, the video's first.
@@ -23,7 +24,7 @@ public:
     [[nodiscard]] bool MoveTo(int index);
 
 private:
-    void OpenCodec();
+    void OpenCodec(std::int64_t maxPixels);
     [[nodiscard]] bool IsOnTheWay(int index) const;
     void StartAt(int group);
     bool DecodeUpTo(int index);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 namespace quorvane::platform {
 
@@ -47,9 +48,12 @@ PictureLayout LayoutOf(const AVStream& stream, int width, int height, AVRational
 } // namespace
 
 struct VideoReader::Source {
-    explicit Source(const std::filesystem::path& path)
-        : Decoder(path), Layout(LayoutOf(Decoder.Track().Stream(), Decoder.Picture().width, Decoder.Picture().height,
-                                         Decoder.Picture().sample_aspect_ratio)) {}
+    Source(const std::filesystem::path& path, std::int64_t maxPixels)
+        : Decoder(path, maxPixels), Layout(LayoutOf(Decoder.Track().Stream(), Decoder.Picture().width,
+                                                    Decoder.Picture().height, Decoder.Picture().sample_aspect_ratio)) {
+        if (std::int64_t{Decoder.Picture().width} * Decoder.Picture().height > maxPixels)
+            throw std::runtime_error("The video's pictures are too large.");
+    }
 
     Texture Read(int index) { return Decoder.MoveTo(index) ? Converter.Convert(Decoder.Picture(), Layout) : Texture(); }
 
@@ -58,29 +62,34 @@ struct VideoReader::Source {
     PictureConverter Converter;
 };
 
-std::unique_ptr<VideoReader> VideoReader::Open(const std::filesystem::path& path) {
+std::unique_ptr<VideoReader> VideoReader::Open(const std::filesystem::path& path, std::int64_t maxPixels) {
     try {
-        return std::unique_ptr<VideoReader>(new VideoReader(path));
+        return std::unique_ptr<VideoReader>(new VideoReader(path, maxPixels));
     } catch (const std::runtime_error&) {
         return nullptr;
     }
 }
 
-std::optional<VideoReader::Probed> VideoReader::Probe(const std::filesystem::path& path) {
+std::optional<VideoReader::Probed> VideoReader::Probe(const std::filesystem::path& path, std::int64_t maxPixels) {
     try {
         const Mp4Track track(path);
         const AVCodecParameters& stored = *track.Stream().codecpar;
         if (!avcodec_find_decoder(stored.codec_id))
             return std::nullopt;
+        if (stored.width <= 0 || stored.height <= 0) {
+            const VideoReader reader(path, maxPixels);
+            const AVFrame& picture = reader._source->Decoder.Picture();
+            return Probed{reader.FrameCount(), reader.Width(), reader.Height(), picture.width, picture.height};
+        }
         const PictureLayout layout = LayoutOf(track.Stream(), stored.width, stored.height, stored.sample_aspect_ratio);
-        return Probed{track.FrameCount(), layout.ShownWidth(), layout.ShownHeight()};
+        return Probed{track.FrameCount(), layout.ShownWidth(), layout.ShownHeight(), stored.width, stored.height};
     } catch (const std::runtime_error&) {
         return std::nullopt;
     }
 }
 
-VideoReader::VideoReader(const std::filesystem::path& path)
-    : _source(std::make_unique<Source>(path)), _frameCount(_source->Decoder.Track().FrameCount()),
+VideoReader::VideoReader(const std::filesystem::path& path, std::int64_t maxPixels)
+    : _source(std::make_unique<Source>(path, maxPixels)), _frameCount(_source->Decoder.Track().FrameCount()),
       _fps(static_cast<float>(ffmpeg::SaneFps(av_q2d(_source->Decoder.Track().Stream().avg_frame_rate)))) {}
 
 VideoReader::~VideoReader() {

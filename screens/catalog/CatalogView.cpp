@@ -139,6 +139,8 @@ void CatalogView::ApplyButtonSizes(bool landscape) {
 }
 
 void CatalogView::RefreshGrid() {
+    for (Cell& cell : _cells)
+        cell.Wanted.request_stop();
     _thumbnailLoads = {};
     _cells.clear();
     _kept = {};
@@ -176,25 +178,29 @@ void CatalogView::HoldThumbnailsNearView() {
     _kept = kept;
     const CellRange loaded = near(LoadedMarginRows);
     for (int cell = loaded.Begin; cell < loaded.End; ++cell) {
-        if (!std::exchange(_cells[cell].Held, true))
+        if (!std::exchange(_cells[cell].Held, true)) {
+            _cells[cell].Wanted = {};
             _thumbnailLoads.Start(LoadThumbnail(cell));
+        }
     }
 }
 
 void CatalogView::Release(Cell& cell) {
     cell.Held = false;
+    cell.Wanted.request_stop();
     cell.Image->SetTexture({});
     cell.Entry->DestroyThumbnail();
 }
 
 platform::Task<> CatalogView::LoadThumbnail(int cell) {
     const std::shared_ptr<CatalogEntry> entry = _cells[cell].Entry;
+    const std::stop_token wanted = _cells[cell].Wanted.get_token();
     try {
-        platform::Texture thumbnail = co_await entry->LoadThumbnailAsync();
-        // Scrolled away meanwhile.
-        if (_cells[cell].Held)
+        platform::Texture thumbnail = co_await entry->LoadThumbnailAsync(wanted);
+        // Scrolled away meanwhile, and perhaps back, when a load of its own is on its way.
+        if (!wanted.stop_requested())
             _cells[cell].Image->SetTexture(thumbnail);
-        else
+        else if (!_cells[cell].Held)
             entry->DestroyThumbnail();
     } catch (const CorruptFile& error) {
         FaceCatalog::Instance().SetAside(entry->Id, error);

@@ -35,6 +35,8 @@ private:
         std::shared_ptr<CatalogEntry> Entry;
         ui::Image* Image;
         bool Held = false;
+        /// Stopped when the cell lets go of its thumbnail, which drops a load that has not begun.
+        std::stop_source Wanted;
     };
 
     void Update();

@@ -53,16 +53,30 @@ Task<> ReportUnopenedVideo() {
     return app.ShowAlertAsync(FailureTitle, std::string(Imports::UnopenedVideoMessage), "OK");
 }
 
-Task<> ReportOversizedVideo(int width, int height) {
+/// `stored` where the file keeps its pictures at a larger size than it shows them.
+Task<> ReportOversizedVideo(int width, int height, bool stored) {
     AppController& app = AppController::Instance();
     app.HideProcessing();
     return app.ShowAlertAsync(
         FailureTitle,
-        fmt::format("This video's frames are {} × {} pixels, larger than Quorvane can analyze: at most 4K, {} × {} "
+        fmt::format("This video's frames are {}{} × {} pixels, larger than Quorvane can analyze: at most 4K, {} × {} "
                     "upright or on its side.\n\nExport a copy at 4K or less and import that.",
-                    width, height, VideoAnalyzer::MaxFrameSide,
+                    stored ? "stored at " : "", width, height, VideoAnalyzer::MaxFrameSide,
                     VideoAnalyzer::MaxFramePixels / VideoAnalyzer::MaxFrameSide),
         "OK");
+}
+
+/// Why a path that names something other than a file cannot be imported, in the user's words; none for a file or for
+/// nothing at all. Reading a pipe or a device could wait for ever or never end.
+std::optional<std::string> WhyNoFile(const path& file) {
+    std::error_code unknown;
+    const std::filesystem::file_status status = std::filesystem::status(file, unknown);
+    if (unknown || status.type() == std::filesystem::file_type::regular)
+        return std::nullopt;
+    const std::string name = file.filename().string();
+    if (status.type() == std::filesystem::file_type::directory)
+        return fmt::format("“{}” is a folder, not a video file.", name);
+    return fmt::format("“{}” is not a file but a device or a pipe, which Quorvane does not read.", name);
 }
 
 Task<std::optional<path>> PickFromGallery() {
@@ -187,6 +201,12 @@ Task<> Imports::ImportStill(Decode decode, std::string label) {
 }
 
 Task<> Imports::ImportVideo(path file) {
+    if (const std::optional<std::string> why = WhyNoFile(file)) {
+        auto alert = AppController::Instance().ShowAlertAsync(
+            FailureTitle, fmt::format("The video could not be imported.\n\n{}", *why), "OK");
+        co_await alert;
+        co_return;
+    }
     // Counting the frames may read the whole video: the overlay is drawn first.
     ShowOverlay();
     co_await platform::NextFrame();
@@ -195,14 +215,20 @@ Task<> Imports::ImportVideo(path file) {
     if (_canceled)
         co_return;
     // A file that is there but is no video is refused before it is copied, which may take long. Copying what is
-    // missing or no file at all fails with its own reason.
+    // missing fails with its own reason.
     if (std::error_code unknown; !probed && std::filesystem::is_regular_file(file, unknown)) {
         auto alert = ReportUnopenedVideo();
         co_await alert;
         co_return;
     }
     if (probed && !VideoAnalyzer::CanAnalyzeFramesOf(probed->Width, probed->Height)) {
-        auto alert = ReportOversizedVideo(probed->Width, probed->Height);
+        auto alert = ReportOversizedVideo(probed->Width, probed->Height, false);
+        co_await alert;
+        co_return;
+    }
+    // The decoder holds pictures at the stored size, which is larger than the one shown where pixels are narrow.
+    if (probed && !VideoAnalyzer::CanAnalyzeFramesOf(probed->StoredWidth, probed->StoredHeight)) {
+        auto alert = ReportOversizedVideo(probed->StoredWidth, probed->StoredHeight, true);
         co_await alert;
         co_return;
     }

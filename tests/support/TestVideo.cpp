@@ -36,11 +36,18 @@ void Configure(AVCodecContext& codec, const Texture& first, const VideoOptions& 
     codec.pix_fmt = options.TenBit ? AV_PIX_FMT_YUV420P10 : AV_PIX_FMT_YUV420P;
     codec.colorspace = options.Bt601 ? AVCOL_SPC_SMPTE170M : AVCOL_SPC_BT709;
     codec.color_range = options.FullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
-    codec.sample_aspect_ratio = {options.PixelAspect, 1};
+    codec.sample_aspect_ratio = {options.PixelAspect, options.PixelNarrowness};
 
     const std::string structure =
         fmt::format("keyint={0}:min-keyint={0}:scenecut=0:bframes={1}:b-adapt=0:open-gop={2:d}:qp=12",
                     options.KeyFrameInterval, options.BFrames, options.OpenGop);
+    if (options.Mpeg4Part2) {
+        codec.gop_size = options.KeyFrameInterval;
+        codec.max_b_frames = options.BFrames;
+        codec.flags |= AV_CODEC_FLAG_QSCALE;
+        codec.global_quality = FF_QP2LAMBDA * 2;
+        return;
+    }
     Check(av_opt_set(codec.priv_data, "preset", "veryfast", 0));
     if (options.Hevc)
         Check(av_opt_set(codec.priv_data, "x265-params", (structure + ":log-level=none:pools=1").c_str(), 0));
@@ -86,7 +93,7 @@ ffmpeg::Owned<AVFrame> ToPicture(const Texture& frame, const AVCodecContext& cod
 
 std::filesystem::path WriteVideo(const std::filesystem::path& path, int frameCount,
                                  const std::function<Texture(int)>& frameAt, const VideoOptions& options) {
-    Mp4Output output(options.Hevc ? "libx265" : "libx264");
+    Mp4Output output(options.Mpeg4Part2 ? "mpeg4" : options.Hevc ? "libx265" : "libx264");
     Texture frame = frameAt(0);
     Configure(output.Codec(), frame, options);
     ConfigureContainer(output, options);

@@ -20,6 +20,8 @@ struct VideoOptions {
     /// Frames last one, two or three times 1 / Fps in turn.
     bool VariableFrameRate = false;
     bool Hevc = false;
+    /// The older MPEG-4 codec, whose size the file's index may not give.
+    bool Mpeg4Part2 = false;
     bool TenBit = false;
     /// BT.601 in place of BT.709.
     bool Bt601 = false;
@@ -27,8 +29,9 @@ struct VideoOptions {
     /// The file tells players to turn its frames clockwise by this many degrees, then to mirror them left to right.
     int Rotation = 0;
     bool Mirrored = false;
-    /// How many times wider than high a pixel is.
+    /// How many times wider than high a pixel is, or higher than wide.
     int PixelAspect = 1;
+    int PixelNarrowness = 1;
     /// An edit list hides this many of the first frames, as trimming on a phone does.
     int HiddenFrames = 0;
     /// The index lies before the frames, so a truncated file still opens.

@@ -81,8 +81,9 @@ protected:
         std::ignore = FrameChartRenderer::Render(series, 64, 32);
     }
 
-    /// "frames.bin" with one field of its header changed.
-    [[nodiscard]] std::string FramesWith(size_t offset, std::int32_t value) const {
+    /// "frames.bin" with one field changed.
+    template <class Field = std::int32_t>
+    [[nodiscard]] std::string FramesWith(size_t offset, Field value) const {
         std::string bytes = Intact("frames.bin");
         std::memcpy(&bytes[offset], &value, sizeof(value));
         return bytes;
@@ -102,7 +103,10 @@ TEST_F(MalformedFiles, EachHasItsOutcomeAndItsWarning) {
         /// Empty when there must be none.
         std::string Warning;
     };
-    constexpr size_t RecordCount = 8, LandmarkCount = 16, PoseCount = 20;
+    constexpr size_t RecordCount = 8, Fps = 12, LandmarkCount = 16, PoseCount = 20;
+    // Of the first record, and the y of the last landmark of the second.
+    constexpr size_t SourceFrame = 24, Pix2mm = 28, Yaw = 32, LastY = 24 + 2 * 804 - 4;
+    constexpr float Infinity = std::numeric_limits<float>::infinity();
     constexpr std::int32_t Huge = std::numeric_limits<std::int32_t>::max();
     const std::string entry = "Corrupt entry at " + (_dir / _photo).string() + ", moving it aside: ";
     const std::string detail = "Corrupt detail for " + _photo + ", moving it aside: ";
@@ -130,7 +134,21 @@ TEST_F(MalformedFiles, EachHasItsOutcomeAndItsWarning) {
         {"landmarks.json", std::nullopt, EntryMovedAside, detail},
         {"landmarks.json", R"({"xs":[1,2],"ys":[1]})", EntryMovedAside, detail},
         {"landmarks.json", R"({"xs":["one"],"ys":[1]})", EntryMovedAside, detail},
-        {"landmarks.json", R"({"xs":[1e300],"ys":[1,2]})", Opens},
+        {"landmarks.json", R"({"xs":[1e300],"ys":[1,2]})", EntryMovedAside, detail + R"("xs" holds a number out)"},
+        {"landmarks.json", R"({"xs":[-3000.5,1e-45],"ys":[1e5,0]})", Opens},
+        {"landmarks.json", R"({"xs":[1e39],"ys":[1]})", EntryMovedAside, detail},
+        {"landmarks.json", R"({"xs":["-Infinity"],"ys":[1]})", EntryMovedAside, detail},
+        {"landmarks.json", R"({"xs":[1],"ys":["NaN"]})", EntryMovedAside, detail},
+        {"analysis.json", R"({"pix2mm":1e308})", EntryMovedAside, detail + R"("pix2mm" holds a number out)"},
+        {"analysis.json", R"({"pix2mm":-0.25})", EntryMovedAside, detail},
+        {"analysis.json", R"({"pix2mm":"Infinity"})", EntryMovedAside, detail},
+        {"analysis.json", R"({"pix2mm":"NaN","headPose":["NaN",-180,359]})", Opens},
+        {"analysis.json", R"({"headPose":[1e30]})", EntryMovedAside, detail + R"("headPose" holds)"},
+        {"analysis.json", R"({"latXs":[12,1e7],"latYs":[-1,-1]})", EntryMovedAside, detail},
+        {"analysis.json", R"({"latXs":[12],"latYs":[-1]})", Opens},
+        {"analysis.json", R"({"sagXs":[1,2],"sagYs":[1,"NaN"]})", EntryMovedAside, detail},
+        {"meta.json", time + R"(,"fps":1e39})", EntryMovedAside, entry + R"("fps" holds)"},
+        {"meta.json", time + R"(,"fps":"NaN"})", EntryMovedAside, entry},
         {"landmarks.json", R"({"xs":null})", Opens},
         {"analysis.json", deep, EntryMovedAside, detail + nested},
         {"landmarks.json", std::string(8 << 20, '[') + std::string(8 << 20, ']'), EntryMovedAside,
@@ -167,6 +185,12 @@ TEST_F(MalformedFiles, EachHasItsOutcomeAndItsWarning) {
         {"frames.bin", FramesWith(LandmarkCount, Huge), OpensAsNothing, frames + "The file is cut short"},
         {"frames.bin", FramesWith(PoseCount, -1), OpensAsNothing, frames},
         {"frames.bin", FramesWith(PoseCount, Huge), OpensAsNothing, frames + "The file is cut short"},
+        {"frames.bin", FramesWith(Fps, Infinity), OpensAsNothing, frames + "The frame rate is out"},
+        {"frames.bin", FramesWith(SourceFrame, -1), OpensAsNothing, frames + "Record 0 holds a number out"},
+        {"frames.bin", FramesWith(Pix2mm, 1e30f), OpensAsNothing, frames + "Record 0"},
+        {"frames.bin", FramesWith(Pix2mm, std::nanf("")), Opens},
+        {"frames.bin", FramesWith(Yaw, -Infinity), OpensAsNothing, frames + "Record 0"},
+        {"frames.bin", FramesWith(LastY, 1e38f), OpensAsNothing, frames + "Record 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("case " + std::to_string(&c - cases) + ", " + c.File);

@@ -192,6 +192,34 @@ TEST_F(VideoReaderTest, ShowsFramesAsAPlayerDoes) {
     }
 }
 
+TEST_F(VideoReaderTest, PicturesAreBoundedAtTheSizeTheyAreStoredAt) {
+    // Narrow pixels show a picture smaller than the decoder holds; the older MPEG-4 codec's index gives no size.
+    struct Case {
+        VideoOptions Options;
+        int Width;
+        int Height;
+    };
+    const Case cases[] = {{{}, 128, 64}, {{.PixelNarrowness = 2}, 64, 64}, {{.Mpeg4Part2 = true}, 128, 64}};
+    constexpr std::int64_t Stored = 128 * 64;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        WriteVideo(_path, 3, NumberedFrame, c.Options);
+        const auto probed = VideoReader::Probe(_path, Stored);
+        ASSERT_TRUE(probed);
+        EXPECT_EQ(
+            std::tuple(probed->FrameCount, probed->Width, probed->Height, probed->StoredWidth, probed->StoredHeight),
+            std::tuple(3, c.Width, c.Height, 128, 64));
+        const auto reader = VideoReader::Open(_path, Stored);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(std::pair(reader->Width(), reader->Height()), std::pair(c.Width, c.Height));
+        EXPECT_EQ(reader->ReadFrame(2).Width(), c.Width);
+
+        EXPECT_FALSE(VideoReader::Open(_path, Stored - 1)) << "whatever size it shows";
+        EXPECT_EQ(VideoReader::Probe(_path, Stored - 1).has_value(), !c.Options.Mpeg4Part2)
+            << "a size that only decoding tells is found within the bound";
+    }
+}
+
 TEST_F(VideoReaderTest, ColoursFollowTheMatrixAndRangeOfTheStream) {
     for (int variant = 0; variant < 16; ++variant) {
         const auto bit = [variant](int which) { return (variant >> which & 1) != 0; };

@@ -9,7 +9,11 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace quorvane::test {
 namespace {
@@ -75,6 +79,28 @@ TEST_P(ImportTest, PhotosAndVideosAreStoredShownAndListedNewestFirst) {
     App.Tap("Cell");
     EXPECT_TRUE(App.IsShown("Transport"));
     EXPECT_THAT(App.Platform.Errors(), IsEmpty());
+}
+
+TEST_P(ImportTest, AFileWhoseNameIsNotUtf8ImportsLikeAnyOther) {
+    // Latin-1, as an older camera or disk may have named them.
+    const path files[] = {Photo(300, 400, "caf\xE9.png"),
+                          WriteVideo(App.Platform.Dir() / "f\xEAte.mp4", 2, NumberedFrame)};
+    // The test's folder is removed by a library that cannot name them.
+    const struct RemovedAtTheEnd {
+        std::span<const path> Files;
+        ~RemovedAtTheEnd() {
+            for (const path& file : Files)
+                std::filesystem::remove(file);
+        }
+    } removed{files};
+    for (const path& file : files) {
+        SCOPED_TRACE(file);
+        App.Import(file);
+        EXPECT_EQ(App.App().Screen(), Screen::Detail);
+        App.Tap("DetailBackBtn");
+    }
+    EXPECT_EQ(Entries().size(), 2u);
+    EXPECT_THAT(App.Platform.Warnings(), IsEmpty());
 }
 
 TEST_P(ImportTest, ALandscapePhotoIsReducedAndStoredWithItsSuggestedTurn) {
@@ -148,11 +174,18 @@ TEST_P(ImportTest, WhatIsNoPictureIsOnlyLogged) {
 
 TEST_P(ImportTest, FailuresAreToldInADialog) {
     Files::CreateFolder(App.Platform.Dir() / "folder.mp4");
+    ASSERT_EQ(mkfifo((App.Platform.Dir() / "pipe.mp4").c_str(), S_IRWXU), 0);
+    std::filesystem::create_symlink("/dev/zero", App.Platform.Dir() / "zero.mp4");
     const std::pair<path, const char*> cases[] = {
+        {App.Platform.Dir() / "pipe.mp4",
+         "The video could not be imported.\n\n“pipe.mp4” is not a file but a device or a pipe, which Quorvane does not "
+         "read."},
+        {App.Platform.Dir() / "zero.mp4", "The video could not be imported.\n\n“zero.mp4” is not a file but a device"},
         {TextFile("text.mp4"), "This video could not be opened. It may use an unsupported codec or be corrupted."},
         {DamagedVideo(), "This video could not be opened."},
         {App.Platform.Dir() / "missing.mp4", "The video could not be imported.\n\n"},
-        {App.Platform.Dir() / "folder.mp4", "The video could not be imported.\n\n"},
+        {App.Platform.Dir() / "folder.mp4",
+         "The video could not be imported.\n\n“folder.mp4” is a folder, not a video file."},
         {Video(3), "The video could not be imported.\n\nout of order"},
         {Photo(), "The image could not be imported.\n\nout of order"}};
     for (const auto& [file, message] : cases) {
@@ -270,14 +303,23 @@ TEST_P(ImportTest, AVideoOfFramesTooLargeToAnalyzeIsRefusedBeforeItIsCopied) {
     const struct {
         int Width;
         int Height;
-        bool Refused;
-    } sizes[] = {{4096, 4096, true}, {4098, 64, true}, {2160, 4096, false}};
-    for (const auto& [width, height, refused] : sizes) {
+        /// Pixels this many times higher than wide show the picture narrower than it is stored.
+        int Narrowness;
+        std::string Refusal;
+    } sizes[] = {{4096, 4096, 1, "4096 × 4096"},
+                 {4098, 64, 1, "4098 × 64"},
+                 {4352, 16, 4, "stored at 4352 × 16"},
+                 {2160, 4096, 1, ""}};
+    for (const auto& [width, height, narrowness, refusal] : sizes) {
         SCOPED_TRACE(width);
+        // A phone's own decoder tells only the size it shows.
+        if (narrowness > 1 && platform::Device::Current().IsMobile())
+            continue;
         const platform::Texture grey = Painted(width, height, [](int, int) {
             return platform::Pixel{99, 99, 99, 255};
         });
-        const path video = WriteVideo(App.Platform.Dir() / "large.mp4", 1, [&](int) { return grey; });
+        const path video =
+            WriteVideo(App.Platform.Dir() / "large.mp4", 1, [&](int) { return grey; }, {.PixelNarrowness = narrowness});
         int staged = 0;
         Files::InjectFaults([&](std::string_view, const path& file) {
             staged += file.filename().string().starts_with("staged_");
@@ -285,13 +327,13 @@ TEST_P(ImportTest, AVideoOfFramesTooLargeToAnalyzeIsRefusedBeforeItIsCopied) {
         });
         App.BeginImport(video);
         App.Platform.StepUntil([&] { return App.IsShown("ConfirmOverlay") || !Entries().empty(); });
+        const bool refused = !refusal.empty();
         ASSERT_EQ(App.IsShown("ConfirmOverlay"), refused);
         if (refused) {
             EXPECT_THAT(DialogTexts(),
                         ElementsAre("Import Failed",
-                                    StartsWith(fmt::format("This video's frames are {} × {} pixels, larger than "
-                                                           "Quorvane can analyze: at most 4K, 4096 × 2160",
-                                                           width, height)),
+                                    StartsWith("This video's frames are " + refusal +
+                                               " pixels, larger than Quorvane can analyze: at most 4K, 4096 × 2160"),
                                     "OK"));
             App.Tap("ConfirmCard/OK");
         } else {
@@ -302,6 +344,13 @@ TEST_P(ImportTest, AVideoOfFramesTooLargeToAnalyzeIsRefusedBeforeItIsCopied) {
         EXPECT_EQ(Entries().size(), refused ? 0u : 1u);
         App.App().ShowCatalog();
     }
+}
+
+TEST_P(ImportTest, AVideoWhoseIndexGivesNoSizeImportsAtTheSizeItIsDecodedAt) {
+    App.Import(WriteVideo(App.Platform.Dir() / "older codec.mp4", 4, NumberedFrame, {.Mpeg4Part2 = true}));
+    EXPECT_TRUE(App.IsShown("Transport"));
+    ASSERT_EQ(Entries().size(), 1u);
+    EXPECT_EQ(Entries()[0]->FrameCount, 4);
 }
 
 TEST_P(ImportTest, WithoutAFaceNothingIsStored) {
@@ -471,6 +520,40 @@ TEST_F(LargeCatalog, OnlyTheThumbnailsNearTheViewAreLoadedAndEachShowsAsItScroll
     EXPECT_LE(ShowView(), MostHeld);
     EXPECT_TRUE(Cells().back()->GetTexture());
     EXPECT_THAT(App.Platform.Warnings(), IsEmpty());
+}
+
+TEST_F(LargeCatalog, TheThumbnailsOfCellsScrolledPastBeforeTheyLoadedAreNeverRead) {
+    // Five rows of three are in view, and four rows either side are kept.
+    constexpr int MostHeld = 3 * (5 + 1 + 2 * 4);
+    App.Restart();
+    ShowView();
+    // The workers are held at their first thumbnails while the grid is scrolled to the end.
+    std::mutex mutex;
+    std::condition_variable released;
+    bool stopped = true;
+    std::atomic<int> opened = 0;
+    Files::InjectFaults([&](std::string_view operation, const path& file) {
+        if (operation == "open" && file.filename() == "thumbnail.png") {
+            ++opened;
+            std::unique_lock lock(mutex);
+            released.wait(lock, [&] { return !stopped; });
+        }
+        return 0;
+    });
+    const auto release = [&] {
+        const std::scoped_lock lock(mutex);
+        stopped = false;
+        released.notify_all();
+    };
+    const std::unique_ptr<void, std::function<void(void*)>> releasedAtTheEnd(&mutex, [&](void*) { release(); });
+    for (int step = 0; step < 30; ++step)
+        ScrollBy(-30);
+    EXPECT_TRUE(InView(*Cells().back()));
+    release();
+    ShowView();
+    EXPECT_LE(opened, platform::FrameLoop::Current().Workers().Width() + MostHeld)
+        << "only those begun before their cells went by, and those in view";
+    EXPECT_TRUE(Cells().back()->GetTexture());
 }
 
 TEST_F(LargeCatalog, AThumbnailFoundDamagedOnScrollMovesItsEntryAside) {
