@@ -213,8 +213,12 @@ void FaceCatalog::SetAside(const std::string& id, const CorruptFile& error) {
     OrWarn("Could not move " + id + " aside", [&] { MoveAside(id); });
 }
 
+fs::path FaceCatalog::DamagedDir() const {
+    return _dir.parent_path() / DamagedFolder;
+}
+
 void FaceCatalog::MoveAside(const std::string& id) {
-    EntryFolder(_dir, id).MoveAside(_dir.parent_path() / DamagedFolder);
+    EntryFolder(_dir, id).MoveAside(DamagedDir());
     Forget(id);
 }
 

@@ -65,6 +65,8 @@ public:
     void Delete(const std::string& id);
     /// Moves an entry aside whose file has turned out to be malformed where it was read, as a thumbnail is.
     void SetAside(const std::string& id, const CorruptFile& error);
+    /// Where entries moved aside are kept as they were.
+    [[nodiscard]] std::filesystem::path DamagedDir() const;
 
     // A photo's original and its re-analysis
 

@@ -382,16 +382,35 @@ TEST_F(OnPhone, TheGridAndTheBarFollowTheScreen) {
     }
 }
 
-TEST_F(OnDesktop, AnEntryThatNoLongerOpensLeavesTheCatalogShown) {
+struct DamagedPhoto : OnDesktop {
+    /// The dialog of a tapped photo that was found damaged: it says where the photo went, which the grid no longer
+    /// shows, and names no file of the app's own.
+    void ExpectToldMovedAside(const std::string& id) {
+        WaitForDialog();
+        const path damaged = CatalogDir().parent_path() / "damaged";
+        EXPECT_THAT(DialogTexts(), ElementsAre("Open Failed",
+                                               "This photo's files are damaged, so it was taken out of the catalog. It "
+                                               "is kept as it was in the folder:\n\n" +
+                                                   damaged.string(),
+                                               "OK"));
+        Screenshot("moved-aside");
+        App.Tap("ConfirmCard/OK");
+        EXPECT_EQ(App.App().Screen(), Screen::Catalog);
+        EXPECT_TRUE(App.IsShown("CatalogEmpty"));
+        EXPECT_TRUE(std::filesystem::exists(damaged / id / "meta.json"));
+    }
+};
+
+TEST_F(DamagedPhoto, AnEntryThatNoLongerOpensSaysWhereItWent) {
     App.Import(Photo());
     App.Tap("DetailBackBtn");
-    Files::Remove(CatalogDir() / Entries().at(0)->Id / "crop.png");
+    const std::string id = Entries().at(0)->Id;
+    Files::Remove(CatalogDir() / id / "crop.png");
     App.Tap("Cell");
-    EXPECT_EQ(App.App().Screen(), Screen::Catalog);
-    EXPECT_TRUE(App.IsShown("CatalogEmpty"));
+    ExpectToldMovedAside(id);
 }
 
-TEST_F(OnDesktop, AnEntryWithADamagedCropIsMovedAsideWhenTapped) {
+TEST_F(DamagedPhoto, AnEntryWithADamagedCropIsMovedAsideWhenTapped) {
     for (const auto crop : {+[](const std::string&) { return std::string(); },
                             +[](const std::string& whole) { return whole.substr(0, whole.size() / 2); }}) {
         App.Import(Photo());
@@ -400,9 +419,7 @@ TEST_F(OnDesktop, AnEntryWithADamagedCropIsMovedAsideWhenTapped) {
         const path file = CatalogDir() / id / "crop.png";
         Files::WriteText(file, crop(Files::ReadText(file)));
         App.Tap("Cell");
-        EXPECT_EQ(App.App().Screen(), Screen::Catalog);
-        EXPECT_TRUE(App.IsShown("CatalogEmpty"));
-        EXPECT_TRUE(std::filesystem::exists(CatalogDir().parent_path() / "damaged" / id / "meta.json"));
+        ExpectToldMovedAside(id);
     }
 }
 
