@@ -84,7 +84,8 @@ FaceCatalog::FaceCatalog(fs::path dir) : _dir(std::move(dir)) {
     Files::Confine(_dir.parent_path());
     OrWarn("Could not load the catalog", [this] {
         // A link may lead to a folder of the user's, whose files the start-up would take for its own left-overs.
-        if (Files::IsLink(_dir))
+        _folderIsLink = Files::IsLink(_dir);
+        if (_folderIsLink)
             return Warn("The catalog folder {} is a symbolic link, which is not followed: the catalog stays empty, "
                         "and nothing is changed there",
                         _dir.string());

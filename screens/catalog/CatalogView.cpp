@@ -29,6 +29,11 @@ constexpr ui::TextStyle DateStyle{
 constexpr fmt::format_string<std::string> MovedAsideMessage =
     "This photo's files are damaged, so it was taken out of the catalog. It is kept as it was in the folder:\n\n{}";
 
+/// Names the catalog folder.
+constexpr fmt::format_string<std::string> PassedOverMessage =
+    "The catalog folder is a link to another place. Quorvane does not follow such a link, so that it never changes "
+    "files that are not its own: the photos there are not shown, and nothing there was changed.\n\n{}";
+
 constexpr int PixelsPerColumn = 350;
 constexpr int MinColumns = 2;
 constexpr int MaxColumns = 10;
@@ -120,6 +125,15 @@ void CatalogView::Show() {
     _view.SetActive(true);
     ApplyButtonSizes(size.X > size.Y);
     RefreshGrid();
+    TellOfPassedOverFolder();
+}
+
+void CatalogView::TellOfPassedOverFolder() {
+    const FaceCatalog& catalog = FaceCatalog::Instance();
+    if (!catalog.FolderIsLink() || std::exchange(_toldOfPassedOverFolder, true))
+        return;
+    _alerts.Start(AppController::Instance().ShowAlertAsync(
+        "Catalog Passed Over", fmt::format(PassedOverMessage, catalog.Folder().string()), "OK"));
 }
 
 void CatalogView::Update() {

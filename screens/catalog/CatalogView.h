@@ -37,6 +37,8 @@ private:
         bool Held = false;
     };
 
+    /// Once, when the catalog folder is a link and so is left alone.
+    void TellOfPassedOverFolder();
     void Update();
     void ApplyButtonSizes(bool landscape);
     void RefreshGrid();
@@ -69,6 +71,7 @@ private:
     CellRange _kept;
     /// An entry was moved aside, which the grid shows at the next update.
     bool _entriesChanged = false;
+    bool _toldOfPassedOverFolder = false;
     /// Those of the present cells.
     platform::TaskScope _thumbnailLoads;
     platform::TaskScope _alerts;

@@ -5,6 +5,7 @@
 #include "screens/catalog/CatalogView.h"
 #include "tests/screens/support/AppFixture.h"
 #include "tests/support/FakeJavaDecoder.h"
+#include "tests/support/TestDisk.h"
 #include "tests/support/TestVideo.h"
 
 #include <fmt/format.h>
@@ -223,6 +224,33 @@ TEST_P(ImportTest, APhotoEntryThatCannotBeReadSaysSoWhenOpened) {
     EXPECT_EQ(App.App().Screen(), Screen::Catalog);
     App.Tap("ConfirmCard/OK");
     EXPECT_EQ(Entries().size(), 1u) << "nothing of it is lost";
+}
+
+TEST_P(ImportTest, ACatalogFolderThatIsALinkIsToldToBePassedOver) {
+    App.Import(Photo());
+    App.Tap("DetailBackBtn");
+    // Moved to another disk, and a link left in its place.
+    const path moved = App.Platform.Dir() / "other disk" / "catalog";
+    std::filesystem::create_directories(moved.parent_path());
+    std::filesystem::rename(CatalogDir(), moved);
+    std::filesystem::create_directory_symlink(moved, CatalogDir());
+    const FolderContents before = ContentsOf(moved);
+
+    App.Restart();
+    WaitForDialog();
+    EXPECT_THAT(DialogTexts(),
+                ElementsAre("Catalog Passed Over",
+                            "The catalog folder is a link to another place. Quorvane does not follow such a link, so "
+                            "that it never changes files that are not its own: the photos there are not shown, and "
+                            "nothing there was changed.\n\n" +
+                                CatalogDir().string(),
+                            "OK"));
+    Screenshot("catalog-passed-over");
+    App.Tap("ConfirmCard/OK");
+    EXPECT_TRUE(App.IsShown("CatalogEmpty"));
+    App.App().ShowCatalog();
+    EXPECT_FALSE(App.IsShown("ConfirmOverlay")) << "told once a start";
+    EXPECT_TRUE(ContentsOf(moved) == before);
 }
 
 TEST_P(ImportTest, ADeleteThatFailsSaysSoAndKeepsTheEntry) {
