@@ -39,6 +39,8 @@ std::string FileError::UserMessage() const {
         return "A folder was replaced by a link, which Quorvane does not follow.";
     case ENOENT:
         return "The file is no longer there.";
+    case ENOTDIR:
+        return "A file is where a folder was expected: another program may have changed it.";
     default:
         return "The device reported: " + code().message() + ".";
     }

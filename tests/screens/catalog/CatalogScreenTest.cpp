@@ -254,18 +254,27 @@ TEST_P(ImportTest, ACatalogFolderThatIsALinkIsToldToBePassedOver) {
 }
 
 TEST_P(ImportTest, ADeleteThatFailsSaysSoAndKeepsTheEntry) {
-    for (const path& file : {Photo(), Video(3)}) {
+    const struct {
+        path File;
+        int Fault;
+        const char* Why;
+    } cases[] = {{Photo(), EROFS, "The storage can only be read, not changed."},
+                 {Video(3), EROFS, "The storage can only be read, not changed."},
+                 // The entry's folder swapped for a file while it is deleted.
+                 {Photo(), ENOTDIR, "A file is where a folder was expected: another program may have changed it."}};
+    for (const auto& [file, fault, why] : cases) {
+        SCOPED_TRACE(why);
         App.Import(file);
         const bool video = Entries().at(0)->IsVideo();
-        Files::InjectFaults([](std::string_view operation, const path&) { return operation == "delete" ? EROFS : 0; });
+        Files::InjectFaults(
+            [fault](std::string_view operation, const path&) { return operation == "delete" ? fault : 0; });
         App.Tap("DeleteBtn");
         App.Tap("DeleteList/Delete");
         WaitForDialog();
         Files::InjectFaults(nullptr);
         EXPECT_THAT(DialogTexts(),
                     ElementsAre("Delete Failed",
-                                std::string(video ? "This video" : "This photo") +
-                                    " could not be deleted.\n\nThe storage can only be read, not changed.",
+                                std::string(video ? "This video" : "This photo") + " could not be deleted.\n\n" + why,
                                 "OK"));
         EXPECT_EQ(App.App().Screen(), Screen::Detail);
         Screenshot("delete-failed");
