@@ -85,6 +85,10 @@ const fs::path& RefuseLink(const fs::path& path) {
     return path;
 }
 
+void RequireReadable(const fs::path& path) {
+    SystemCalls::RequireRegularFile(Descriptor(path, O_RDONLY).Status(), "read", path);
+}
+
 Bytes Read(const fs::path& path, std::uintmax_t maxBytes) {
     Descriptor file(path, O_RDONLY);
     const struct stat status = file.Status();

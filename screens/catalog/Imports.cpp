@@ -7,6 +7,7 @@
 #include "host/picker/NativeImagePickerAndroid.h"
 #include "host/video/VideoAnalyzer.h"
 #include "host/video/VideoDecoderFactory.h"
+#include "platform/files/Files.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/loop/FrameLoop.h"
 #include "platform/system/Device.h"
@@ -14,6 +15,7 @@
 #include "platform/system/SystemServices.h"
 #include "screens/shell/AppController.h"
 #include "screens/shell/SaveAndShowPhoto.h"
+#include "screens/shell/UserFileError.h"
 
 #include <fmt/format.h>
 
@@ -65,6 +67,14 @@ Task<> ReportOversizedVideo(int width, int height) {
         "OK");
 }
 
+/// A file named to be imported that cannot even be opened: what it is, is never known.
+Task<> ReportUnreadable(path file, std::exception_ptr error) {
+    Log::Warning("[CatalogView] Cannot read the file to import: " + FacePipelineRunner::SafeDescribe(error));
+    return AppController::Instance().ShowAlertAsync(
+        FailureTitle,
+        UserFileError::Message("This file could not be imported:", file, UserFileError::WhyNotRead(error)), "OK");
+}
+
 Task<std::optional<path>> PickFromGallery() {
     const platform::Promise<std::optional<path>> picked;
     platform::SystemServices::Current().PickMedia(
@@ -100,8 +110,18 @@ Task<> Imports::RunPhotoPickerImportAsync() {
 void Imports::RunImportAsync(const path& file) {
     if (VideoDecoderFactory::IsVideoPath(file))
         RunVideoImportAsync(file);
-    else
+    else if (!_processing && IsReadable(file))
         RunStillImportAsync([file] { return DecodeStill(file); }, "import");
+}
+
+bool Imports::IsReadable(const path& file) {
+    try {
+        platform::Files::RequireReadable(file);
+        return true;
+    } catch (...) {
+        _tasks.Start(ReportUnreadable(file, std::current_exception()));
+        return false;
+    }
 }
 
 void Imports::ImportFromTexture(const Texture& texture) {
@@ -125,6 +145,8 @@ void Imports::RunVideoImportAsync(const path& file) {
         AppController::Instance().ShowCatalog();
         return;
     }
+    if (!IsReadable(file))
+        return;
     _processing = true;
     _canceled = false;
     _tasks.Start(

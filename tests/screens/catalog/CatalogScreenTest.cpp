@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 
 namespace quorvane::test {
@@ -137,8 +139,8 @@ TEST_P(ImportTest, ALongVideoIsAskedAboutFirst) {
 TEST_P(ImportTest, WhatIsNoPictureIsOnlyLogged) {
     auto jpeg = platform::ImageCodec::EncodeJpeg(FaceImageBridge::ToTexture(SyntheticFace::Photo(300, 300)), 90);
     Files::Write(App.Platform.Dir() / "cut.jpg", std::span(jpeg).first(jpeg.size() / 2));
-    for (const path& file : {TextFile("empty.jpg", ""), TextFile("text.png"), TextFile("clip.avi"),
-                             App.Platform.Dir() / "cut.jpg", App.Platform.Dir(), App.Platform.Dir() / "missing.png"}) {
+    for (const path& file :
+         {TextFile("empty.jpg", ""), TextFile("text.png"), TextFile("clip.avi"), App.Platform.Dir() / "cut.jpg"}) {
         App.Import(file);
         EXPECT_EQ(App.App().Screen(), Screen::Catalog);
         EXPECT_FALSE(App.IsShown("ConfirmOverlay"));
@@ -152,8 +154,6 @@ TEST_P(ImportTest, FailuresAreToldInADialog) {
     const std::pair<path, const char*> cases[] = {
         {TextFile("text.mp4"), "This video could not be opened. It may use an unsupported codec or be corrupted."},
         {DamagedVideo(), "This video could not be opened."},
-        {App.Platform.Dir() / "missing.mp4", "The video could not be imported.\n\n"},
-        {App.Platform.Dir() / "folder.mp4", "The video could not be imported.\n\n"},
         {Video(3), "The video could not be imported.\n\nout of order"},
         {Photo(), "The image could not be imported.\n\nout of order"}};
     for (const auto& [file, message] : cases) {
@@ -168,6 +168,37 @@ TEST_P(ImportTest, FailuresAreToldInADialog) {
         ExpectNothingLeftAndTheNextImportWorks();
     }
     EXPECT_EQ(App.Platform.Errors().back(), "[CatalogView] Import failed: std::runtime_error: out of order");
+}
+
+TEST_P(ImportTest, AFileThatCannotBeReadIsToldByName) {
+    const path dir = App.Platform.Dir();
+    Files::CreateFolder(dir / "folder.mp4");
+    ASSERT_EQ(::mkfifo((dir / "pipe.mp4").c_str(), 0600), 0);
+    const path forbidden = Photo(300, 400, "forbidden.png");
+    const std::pair<path, const char*> cases[] = {{dir / "missing.png", "There is no such file."},
+                                                  {dir / "missing.mp4", "There is no such file."},
+                                                  {dir, "It is a folder, not a file."},
+                                                  {dir / "folder.mp4", "It is a folder, not a file."},
+                                                  {dir / "pipe.mp4", "It is not a file but a device or a pipe."},
+                                                  {forbidden, "Quorvane is not allowed to read it."}};
+    for (const auto& [file, why] : cases) {
+        SCOPED_TRACE(file);
+        // As the command line names it.
+        Files::InjectFaults([&](std::string_view operation, const path& opened) {
+            return operation == "open" && opened == forbidden ? EACCES : 0;
+        });
+        CatalogView::Instance().ImportFromPath(file);
+        WaitForDialog();
+        Files::InjectFaults(nullptr);
+        EXPECT_THAT(
+            DialogTexts(),
+            ElementsAre("Import Failed", "This file could not be imported:\n\n" + file.string() + "\n\n" + why, "OK"));
+        Screenshot("unreadable");
+        App.Tap("ConfirmCard/OK");
+        EXPECT_EQ(App.App().Screen(), Screen::Catalog);
+        EXPECT_THAT(App.Platform.Warnings().back(), StartsWith("[CatalogView] Cannot read the file to import: "));
+    }
+    ExpectNothingLeftAndTheNextImportWorks();
 }
 
 TEST_P(ImportTest, AFullDiskIsToldInTheUsersWords) {
