@@ -61,11 +61,14 @@ Task<Outcome> WriteFile(const FaceClip& clip, MeasureSelection& selection, const
     const auto encoder = VideoEncoderFactory::Create(file.Path(), FrameSize, FrameSize, clip.Fps());
     if (!encoder)
         co_return Outcome::NoEncoder;
-    const Outcome outcome = co_await AppendKeptFrames(clip, selection, *encoder);
+    Outcome outcome = co_await AppendKeptFrames(clip, selection, *encoder);
+    if (outcome == Outcome::Complete && !encoder->Finish())
+        outcome = Outcome::Failed;
+    // The disk's reason, for the user, under the name the user knows.
+    if (outcome == Outcome::Failed && encoder->Failure())
+        throw platform::FileError("write", path, encoder->Failure());
     if (outcome != Outcome::Complete)
         co_return outcome;
-    if (!encoder->Finish())
-        co_return Outcome::Failed;
     if (existing == Existing::Replace)
         file.Commit();
     else
