@@ -84,7 +84,8 @@ FaceCatalog::FaceCatalog(fs::path dir) : _dir(std::move(dir)) {
     Files::Confine(_dir.parent_path());
     OrWarn("Could not load the catalog", [this] {
         // A link may lead to a folder of the user's, whose files the start-up would take for its own left-overs.
-        if (Files::IsLink(_dir))
+        _folderIsLink = Files::IsLink(_dir);
+        if (_folderIsLink)
             return Warn("The catalog folder {} is a symbolic link, which is not followed: the catalog stays empty, "
                         "and nothing is changed there",
                         _dir.string());
@@ -213,8 +214,12 @@ void FaceCatalog::SetAside(const std::string& id, const CorruptFile& error) {
     OrWarn("Could not move " + id + " aside", [&] { MoveAside(id); });
 }
 
+fs::path FaceCatalog::DamagedDir() const {
+    return _dir.parent_path() / DamagedFolder;
+}
+
 void FaceCatalog::MoveAside(const std::string& id) {
-    EntryFolder(_dir, id).MoveAside(_dir.parent_path() / DamagedFolder);
+    EntryFolder(_dir, id).MoveAside(DamagedDir());
     Forget(id);
 }
 

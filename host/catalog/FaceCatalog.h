@@ -37,6 +37,9 @@ public:
 
     /// Newest first.
     [[nodiscard]] const std::vector<EntryPtr>& Entries() const { return _entries; }
+    /// The catalog folder is a symbolic link, which is passed over: the list stays empty and nothing there is changed.
+    [[nodiscard]] bool FolderIsLink() const { return _folderIsLink; }
+    [[nodiscard]] const std::filesystem::path& Folder() const { return _dir; }
 
     // New entries. A failure fails the task and leaves the list as it was.
 
@@ -65,6 +68,8 @@ public:
     void Delete(const std::string& id);
     /// Moves an entry aside whose file has turned out to be malformed where it was read, as a thumbnail is.
     void SetAside(const std::string& id, const CorruptFile& error);
+    /// Where entries moved aside are kept as they were.
+    [[nodiscard]] std::filesystem::path DamagedDir() const;
 
     // A photo's original and its re-analysis
 
@@ -107,6 +112,7 @@ private:
     void WriteMeta(const CatalogEntry& entry);
 
     std::filesystem::path _dir;
+    bool _folderIsLink = false;
     std::vector<EntryPtr> _entries;
 };
 

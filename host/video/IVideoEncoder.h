@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <span>
+#include <system_error>
 
 namespace quorvane {
 
@@ -16,6 +17,8 @@ public:
     [[nodiscard]] virtual bool AppendFrame(std::span<const std::byte> rgbaBottomLeft) = 0;
     /// Completes and closes the file. False when it could not be written or has no frame.
     [[nodiscard]] virtual bool Finish() = 0;
+    /// After a false answer, the system's reason when it gave one, a full disk say; otherwise none.
+    [[nodiscard]] virtual std::error_code Failure() const { return {}; }
 };
 
 } // namespace quorvane

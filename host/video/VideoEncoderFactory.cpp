@@ -1,5 +1,6 @@
 #include "host/video/VideoEncoderFactory.h"
 
+#include "platform/files/Files.h"
 #include "platform/system/Device.h"
 #include "platform/system/Log.h"
 #include "platform/video/VideoWriter.h"
@@ -33,6 +34,8 @@ public:
         return written;
     }
 
+    std::error_code Failure() const override { return _failure; }
+
 private:
     template <class Step>
     bool Try(Step step) {
@@ -41,14 +44,22 @@ private:
         try {
             step();
             return true;
+        } catch (const std::system_error& error) {
+            _failure = error.code();
+            Fail(error);
         } catch (const std::runtime_error& error) {
-            LogFailure(_path, error);
-            _writer.reset();
-            return false;
+            Fail(error);
         }
+        return false;
+    }
+
+    void Fail(const std::exception& error) {
+        LogFailure(_path, error);
+        _writer.reset();
     }
 
     std::filesystem::path _path;
+    std::error_code _failure;
     /// None once the video is finished or has failed.
     std::optional<VideoWriter> _writer;
 };
@@ -66,6 +77,9 @@ std::unique_ptr<IVideoEncoder> Create(const std::filesystem::path& path, int wid
     }
     try {
         return std::make_unique<DesktopVideoEncoder>(path, width, height, fps);
+    } catch (const std::system_error& error) {
+        LogFailure(path, error);
+        throw FileError("write", path, error.code());
     } catch (const std::runtime_error& error) {
         LogFailure(path, error);
         return nullptr;

@@ -39,6 +39,8 @@ std::string FileError::UserMessage() const {
         return "A folder was replaced by a link, which Quorvane does not follow.";
     case ENOENT:
         return "The file is no longer there.";
+    case ENOTDIR:
+        return "A file is where a folder was expected: another program may have changed it.";
     default:
         return "The device reported: " + code().message() + ".";
     }
@@ -81,6 +83,10 @@ const fs::path& RefuseLink(const fs::path& path) {
     if (IsLink(path))
         SystemCalls::Fail("go through the symbolic link", path, ELOOP);
     return path;
+}
+
+void RequireReadable(const fs::path& path) {
+    SystemCalls::RequireRegularFile(Descriptor(path, O_RDONLY).Status(), "read", path);
 }
 
 Bytes Read(const fs::path& path, std::uintmax_t maxBytes) {

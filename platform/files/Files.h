@@ -44,6 +44,9 @@ using Bytes = std::vector<std::uint8_t>;
 /// Throws a FileError, with ELOOP, when the last part of the path is a symbolic link; answers the path.
 const std::filesystem::path& RefuseLink(const std::filesystem::path& path);
 
+/// Throws a FileError when the path cannot be opened for reading or is anything but a regular file. Reads nothing, and
+/// never waits on a pipe.
+void RequireReadable(const std::filesystem::path& path);
 /// Both refuse anything but a regular file. A file longer than `maxBytes` is refused with EFBIG before anything is
 /// allocated for it.
 [[nodiscard]] Bytes Read(const std::filesystem::path& path, std::uintmax_t maxBytes = UINTMAX_MAX);

@@ -3,9 +3,6 @@
 #include "platform/files/PendingFile.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/system/Device.h"
-#include "platform/system/Log.h"
-
-#include <fmt/format.h>
 
 namespace quorvane::platform::Gallery {
 
@@ -21,16 +18,15 @@ fs::path WriteUnderFreeName(const fs::path& wanted, const Files::Bytes& bytes) {
 
 } // namespace
 
-std::optional<fs::path> SaveImage(const Texture& texture, const std::string& album, const std::string& fileName) {
-    try {
-        const Files::Bytes png = ImageCodec::EncodePng(texture);
-        const fs::path folder = Device::Current().PicturesDir / album;
-        Files::CreateFolder(folder);
-        return WriteUnderFreeName(folder / fileName, png);
-    } catch (const std::exception& error) {
-        Log::Warning(fmt::format("[Gallery] {}", error.what()));
-        return std::nullopt;
-    }
+fs::path Album(const std::string& album) {
+    return Device::Current().PicturesDir / album;
+}
+
+fs::path SaveImage(const Texture& texture, const std::string& album, const std::string& fileName) {
+    const Files::Bytes png = ImageCodec::EncodePng(texture);
+    const fs::path folder = Album(album);
+    Files::CreateFolder(folder);
+    return WriteUnderFreeName(folder / fileName, png);
 }
 
 } // namespace quorvane::platform::Gallery

@@ -40,7 +40,8 @@ void Write(Level level, std::string_view message) {
     const std::lock_guard lock(mutex);
     if (redirected)
         redirected(level, message);
-    else
+    // What is only for the log stays out of the terminal once there is a file to keep it.
+    else if (level != Level::Info || file < 0)
         std::cerr << line;
     if (file >= 0)
         WriteWhole(line);

@@ -1,4 +1,4 @@
-// The app's log: one line an event, to standard error and to a file. Safe on any thread.
+// The app's log: one line an event, to a file and to standard error. Safe on any thread.
 #pragma once
 
 #include <exception>
@@ -9,6 +9,8 @@
 
 namespace quorvane::platform::Log {
 
+/// Every line goes to the file. Warnings and errors go to standard error as well, and so does every line while there is
+/// no file.
 enum class Level { Info, Warning, Error };
 
 void Info(std::string_view message);

@@ -3,6 +3,7 @@
 #include <array>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 
 namespace quorvane::platform::ffmpeg {
 
@@ -12,6 +13,13 @@ void Check(int status) {
     std::array<char, AV_ERROR_MAX_STRING_SIZE> description{};
     av_strerror(status, description.data(), description.size());
     throw std::runtime_error(description.data());
+}
+
+void CheckWrite(int status) {
+    // The system's reasons come negated, below FFmpeg's own codes.
+    if (constexpr int LargestSystemError = 4095; status < 0 && AVUNERROR(status) <= LargestSystemError)
+        throw std::system_error(AVUNERROR(status), std::generic_category());
+    Check(status);
 }
 
 void SilenceLog() {

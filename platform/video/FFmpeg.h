@@ -39,6 +39,8 @@ Owned<T> Own(T* allocated) {
 
 /// Throws std::runtime_error with FFmpeg's description when `status` is an error.
 void Check(int status);
+/// Check for the steps that write a file: the system's reason, a full disk say, is thrown as a std::system_error.
+void CheckWrite(int status);
 
 /// Keeps FFmpeg's remarks off standard error; its callers report what matters.
 void SilenceLog();

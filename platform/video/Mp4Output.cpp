@@ -3,6 +3,7 @@
 namespace quorvane::platform {
 
 using ffmpeg::Check;
+using ffmpeg::CheckWrite;
 
 Mp4Output::Mp4Output(const char* encoderName) {
     ffmpeg::SilenceLog();
@@ -24,14 +25,14 @@ void Mp4Output::Start(const std::filesystem::path& path) {
     Stream().time_base = _codec->time_base;
 
     _file->url = av_strdup(ffmpeg::LocalUrl(path).c_str());
-    Check(_file->url ? avio_open(&_file->pb, _file->url, AVIO_FLAG_WRITE) : AVERROR(ENOMEM));
-    Check(avformat_write_header(_file.get(), nullptr));
+    CheckWrite(_file->url ? avio_open(&_file->pb, _file->url, AVIO_FLAG_WRITE) : AVERROR(ENOMEM));
+    CheckWrite(avformat_write_header(_file.get(), nullptr));
 }
 
 void Mp4Output::Finish() {
     Encode(nullptr);
-    Check(av_write_trailer(_file.get()));
-    Check(avio_closep(&_file->pb));
+    CheckWrite(av_write_trailer(_file.get()));
+    CheckWrite(avio_closep(&_file->pb));
 }
 
 void Mp4Output::Encode(const AVFrame* picture) {
@@ -44,7 +45,7 @@ void Mp4Output::Encode(const AVFrame* picture) {
         // Without a duration the track would end as its last frame begins, and players would drop that frame.
         _packet->duration = 1;
         av_packet_rescale_ts(_packet.get(), _codec->time_base, Stream().time_base);
-        Check(av_interleaved_write_frame(_file.get(), _packet.get()));
+        CheckWrite(av_interleaved_write_frame(_file.get(), _packet.get()));
     }
 }
 

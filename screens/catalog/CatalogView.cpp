@@ -9,6 +9,8 @@
 #include "screens/shell/UIIcons.h"
 #include "screens/shell/UIScale.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 namespace quorvane {
@@ -22,6 +24,15 @@ constexpr ui::Color CellPlaceholder = ui::Grey(0.18f);
 constexpr ui::TextStyle HintStyle{.Size = 48, .Tint = ui::Grey(0.55f), .LineSpacing = 1.4f};
 constexpr ui::TextStyle DateStyle{
     .Size = 30, .Bold = true, .Align = ui::BottomCentre, .Edge = {ui::Black.WithAlpha(0.8f), 1}};
+
+/// Names the folder where the photo is kept.
+constexpr fmt::format_string<std::string> MovedAsideMessage =
+    "This photo's files are damaged, so it was taken out of the catalog. It is kept as it was in the folder:\n\n{}";
+
+/// Names the catalog folder.
+constexpr fmt::format_string<std::string> PassedOverMessage =
+    "The catalog folder is a link to another place. Quorvane does not follow such a link, so that it never changes "
+    "files that are not its own: the photos there are not shown, and nothing there was changed.\n\n{}";
 
 constexpr int PixelsPerColumn = 350;
 constexpr int MinColumns = 2;
@@ -114,6 +125,15 @@ void CatalogView::Show() {
     _view.SetActive(true);
     ApplyButtonSizes(size.X > size.Y);
     RefreshGrid();
+    TellOfPassedOverFolder();
+}
+
+void CatalogView::TellOfPassedOverFolder() {
+    const FaceCatalog& catalog = FaceCatalog::Instance();
+    if (!catalog.FolderIsLink() || std::exchange(_toldOfPassedOverFolder, true))
+        return;
+    _alerts.Start(AppController::Instance().ShowAlertAsync(
+        "Catalog Passed Over", fmt::format(PassedOverMessage, catalog.Folder().string()), "OK"));
 }
 
 void CatalogView::Update() {
@@ -213,17 +233,18 @@ platform::Task<> CatalogView::LoadThumbnail(int cell) {
 
 void CatalogView::OnEntryTapped(const CatalogEntry& entry) {
     AppController& app = AppController::Instance();
-    if (auto clip = FaceCatalog::Instance().LoadClip(entry.Id))
+    FaceCatalog& catalog = FaceCatalog::Instance();
+    if (auto clip = catalog.LoadClip(entry.Id))
         return app.ShowDetailFromCatalog(std::move(clip));
     const bool video = entry.IsVideo();
     // A photo found damaged has been moved aside, and is gone from the grid; one that is kept could not be read.
-    const bool kept = video || std::ranges::any_of(FaceCatalog::Instance().Entries(),
-                                                   [&](const auto& listed) { return listed->Id == entry.Id; });
+    const bool kept =
+        video || std::ranges::any_of(catalog.Entries(), [&](const auto& listed) { return listed->Id == entry.Id; });
     app.ShowCatalog();
-    if (kept) {
-        _alerts.Start(app.ShowAlertAsync(
-            "Open Failed", std::string(video ? Imports::UnopenedVideoMessage : Imports::UnopenedPhotoMessage), "OK"));
-    }
+    std::string message(video ? Imports::UnopenedVideoMessage : Imports::UnopenedPhotoMessage);
+    if (!kept)
+        message = fmt::format(MovedAsideMessage, catalog.DamagedDir().string());
+    _alerts.Start(app.ShowAlertAsync("Open Failed", message, "OK"));
 }
 
 void CatalogView::AddCell(const std::shared_ptr<CatalogEntry>& entry, float cellSize) {

@@ -39,11 +39,14 @@ private:
         std::stop_source Wanted;
     };
 
+    /// Once, when the catalog folder is a link and so is left alone.
+    void TellOfPassedOverFolder();
     void Update();
     void ApplyButtonSizes(bool landscape);
     void RefreshGrid();
     void AddCell(const std::shared_ptr<CatalogEntry>& entry, float cellSize);
-    /// A video that cannot be opened says so; a photo that cannot is moved aside, and the grid no longer shows it.
+    /// An entry that cannot be opened says so. A photo found damaged says too that it has been moved aside, which the
+    /// grid shows as it no longer lists it.
     void OnEntryTapped(const CatalogEntry& entry);
     /// Loads the thumbnails of the cells in view and near it, and lets go of those further away, so that the memory
     /// they take depends on the size of the screen and not on that of the catalog.
@@ -70,6 +73,7 @@ private:
     CellRange _kept;
     /// An entry was moved aside, which the grid shows at the next update.
     bool _entriesChanged = false;
+    bool _toldOfPassedOverFolder = false;
     /// Those of the present cells.
     platform::TaskScope _thumbnailLoads;
     platform::TaskScope _alerts;

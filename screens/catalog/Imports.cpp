@@ -7,6 +7,7 @@
 #include "host/picker/NativeImagePickerAndroid.h"
 #include "host/video/VideoAnalyzer.h"
 #include "host/video/VideoDecoderFactory.h"
+#include "platform/files/Files.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/loop/FrameLoop.h"
 #include "platform/system/Device.h"
@@ -14,6 +15,7 @@
 #include "platform/system/SystemServices.h"
 #include "screens/shell/AppController.h"
 #include "screens/shell/SaveAndShowPhoto.h"
+#include "screens/shell/UserFileError.h"
 
 #include <fmt/format.h>
 
@@ -66,17 +68,12 @@ Task<> ReportOversizedVideo(int width, int height, bool stored) {
         "OK");
 }
 
-/// Why a path that names something other than a file cannot be imported, in the user's words; none for a file or for
-/// nothing at all. Reading a pipe or a device could wait for ever or never end.
-std::optional<std::string> WhyNoFile(const path& file) {
-    std::error_code unknown;
-    const std::filesystem::file_status status = std::filesystem::status(file, unknown);
-    if (unknown || status.type() == std::filesystem::file_type::regular)
-        return std::nullopt;
-    const std::string name = file.filename().string();
-    if (status.type() == std::filesystem::file_type::directory)
-        return fmt::format("“{}” is a folder, not a video file.", name);
-    return fmt::format("“{}” is not a file but a device or a pipe, which Quorvane does not read.", name);
+/// A file named to be imported that cannot even be opened: what it is, is never known.
+Task<> ReportUnreadable(path file, std::exception_ptr error) {
+    Log::Warning("[CatalogView] Cannot read the file to import: " + FacePipelineRunner::SafeDescribe(error));
+    return AppController::Instance().ShowAlertAsync(
+        FailureTitle,
+        UserFileError::Message("This file could not be imported:", file, UserFileError::WhyNotRead(error)), "OK");
 }
 
 Task<std::optional<path>> PickFromGallery() {
@@ -114,8 +111,18 @@ Task<> Imports::RunPhotoPickerImportAsync() {
 void Imports::RunImportAsync(const path& file) {
     if (VideoDecoderFactory::IsVideoPath(file))
         RunVideoImportAsync(file);
-    else
+    else if (!_processing && IsReadable(file))
         RunStillImportAsync([file] { return DecodeStill(file); }, "import");
+}
+
+bool Imports::IsReadable(const path& file) {
+    try {
+        platform::Files::RequireReadable(file);
+        return true;
+    } catch (...) {
+        _tasks.Start(ReportUnreadable(file, std::current_exception()));
+        return false;
+    }
 }
 
 void Imports::ImportFromTexture(const Texture& texture) {
@@ -139,6 +146,8 @@ void Imports::RunVideoImportAsync(const path& file) {
         AppController::Instance().ShowCatalog();
         return;
     }
+    if (!IsReadable(file))
+        return;
     _processing = true;
     _canceled = false;
     _tasks.Start(
@@ -201,12 +210,6 @@ Task<> Imports::ImportStill(Decode decode, std::string label) {
 }
 
 Task<> Imports::ImportVideo(path file) {
-    if (const std::optional<std::string> why = WhyNoFile(file)) {
-        auto alert = AppController::Instance().ShowAlertAsync(
-            FailureTitle, fmt::format("The video could not be imported.\n\n{}", *why), "OK");
-        co_await alert;
-        co_return;
-    }
     // Counting the frames may read the whole video: the overlay is drawn first.
     ShowOverlay();
     co_await platform::NextFrame();

@@ -24,7 +24,8 @@ public:
 
     /// Lets the user pick a file, and imports it.
     void OnImportButton();
-    /// A video or a photo, by the file's extension.
+    /// A video or a photo, by the file's extension. A file that cannot be read is told in a dialog at once; one that
+    /// holds no picture only in the log.
     void RunImportAsync(const std::filesystem::path& file);
     void ImportFromTexture(const platform::Texture& texture);
 
@@ -33,6 +34,8 @@ private:
     using Decode = std::function<platform::Texture()>;
 
     platform::Task<> RunPhotoPickerImportAsync();
+    /// Otherwise tells the user why not.
+    bool IsReadable(const std::filesystem::path& file);
     void RunStillImportAsync(Decode decode, std::string label);
     void RunVideoImportAsync(const std::filesystem::path& file);
     /// Reports the error of an import's steps, if any, and ends the import however they ended.

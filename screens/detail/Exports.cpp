@@ -10,6 +10,8 @@
 #include "platform/system/SystemServices.h"
 #include "screens/detail/MeasuresCsv.h"
 #include "screens/detail/VideoExport.h"
+#include "screens/shell/AppController.h"
+#include "screens/shell/UserFileError.h"
 
 #include <fmt/chrono.h>
 
@@ -25,6 +27,11 @@ namespace Log = platform::Log;
 namespace {
 
 constexpr int JpegQuality = 75;
+constexpr const char* PhotosAlbum = "Quorvane";
+
+// What could not be done, before the file or folder it names.
+constexpr std::string_view FileAs = "The file could not be saved:";
+constexpr std::string_view VideoIntoFolder = "The video could not be saved in the folder:";
 
 std::filesystem::path DesktopVideoExportDir() {
     const Device& device = Device::Current();
@@ -67,10 +74,18 @@ void Exports::CopyImageToClipboard() const {
     DesktopClipboard::CopyImage(_shown.View.Image());
 }
 
-void Exports::ExportImageToPhotos() const {
+void Exports::ExportImageToPhotos() {
     const platform::Texture& image = _shown.View.Image();
-    if (image && !platform::Gallery::SaveImage(image, "Quorvane", "quorvane_export.png"))
-        Log::Warning("[Export] Save to Photos failed.");
+    if (!image)
+        return;
+    try {
+        std::ignore = platform::Gallery::SaveImage(image, PhotosAlbum, "quorvane_export.png");
+    } catch (const std::exception& error) {
+        Log::Warning(fmt::format("[Export] Save to Photos failed: {}", error.what()));
+        const std::filesystem::path album = platform::Gallery::Album(PhotosAlbum);
+        TellFailure("Export Failed", "The image could not be saved in the folder:", album,
+                    UserFileError::WhyNotWritten(std::current_exception(), album));
+    }
 }
 
 void Exports::ExportTextToClipboard() const {
@@ -87,6 +102,8 @@ Task<> Exports::ExportVideoWithMeasures() {
         Files::CreateFolder(dir);
     } catch (const std::exception& error) {
         Log::Warning(fmt::format("[Export] Cannot create export folder '{}': {}", dir.string(), error.what()));
+        TellFailure("Export Failed", VideoIntoFolder, dir,
+                    UserFileError::WhyNotWritten(std::current_exception(), dir.parent_path()));
         co_return;
     }
     const std::string name = fmt::format("Quorvane_{:%Y%m%d_%H%M%S}.mp4", fmt::localtime(std::time(nullptr)));
@@ -100,8 +117,15 @@ Task<bool> Exports::ExportVideoAsync(std::filesystem::path path, VideoExport::Ex
     if (!_shown.Item.IsVideo() || path.empty())
         co_return false;
     _beforeVideo();
-    auto written = VideoExport::WriteAsync(_shown.Item.Clip(), _shown.Selection, path, existing);
-    co_return co_await written;
+    auto writing = VideoExport::WriteAsync(_shown.Item.Clip(), _shown.Selection, path, existing);
+    const VideoExport::Written written = co_await writing;
+    if (!written.Failure.empty()) {
+        if (existing == VideoExport::Existing::Keep)
+            TellFailure("Export Failed", VideoIntoFolder, path.parent_path(), written.Failure);
+        else
+            TellFailure("Save Failed", FileAs, path, written.Failure);
+    }
+    co_return written.Complete;
 }
 
 void Exports::SaveToPath(const std::filesystem::path& path) {
@@ -111,7 +135,14 @@ void Exports::SaveToPath(const std::filesystem::path& path) {
         SaveByExtension(path);
     } catch (const std::exception& error) {
         Log::Warning(fmt::format("[SaveAs] Save to '{}' failed: {}", path.string(), error.what()));
+        TellFailure("Save Failed", FileAs, path,
+                    UserFileError::WhyNotWritten(std::current_exception(), path.parent_path()));
     }
+}
+
+void Exports::TellFailure(const std::string& title, std::string_view what, const std::filesystem::path& shown,
+                          std::string_view why) {
+    _routines.Start(AppController::Instance().ShowAlertAsync(title, UserFileError::Message(what, shown, why), "OK"));
 }
 
 void Exports::SaveByExtension(const std::filesystem::path& path) {

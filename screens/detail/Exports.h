@@ -13,7 +13,8 @@
 
 namespace quorvane {
 
-/// Failures are only logged, and never harm a file that is already there.
+/// A failure is logged and told in a dialog that names the user's file or folder, and never harms a file that is
+/// already there.
 class Exports {
 public:
     /// What there is to export.
@@ -39,11 +40,14 @@ public:
                                           VideoExport::Existing existing = VideoExport::Existing::Replace);
 
 private:
-    void ExportImageToPhotos() const;
+    void ExportImageToPhotos();
     void ExportTextToClipboard() const;
     void ExportMeasuresCsv() const;
     platform::Task<> ExportVideoWithMeasures();
     void SaveByExtension(const std::filesystem::path& path);
+    /// Shows `what`, the file or folder `shown` and `why` in a dialog, without waiting for it.
+    void TellFailure(const std::string& title, std::string_view what, const std::filesystem::path& shown,
+                     std::string_view why);
 
     Sources _shown;
     Action _beforeVideo;

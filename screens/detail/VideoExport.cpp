@@ -6,6 +6,7 @@
 #include "platform/loop/FrameLoop.h"
 #include "screens/detail/Annotation.h"
 #include "screens/shell/AppController.h"
+#include "screens/shell/UserFileError.h"
 
 #include <algorithm>
 
@@ -19,7 +20,7 @@ namespace {
 /// The side of the aligned crop.
 constexpr int FrameSize = 1024;
 
-enum class Outcome { Complete, NoEncoder, Canceled, Failed };
+enum class Outcome { Complete, NoEncoder, Canceled, NoFrameDrawn, Failed };
 
 /// As many bytes as fit; the rest of `dst` stays as it is.
 void CopyPixelBytes(std::span<const Rgba32> pixels, std::span<std::byte> dst) {
@@ -50,7 +51,7 @@ Task<Outcome> AppendKeptFrames(const FaceClip& clip, MeasureSelection& selection
     }
     if (*canceled)
         co_return Outcome::Canceled;
-    co_return appendedAny ? Outcome::Complete : Outcome::Failed;
+    co_return appendedAny ? Outcome::Complete : Outcome::NoFrameDrawn;
 }
 
 Task<Outcome> WriteFile(const FaceClip& clip, MeasureSelection& selection, const std::filesystem::path& path,
@@ -60,11 +61,14 @@ Task<Outcome> WriteFile(const FaceClip& clip, MeasureSelection& selection, const
     const auto encoder = VideoEncoderFactory::Create(file.Path(), FrameSize, FrameSize, clip.Fps());
     if (!encoder)
         co_return Outcome::NoEncoder;
-    const Outcome outcome = co_await AppendKeptFrames(clip, selection, *encoder);
+    Outcome outcome = co_await AppendKeptFrames(clip, selection, *encoder);
+    if (outcome == Outcome::Complete && !encoder->Finish())
+        outcome = Outcome::Failed;
+    // The disk's reason, for the user, under the name the user knows.
+    if (outcome == Outcome::Failed && encoder->Failure())
+        throw platform::FileError("write", path, encoder->Failure());
     if (outcome != Outcome::Complete)
         co_return outcome;
-    if (!encoder->Finish())
-        co_return Outcome::Failed;
     if (existing == Existing::Replace)
         file.Commit();
     else
@@ -72,21 +76,37 @@ Task<Outcome> WriteFile(const FaceClip& clip, MeasureSelection& selection, const
     co_return Outcome::Complete;
 }
 
+/// Why the video is not complete, for the user, unless it was cancelled.
+std::string Why(Outcome outcome, const std::exception_ptr& error, const std::filesystem::path& path) {
+    if (error)
+        return UserFileError::WhyNotWritten(error, path.parent_path());
+    switch (outcome) {
+    case Outcome::NoFrameDrawn:
+        return "None of its frames could be drawn with their measures.";
+    case Outcome::NoEncoder:
+    case Outcome::Failed:
+        return "The video could not be written.";
+    default:
+        return "";
+    }
+}
+
 } // namespace
 
-Task<bool> WriteAsync(std::shared_ptr<FaceClip> clip, MeasureSelection& selection, std::filesystem::path path,
-                      Existing existing) {
+Task<Written> WriteAsync(std::shared_ptr<FaceClip> clip, MeasureSelection& selection, std::filesystem::path path,
+                         Existing existing) {
     Outcome outcome = Outcome::Failed;
+    std::exception_ptr error;
     try {
         outcome = co_await WriteFile(*clip, selection, path, existing);
     } catch (...) {
-        Log::Error("[FaceDetailView] Video export failed: " +
-                   FacePipelineRunner::SafeDescribe(std::current_exception()));
+        error = std::current_exception();
+        Log::Error("[FaceDetailView] Video export failed: " + FacePipelineRunner::SafeDescribe(error));
     }
     AppController::Instance().HideProcessing();
-    if (outcome == Outcome::Failed)
+    if (outcome == Outcome::Failed || outcome == Outcome::NoFrameDrawn)
         Log::Warning("[FaceDetailView] Video export did not complete: " + path.string());
-    co_return outcome == Outcome::Complete;
+    co_return Written{.Complete = outcome == Outcome::Complete, .Failure = Why(outcome, error, path)};
 }
 
 } // namespace quorvane::VideoExport

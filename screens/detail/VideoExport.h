@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace quorvane::VideoExport {
 
@@ -18,9 +19,16 @@ enum class Existing {
     Keep,
 };
 
-/// Writes one frame in each of the app's, under the processing overlay, which is up when this returns. Yields true when
-/// the video is complete; otherwise whatever was at `path` is still there. Failures are logged.
-platform::Task<bool> WriteAsync(std::shared_ptr<FaceClip> clip, MeasureSelection& selection, std::filesystem::path path,
-                                Existing existing = Existing::Replace);
+/// How the writing ended. Unless it is complete, whatever was at the path is still there.
+struct Written {
+    bool Complete = false;
+    /// Why it failed, in the user's words; empty when it completed or was cancelled.
+    std::string Failure;
+};
+
+/// Writes one frame in each of the app's, under the processing overlay, which is up when this returns. Failures are
+/// logged.
+platform::Task<Written> WriteAsync(std::shared_ptr<FaceClip> clip, MeasureSelection& selection,
+                                   std::filesystem::path path, Existing existing = Existing::Replace);
 
 } // namespace quorvane::VideoExport

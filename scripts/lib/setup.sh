@@ -38,13 +38,16 @@ install_packages() {
         fail "could not install: ${packages[*]}"
 }
 
-# prepare PRESET [TARGET...]: installs what is missing and builds what changed.
+# prepare PRESET [TARGET...]: installs what is missing and builds what changed. A start that builds nothing prints
+# nothing: the build's lines that say so, and the check it makes every time, are left out.
 prepare() {
     local preset=$1
     shift
     {
         install_packages
         [[ -f $root/build/$preset/build.ninja ]] || cmake -S "$root" --preset "$preset"
-        cmake --build "$root/build/$preset" ${1:+--target "$@"}
+        cmake --build "$root/build/$preset" ${1:+--target "$@"} |
+            { grep --line-buffered -v -x -e '\[[0-9/]*\] Re-checking globbed directories\.\.\.' \
+                -e 'ninja: no work to do\.' || true; }
     } >&2
 }

@@ -1,13 +1,17 @@
 // The encoder's output read back, and its failures.
 #include "host/video/VideoDecoderFactory.h"
 #include "host/video/VideoEncoderFactory.h"
+#include "platform/files/Files.h"
 #include "tests/support/Quadrants.h"
 #include "tests/support/TestPlatform.h"
 
 #include <QScopeGuard>
 #include <gmock/gmock.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 
 namespace quorvane::test {
 namespace {
@@ -71,15 +75,51 @@ TEST_F(VideoEncoder, NoFailureIsReportedAsSuccess) {
     EXPECT_FALSE(VideoEncoderFactory::Create(_path, 127, 64, 30));
     EXPECT_FALSE(VideoEncoderFactory::Create(_path, 0, 0, 30));
     EXPECT_FALSE(fs::exists(_path));
-    EXPECT_FALSE(Write(_platform.Dir() / "no folder" / "a.mp4", 2, 30));
-    EXPECT_FALSE(Write("/dev/full", 2, 30));
+    EXPECT_THROW(std::ignore = Write(_platform.Dir() / "no folder" / "a.mp4", 2, 30), FileError);
+    EXPECT_THROW(std::ignore = Write("/dev/full", 2, 30), FileError);
     EXPECT_FALSE(Write(_path, 0, 30));
 
     const auto encoder = VideoEncoderFactory::Create(_path, 128, 64, 30);
     EXPECT_TRUE(Append(*encoder, NumberedFrame(0)));
     EXPECT_FALSE(Append(*encoder, Quadrants(64, 64)));
     EXPECT_FALSE(encoder->Finish());
+    EXPECT_FALSE(encoder->Failure()) << "a frame of the wrong size is no fault of the disk";
     EXPECT_THAT(_platform.Warnings(), AllOf(SizeIs(6), Each(StartsWith("[VideoEncoderFactory] Cannot write "))));
+}
+
+TEST_F(VideoEncoder, TheSystemsReasonIsKept) {
+    const struct {
+        fs::path Path;
+        std::errc Reason;
+    } refused[] = {{"/dev/full", std::errc::no_space_on_device},
+                   {_platform.Dir() / "no folder" / "a.mp4", std::errc::no_such_file_or_directory}};
+    for (const auto& [path, reason] : refused) {
+        try {
+            std::ignore = VideoEncoderFactory::Create(path, 128, 64, 30);
+            ADD_FAILURE() << path << " was not refused";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.code(), reason) << path;
+            EXPECT_EQ(error.Path(), path);
+        }
+    }
+
+    // A disk that fills while the video is written: a file may grow no larger than this, and says so.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto restore = qScopeGuard([limit, ignored = std::signal(SIGXFSZ, SIG_IGN)] {
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, ignored);
+    });
+    rlimit small = limit;
+    small.rlim_cur = 20000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto encoder = VideoEncoderFactory::Create(_path, 128, 64, 30);
+    ASSERT_TRUE(encoder);
+    bool written = true;
+    for (int index = 0; written && index < 1000; ++index)
+        written = Append(*encoder, NumberedFrame(index));
+    EXPECT_FALSE(written && encoder->Finish());
+    EXPECT_EQ(encoder->Failure(), std::errc::file_too_large);
 }
 
 TEST_F(VideoEncoder, OnlyTheDesktopHasOne) {

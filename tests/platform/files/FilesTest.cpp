@@ -196,7 +196,7 @@ TEST_F(FilesTest, TheGalleryNumbersLaterImagesAndReportsFailure) {
     EXPECT_EQ(ImageCodec::DecodePng(Files::Read(album / "face.png")).Width(), 4);
 
     Files::InjectFaults([](std::string_view operation, const fs::path&) { return operation == "write" ? ENOSPC : 0; });
-    EXPECT_EQ(save(10), std::nullopt);
+    EXPECT_THROW(save(10), FileError);
     EXPECT_EQ(ContentsOf(album).size(), 3u);
 }
 

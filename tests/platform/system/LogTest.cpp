@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <iostream>
+#include <sstream>
 
 namespace quorvane::platform {
 namespace {
@@ -13,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::ContentsOf;
 using test::PutFile;
+namespace Files = platform::Files;
 
 class LogTest : public testing::Test {
 protected:
@@ -49,6 +52,38 @@ TEST_F(LogTest, AFileOfTheUsersThatTookTheLogsNameIsLeftAsItIs) {
 
         EXPECT_EQ(ContentsOf(user), (test::FolderContents{{"letter.txt", "Dear"}}));
         EXPECT_EQ(Log::FilePath(), fs::path());
+    }
+}
+
+/// What a line of each level leaves on the terminal, with the test's own sink set aside.
+std::string OnTheTerminal(Log::Level level, std::string_view message) {
+    std::ostringstream terminal;
+    std::streambuf* const kept = std::cerr.rdbuf(terminal.rdbuf());
+    Log::Redirect({});
+    (level == Log::Level::Info ? Log::Info : level == Log::Level::Warning ? Log::Warning : Log::Error)(message);
+    std::cerr.rdbuf(kept);
+    return terminal.str();
+}
+
+TEST_F(LogTest, TheTerminalGetsInformationOnlyWhileThereIsNoFile) {
+    const struct {
+        Log::Level Level;
+        const char* Message;
+        bool WithFile;
+        bool OnTerminal;
+    } cases[] = {{Log::Level::Info, "graphics chosen", true, false},
+                 {Log::Level::Warning, "could not read", true, true},
+                 {Log::Level::Error, "failed", true, true},
+                 {Log::Level::Info, "before the file", false, true}};
+    const fs::path log = _dir / "quorvane.log";
+    for (const auto& tried : cases) {
+        SCOPED_TRACE(tried.Message);
+        Log::OpenFile(tried.WithFile ? log : fs::path());
+        const std::string terminal = OnTheTerminal(tried.Level, tried.Message);
+        EXPECT_EQ(terminal.find(tried.Message) != std::string::npos, tried.OnTerminal) << terminal;
+        if (tried.WithFile) {
+            EXPECT_THAT(Files::ReadText(log), testing::HasSubstr(tried.Message));
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "screens/catalog/CatalogView.h"
 #include "tests/screens/support/AppFixture.h"
 #include "tests/support/FakeJavaDecoder.h"
+#include "tests/support/TestDisk.h"
 #include "tests/support/TestVideo.h"
 
 #include <fmt/format.h>
@@ -162,8 +163,8 @@ TEST_P(ImportTest, ALongVideoIsAskedAboutFirst) {
 TEST_P(ImportTest, WhatIsNoPictureIsOnlyLogged) {
     auto jpeg = platform::ImageCodec::EncodeJpeg(FaceImageBridge::ToTexture(SyntheticFace::Photo(300, 300)), 90);
     Files::Write(App.Platform.Dir() / "cut.jpg", std::span(jpeg).first(jpeg.size() / 2));
-    for (const path& file : {TextFile("empty.jpg", ""), TextFile("text.png"), TextFile("clip.avi"),
-                             App.Platform.Dir() / "cut.jpg", App.Platform.Dir(), App.Platform.Dir() / "missing.png"}) {
+    for (const path& file :
+         {TextFile("empty.jpg", ""), TextFile("text.png"), TextFile("clip.avi"), App.Platform.Dir() / "cut.jpg"}) {
         App.Import(file);
         EXPECT_EQ(App.App().Screen(), Screen::Catalog);
         EXPECT_FALSE(App.IsShown("ConfirmOverlay"));
@@ -173,19 +174,9 @@ TEST_P(ImportTest, WhatIsNoPictureIsOnlyLogged) {
 }
 
 TEST_P(ImportTest, FailuresAreToldInADialog) {
-    Files::CreateFolder(App.Platform.Dir() / "folder.mp4");
-    ASSERT_EQ(mkfifo((App.Platform.Dir() / "pipe.mp4").c_str(), S_IRWXU), 0);
-    std::filesystem::create_symlink("/dev/zero", App.Platform.Dir() / "zero.mp4");
     const std::pair<path, const char*> cases[] = {
-        {App.Platform.Dir() / "pipe.mp4",
-         "The video could not be imported.\n\n“pipe.mp4” is not a file but a device or a pipe, which Quorvane does not "
-         "read."},
-        {App.Platform.Dir() / "zero.mp4", "The video could not be imported.\n\n“zero.mp4” is not a file but a device"},
         {TextFile("text.mp4"), "This video could not be opened. It may use an unsupported codec or be corrupted."},
         {DamagedVideo(), "This video could not be opened."},
-        {App.Platform.Dir() / "missing.mp4", "The video could not be imported.\n\n"},
-        {App.Platform.Dir() / "folder.mp4",
-         "The video could not be imported.\n\n“folder.mp4” is a folder, not a video file."},
         {Video(3), "The video could not be imported.\n\nout of order"},
         {Photo(), "The image could not be imported.\n\nout of order"}};
     for (const auto& [file, message] : cases) {
@@ -200,6 +191,39 @@ TEST_P(ImportTest, FailuresAreToldInADialog) {
         ExpectNothingLeftAndTheNextImportWorks();
     }
     EXPECT_EQ(App.Platform.Errors().back(), "[CatalogView] Import failed: std::runtime_error: out of order");
+}
+
+TEST_P(ImportTest, AFileThatCannotBeReadIsToldByName) {
+    const path dir = App.Platform.Dir();
+    Files::CreateFolder(dir / "folder.mp4");
+    ASSERT_EQ(::mkfifo((dir / "pipe.mp4").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.mp4");
+    const path forbidden = Photo(300, 400, "forbidden.png");
+    const std::pair<path, const char*> cases[] = {{dir / "missing.png", "There is no such file."},
+                                                  {dir / "missing.mp4", "There is no such file."},
+                                                  {dir, "It is a folder, not a file."},
+                                                  {dir / "folder.mp4", "It is a folder, not a file."},
+                                                  {dir / "pipe.mp4", "It is not a file but a device or a pipe."},
+                                                  {dir / "zero.mp4", "It is not a file but a device or a pipe."},
+                                                  {forbidden, "Quorvane is not allowed to read it."}};
+    for (const auto& [file, why] : cases) {
+        SCOPED_TRACE(file);
+        // As the command line names it.
+        Files::InjectFaults([&](std::string_view operation, const path& opened) {
+            return operation == "open" && opened == forbidden ? EACCES : 0;
+        });
+        CatalogView::Instance().ImportFromPath(file);
+        WaitForDialog();
+        Files::InjectFaults(nullptr);
+        EXPECT_THAT(
+            DialogTexts(),
+            ElementsAre("Import Failed", "This file could not be imported:\n\n" + file.string() + "\n\n" + why, "OK"));
+        Screenshot("unreadable");
+        App.Tap("ConfirmCard/OK");
+        EXPECT_EQ(App.App().Screen(), Screen::Catalog);
+        EXPECT_THAT(App.Platform.Warnings().back(), StartsWith("[CatalogView] Cannot read the file to import: "));
+    }
+    ExpectNothingLeftAndTheNextImportWorks();
 }
 
 TEST_P(ImportTest, AFullDiskIsToldInTheUsersWords) {
@@ -258,19 +282,55 @@ TEST_P(ImportTest, APhotoEntryThatCannotBeReadSaysSoWhenOpened) {
     EXPECT_EQ(Entries().size(), 1u) << "nothing of it is lost";
 }
 
+TEST_P(ImportTest, ACatalogFolderThatIsALinkIsToldToBePassedOver) {
+    App.Import(Photo());
+    App.Tap("DetailBackBtn");
+    // Moved to another disk, and a link left in its place.
+    const path moved = App.Platform.Dir() / "other disk" / "catalog";
+    std::filesystem::create_directories(moved.parent_path());
+    std::filesystem::rename(CatalogDir(), moved);
+    std::filesystem::create_directory_symlink(moved, CatalogDir());
+    const FolderContents before = ContentsOf(moved);
+
+    App.Restart();
+    WaitForDialog();
+    EXPECT_THAT(DialogTexts(),
+                ElementsAre("Catalog Passed Over",
+                            "The catalog folder is a link to another place. Quorvane does not follow such a link, so "
+                            "that it never changes files that are not its own: the photos there are not shown, and "
+                            "nothing there was changed.\n\n" +
+                                CatalogDir().string(),
+                            "OK"));
+    Screenshot("catalog-passed-over");
+    App.Tap("ConfirmCard/OK");
+    EXPECT_TRUE(App.IsShown("CatalogEmpty"));
+    App.App().ShowCatalog();
+    EXPECT_FALSE(App.IsShown("ConfirmOverlay")) << "told once a start";
+    EXPECT_TRUE(ContentsOf(moved) == before);
+}
+
 TEST_P(ImportTest, ADeleteThatFailsSaysSoAndKeepsTheEntry) {
-    for (const path& file : {Photo(), Video(3)}) {
+    const struct {
+        path File;
+        int Fault;
+        const char* Why;
+    } cases[] = {{Photo(), EROFS, "The storage can only be read, not changed."},
+                 {Video(3), EROFS, "The storage can only be read, not changed."},
+                 // The entry's folder swapped for a file while it is deleted.
+                 {Photo(), ENOTDIR, "A file is where a folder was expected: another program may have changed it."}};
+    for (const auto& [file, fault, why] : cases) {
+        SCOPED_TRACE(why);
         App.Import(file);
         const bool video = Entries().at(0)->IsVideo();
-        Files::InjectFaults([](std::string_view operation, const path&) { return operation == "delete" ? EROFS : 0; });
+        Files::InjectFaults(
+            [fault](std::string_view operation, const path&) { return operation == "delete" ? fault : 0; });
         App.Tap("DeleteBtn");
         App.Tap("DeleteList/Delete");
         WaitForDialog();
         Files::InjectFaults(nullptr);
         EXPECT_THAT(DialogTexts(),
                     ElementsAre("Delete Failed",
-                                std::string(video ? "This video" : "This photo") +
-                                    " could not be deleted.\n\nThe storage can only be read, not changed.",
+                                std::string(video ? "This video" : "This photo") + " could not be deleted.\n\n" + why,
                                 "OK"));
         EXPECT_EQ(App.App().Screen(), Screen::Detail);
         Screenshot("delete-failed");
@@ -431,16 +491,35 @@ TEST_F(OnPhone, TheGridAndTheBarFollowTheScreen) {
     }
 }
 
-TEST_F(OnDesktop, AnEntryThatNoLongerOpensLeavesTheCatalogShown) {
+struct DamagedPhoto : OnDesktop {
+    /// The dialog of a tapped photo that was found damaged: it says where the photo went, which the grid no longer
+    /// shows, and names no file of the app's own.
+    void ExpectToldMovedAside(const std::string& id) {
+        WaitForDialog();
+        const path damaged = CatalogDir().parent_path() / "damaged";
+        EXPECT_THAT(DialogTexts(), ElementsAre("Open Failed",
+                                               "This photo's files are damaged, so it was taken out of the catalog. It "
+                                               "is kept as it was in the folder:\n\n" +
+                                                   damaged.string(),
+                                               "OK"));
+        Screenshot("moved-aside");
+        App.Tap("ConfirmCard/OK");
+        EXPECT_EQ(App.App().Screen(), Screen::Catalog);
+        EXPECT_TRUE(App.IsShown("CatalogEmpty"));
+        EXPECT_TRUE(std::filesystem::exists(damaged / id / "meta.json"));
+    }
+};
+
+TEST_F(DamagedPhoto, AnEntryThatNoLongerOpensSaysWhereItWent) {
     App.Import(Photo());
     App.Tap("DetailBackBtn");
-    Files::Remove(CatalogDir() / Entries().at(0)->Id / "crop.png");
+    const std::string id = Entries().at(0)->Id;
+    Files::Remove(CatalogDir() / id / "crop.png");
     App.Tap("Cell");
-    EXPECT_EQ(App.App().Screen(), Screen::Catalog);
-    EXPECT_TRUE(App.IsShown("CatalogEmpty"));
+    ExpectToldMovedAside(id);
 }
 
-TEST_F(OnDesktop, AnEntryWithADamagedCropIsMovedAsideWhenTapped) {
+TEST_F(DamagedPhoto, AnEntryWithADamagedCropIsMovedAsideWhenTapped) {
     for (const auto crop : {+[](const std::string&) { return std::string(); },
                             +[](const std::string& whole) { return whole.substr(0, whole.size() / 2); }}) {
         App.Import(Photo());
@@ -449,9 +528,7 @@ TEST_F(OnDesktop, AnEntryWithADamagedCropIsMovedAsideWhenTapped) {
         const path file = CatalogDir() / id / "crop.png";
         Files::WriteText(file, crop(Files::ReadText(file)));
         App.Tap("Cell");
-        EXPECT_EQ(App.App().Screen(), Screen::Catalog);
-        EXPECT_TRUE(App.IsShown("CatalogEmpty"));
-        EXPECT_TRUE(std::filesystem::exists(CatalogDir().parent_path() / "damaged" / id / "meta.json"));
+        ExpectToldMovedAside(id);
     }
 }
 

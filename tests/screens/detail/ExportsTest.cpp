@@ -11,6 +11,7 @@
 #include <fmt/chrono.h>
 
 #include <ctime>
+#include <functional>
 
 namespace quorvane::test {
 namespace {
@@ -41,6 +42,10 @@ path OlderFile(DetailDriver& app, const std::string& name) {
     return folder / name;
 }
 
+void WaitForDialog(DetailDriver& app) {
+    app.Platform.StepUntil([&] { return app.IsShown("ConfirmOverlay"); });
+}
+
 void ExpectUntouched(const path& olderFile) {
     Files::InjectFaults({});
     EXPECT_EQ(Files::ReadText(olderFile), "older");
@@ -68,7 +73,79 @@ TEST(Exports, ImageToPhotosNeverOverwritesAnEarlierExport) {
 
     FailFilesContaining(album);
     app.Choose("ExportBtn", "Image to Photos");
-    EXPECT_THAT(app.Platform.Warnings(), Contains("[Export] Save to Photos failed."));
+    EXPECT_THAT(app.Platform.Warnings(), Contains(StartsWith("[Export] Save to Photos failed: ")));
+}
+
+TEST(Exports, EachFailureIsToldNamingTheUsersFileOrFolder) {
+    DetailDriver app(Desktop);
+    app.OpenClip({true, true});
+    const path album = Device::Current().PicturesDir / "Quorvane";
+    const path videos = Device::Current().VideosDir;
+    const path chosen = app.Platform.Dir() / "chosen";
+    Files::CreateFolder(chosen);
+    const auto row = [&](const char* name) { return [&app, name] { app.Choose("ExportBtn", name); }; };
+    const auto saveAs = [&](const path& file) { return [&app, file] { app.App().OnNativeMenuSaveFile(file); }; };
+    constexpr const char* Full = "There is not enough free space on the device.";
+    constexpr const char* ReadOnly = "The folder is on storage that can only be read, not changed.";
+    constexpr const char* Forbidden = "Quorvane is not allowed to write in this folder.";
+    constexpr const char* Missing = "The folder does not exist.";
+    const struct {
+        std::function<void()> Export;
+        /// The step on a file in `FailingFolder` that fails, and how; none for a fault of the folder itself.
+        const char* Operation;
+        int Fault;
+        path FailingFolder;
+        const char* Title;
+        std::string Message;
+    } cases[] = {
+        {row("Image to Photos"), "", ENOSPC, album, "Export Failed",
+         "The image could not be saved in the folder:\n\n" + album.string() + "\n\n" + Full},
+        {row("Image to Photos"), "open", EROFS, album, "Export Failed",
+         "The image could not be saved in the folder:\n\n" + album.string() + "\n\n" + ReadOnly},
+        {row("Video with Measures"), "flush", ENOSPC, videos, "Export Failed",
+         "The video could not be saved in the folder:\n\n" + videos.string() + "\n\n" + Full},
+        {row("Video with Measures"), "open", EACCES, videos, "Export Failed",
+         "The video could not be saved in the folder:\n\n" + videos.string() + "\n\n" + Forbidden},
+        {saveAs(chosen / "a.png"), "flush", ENOSPC, chosen, "Save Failed",
+         "The file could not be saved:\n\n" + (chosen / "a.png").string() + "\n\n" + Full},
+        {saveAs(chosen / "a.csv"), "open", EROFS, chosen, "Save Failed",
+         "The file could not be saved:\n\n" + (chosen / "a.csv").string() + "\n\n" + ReadOnly},
+        {saveAs(chosen / "a.mp4"), "open", EACCES, chosen, "Save Failed",
+         "The file could not be saved:\n\n" + (chosen / "a.mp4").string() + "\n\n" + Forbidden},
+        {saveAs(chosen / "missing" / "a.jpg"),
+         nullptr,
+         0,
+         {},
+         "Save Failed",
+         "The file could not be saved:\n\n" + (chosen / "missing" / "a.jpg").string() + "\n\n" + Missing},
+        {saveAs(chosen / "missing" / "a.mp4"),
+         nullptr,
+         0,
+         {},
+         "Save Failed",
+         "The file could not be saved:\n\n" + (chosen / "missing" / "a.mp4").string() + "\n\n" + Missing},
+    };
+    int index = 0;
+    for (const auto& tried : cases) {
+        SCOPED_TRACE(tried.Message);
+        Files::InjectFaults([&](std::string_view operation, const path& file) {
+            const bool inFolder =
+                !tried.FailingFolder.empty() && file.string().starts_with(tried.FailingFolder.string());
+            return inFolder && (*tried.Operation == 0 || operation == tried.Operation) ? tried.Fault : 0;
+        });
+        tried.Export();
+        app.FinishWork();
+        WaitForDialog(app);
+        Files::InjectFaults(nullptr);
+        EXPECT_EQ(app.TextOf("ConfirmCard/Title"), tried.Title);
+        EXPECT_EQ(app.TextOf("ConfirmCard/Body"), tried.Message);
+        app.Screenshot(fmt::format("export-failed-{}", index++));
+        app.Tap("ConfirmCard/OK");
+        EXPECT_FALSE(app.IsShown("ConfirmOverlay"));
+    }
+    EXPECT_THAT(FilesIn(chosen), IsEmpty());
+    EXPECT_THAT(FilesIn(album), IsEmpty());
+    EXPECT_THAT(FilesIn(videos), IsEmpty());
 }
 
 TEST(Exports, TheClipboardGetsWhatIsShown) {
@@ -128,6 +205,8 @@ TEST(Exports, AFailedSaveAsKeepsTheFileThatWasThere) {
         Files::InjectFaults([](std::string_view operation, const path&) { return operation == "flush" ? ENOSPC : 0; });
         app.App().OnNativeMenuSaveFile(file);
         app.FinishWork();
+        WaitForDialog(app);
+        app.Tap("ConfirmCard/OK");
         ExpectUntouched(file);
         EXPECT_THAT(app.Platform.Warnings(), Contains(HasSubstr(file)));
     }
@@ -217,6 +296,10 @@ TEST(Exports, FramesThatCannotBeDrawnAreLeftOutButAVideoOfNoneFails) {
     ExpectUntouched(file);
     EXPECT_THAT(app.Platform.Warnings(),
                 ElementsAre("[FaceDetailView] Video export did not complete: " + file.string()));
+    WaitForDialog(app);
+    EXPECT_EQ(app.TextOf("ConfirmCard/Body"), "The file could not be saved:\n\n" + file.string() +
+                                                  "\n\nNone of its frames could be drawn with their measures.");
+    app.Tap("ConfirmCard/OK");
 
     app.OpenClip({true, false, true});
     ASSERT_TRUE(app.Platform.Await(app.App().Detail().ExportVideoAsync(file)));
