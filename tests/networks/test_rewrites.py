@@ -11,6 +11,7 @@ import skimage.data
 
 sys.path.insert(0, str(Path(__file__).parents[2] / "networks"))
 
+import convert
 import crops
 import landmarks
 import rewrite
@@ -116,15 +117,18 @@ class RewriteTest(unittest.TestCase):
         """Each faster form on its own; a crop's pixels can differ by more, where a sample's place rounds otherwise."""
         inputs = {"image": _face_window(), "model3d": np.zeros((1, 98, 3)), "cam_matrix": np.eye(3)[None]}
         faster = rewrite.faster(landmarks.build())
-        cases = {
+        cases = {  # how the plain graph is built, and a kind of node of which it has more
             "residuals split": (landmarks.build, "Pad"),
-            "constant crop sliced": (_plain(crops, "_sliced", lambda *_: None), "GridSample"),
-            "grid made by one product": (_plain(crops, "_sampled", _grid_of_rows_and_columns), "Tile"),
+            "constant crop sliced": (_plain(mock.patch.object(crops, "_sliced", lambda *_: None)), "GridSample"),
+            "grid made by one product": (_plain(mock.patch.object(crops, "_sampled", _grid_of_rows_and_columns)),
+                                         "Tile"),
+            "PReLU in two passes": (_plain(mock.patch.dict(convert._OPERATORS, PRELU=_prelu_in_three_passes)), None),
         }
         for name, (build, kind) in cases.items():
             with self.subTest(name):
-                plain = rewrite.faster(build()) if kind != "Pad" else build()
-                self.assertGreater(_kinds(plain)[kind], _kinds(faster)[kind])
+                plain = build() if kind == "Pad" else rewrite.faster(build())
+                if kind:
+                    self.assertGreater(_kinds(plain)[kind], _kinds(faster)[kind])
                 (points, pose), (faster_points, faster_pose) = self.answers(plain, inputs), self.answers(faster, inputs)
                 self.assertLess(abs(pose[0, 0]), 20, "the window shows a face from the front")
                 np.testing.assert_allclose(faster_points, points, rtol=0, atol=_TOLERANCE)
@@ -132,12 +136,18 @@ class RewriteTest(unittest.TestCase):
                 np.testing.assert_allclose(np.radians(faster_pose), np.radians(pose), rtol=0, atol=_TOLERANCE)
 
 
-def _plain(module, name, replacement):
-    """Builds the landmark network with one function of a module replaced."""
+def _plain(patch):
+    """Builds the landmark network with a function replaced."""
     def build():
-        with mock.patch.object(module, name, replacement):
+        with patch:
             return landmarks.build()
     return build
+
+
+def _prelu_in_three_passes(layer, x, slopes):
+    """slope x + (1 - slope) relu(x)."""
+    slopes = slopes.reshape(-1, 1, 1, 1)
+    return op("Conv", x, slopes, group=len(slopes)) + op("Conv", op("Relu", x), 1 - slopes, group=len(slopes))
 
 
 def _grid_of_rows_and_columns(image, image_side, image_from_crops, side):
