@@ -47,7 +47,8 @@ def split_padded_residuals(graph):
 
     # The replaced convolutions, and pads that nothing else reads, go, and so do the constants only they read.
     reads = _reads(nodes) + Counter(output.name for output in graph.output)
-    nodes = [node for node in nodes if not any(node is old for old in replaced) or any(reads[name] for name in node.output)]
+    nodes = [node for node in nodes
+             if not any(node is old for old in replaced) or any(reads[name] for name in node.output)]
     reads = _reads(nodes)
     del graph.node[:]
     graph.node.extend(nodes)

@@ -107,7 +107,7 @@ TellurQuorvaneInference::RunSpigaOnProfile(std::vector<float> imageTensor) {
 }
 
 Network* TellurQuorvaneInference::ProfileSpiga() {
-    if (!_spigaWorker || _threads.ProfileLandmarks == _threads.Landmarks)
+    if (!_spigaWorker || (_threads.ProfileLandmarks > 1) == (_threads.Landmarks > 1))
         return _spigaWorker.get();
     if (!std::exchange(_profileSpigaTried, true))
         _spigaProfileWorker = Network::Load("spiga", SpigaInputs, _threads.ProfileLandmarks);

@@ -10,15 +10,15 @@
 
 namespace quorvane {
 
-/// How many threads one run of each network may use, the main thread included. The results are the same whatever
-/// the count. The face detector and the landmark network on a video frame or a front are long chains of small layers,
-/// over before further threads have shared out the work: more threads made them no faster, and often slower. A side
-/// profile's landmark runs and the segmentation are several times longer, and four threads take a fifth and a quarter
-/// off them.
+/// Whether one run of each network has the calling thread alone (1) or the helpers that networks share too (more than
+/// 1: see platform::Network). The results are the same either way. The face detector and the landmark network on a
+/// video frame or a front are long chains of small layers, over before further threads have shared out the work: more
+/// threads made them no faster, and often slower. A side profile's landmark runs and the segmentation are several
+/// times longer, and on an idle machine four threads take a fifth and a quarter off them.
 struct NetworkThreads {
     int Detector = 1;
     int Landmarks = 1;
-    /// A side profile's landmark runs, in a session of their own when this differs from Landmarks.
+    /// A side profile's landmark runs, in a session of their own when only one of this and Landmarks is 1.
     int ProfileLandmarks = 4;
     int Segmentation = 4;
 };
