@@ -7,7 +7,7 @@ y axis and its centre in the image, so that `(x, y, 1) @ image_from_crop` is a p
 
 import numpy as np
 
-from graph import concat, ints, op, stack
+from graph import concat, ints, op, shared, stack
 
 
 def whole(side):
@@ -51,7 +51,7 @@ def _sampled(image, image_side, crops, side):
     # Each sample's (x, y, 1) in its crop, row by row, times the crops' rows is where it lies in the image, in the
     # sampler's units: one product makes the whole grid.
     samples = np.stack([np.tile(steps, side), np.repeat(steps, side), np.ones(side * side)], 1)
-    places = samples @ (crops * (2 / image_side) - [[0, 0], [0, 0], [1, 1]])
+    places = shared(samples) @ (crops * (2 / image_side) - [[0, 0], [0, 0], [1, 1]])
     pixels = op("GridSample", image, places.reshape(1, -1, side, 2))
     return pixels.reshape(0, 0, -1, side, side)[0].transpose(1, 0, 2, 3)  # 0 keeps a size
 
