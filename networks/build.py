@@ -8,6 +8,7 @@ import cache
 import detector
 import landmarks
 import packages
+import rewrite
 import segmentation
 from install import install
 
@@ -16,7 +17,7 @@ _MODELS = {"blaze_face_short_range": detector.build, "spiga": landmarks.build, "
 
 def _build_all(folder):
     for name, build in _MODELS.items():
-        (folder / f"{name}.onnx").write_bytes(build().SerializeToString())
+        (folder / f"{name}.onnx").write_bytes(rewrite.faster(build()).SerializeToString())
 
 
 def _write_stamp(stamp, files):

@@ -73,9 +73,12 @@ def _arithmetic(kind):
 
 
 def _prelu(layer, x, slopes):
-    # The runtime's own PRelu leaves its vectorised memory layout and makes the whole mesh three times slower.
+    # The runtime's own PRelu leaves its vectorised memory layout and makes the whole mesh three times slower. As
+    # x + (1 - slope) relu(-x), per-channel convolutions make it in two passes: the runtime fuses the Relu into the
+    # first and the sum into the second.
     slopes = slopes.reshape(-1, 1, 1, 1)
-    return op("Conv", x, slopes, group=len(slopes)) + op("Conv", op("Relu", x), 1 - slopes, group=len(slopes))
+    below = op("Relu", op("Conv", x, -np.ones_like(slopes), group=len(slopes)))
+    return op("Conv", below, 1 - slopes, group=len(slopes)) + x
 
 
 def _pad(layer, x, amounts):

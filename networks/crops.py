@@ -7,7 +7,7 @@ y axis and its centre in the image, so that `(x, y, 1) @ image_from_crop` is a p
 
 import numpy as np
 
-from graph import concat, ints, op, stack
+from graph import concat, ints, op, shared, stack
 
 
 def whole(side):
@@ -35,17 +35,49 @@ def view(width=1.0, height=None, x=0.0, y=0.0, turn=0.0):
 def cut(image, image_side, crops, side, with_mirrors=False):
     """The (count, channels, side, side) pixels of some crops of one square image, black outside it, and the crops.
 
-    `with_mirrors` appends the mirror image of each, which is far cheaper than cutting it.
+    `with_mirrors` appends the mirror image of each, which is far cheaper than cutting it. Crops given as an array,
+    not as a value of the graph, are known when the graph is built, and are sliced from the image where they can be.
     """
-    steps = (np.arange(side) + 0.5) / side - 0.5
-    axes = crops * (2 / image_side) - [[0, 0], [0, 0], [1, 1]]
-    columns = (np.stack([steps, 0 * steps, 0 * steps], 1) @ axes).reshape(-1, 1, 2 * side)
-    rows = op("Tile", np.stack([0 * steps, steps, 0 * steps + 1], 1) @ axes, ints([1, 1, side]))
-    pixels = op("GridSample", image, (rows + columns).reshape(1, -1, side, 2))
-    pixels = pixels.reshape(0, 0, -1, side, side)[0].transpose(1, 0, 2, 3)  # 0 keeps a size
+    pixels = _sliced(image, image_side, crops, side) if isinstance(crops, np.ndarray) else None
+    if pixels is None:
+        pixels = _sampled(image, image_side, crops, side)
     if with_mirrors:
         return concat([pixels, pixels[:, :, :, ::-1]]), concat([crops, view(-1) @ crops])
     return pixels, crops
+
+
+def _sampled(image, image_side, crops, side):
+    steps = (np.arange(side) + 0.5) / side - 0.5
+    # Each sample's (x, y, 1) in its crop, row by row, times the crops' rows is where it lies in the image, in the
+    # sampler's units: one product makes the whole grid.
+    samples = np.stack([np.tile(steps, side), np.repeat(steps, side), np.ones(side * side)], 1)
+    places = shared(samples) @ (crops * (2 / image_side) - [[0, 0], [0, 0], [1, 1]])
+    pixels = op("GridSample", image, places.reshape(1, -1, side, 2))
+    return pixels.reshape(0, 0, -1, side, side)[0].transpose(1, 0, 2, 3)  # 0 keeps a size
+
+
+def _sliced(image, image_side, crops, side):
+    """The pixels of crops that are upright, unmirrored and take every so many pixels, or None for any others.
+
+    Each of their samples lies on a pixel's centre, where sampling only copies that pixel.
+    """
+    cuts = []
+    for across, down, centre in crops:
+        step = across[0] / side
+        first = centre - across[0] / 2 + step / 2 - 0.5  # the first sample's pixel, across and down
+        if across[1] or down[0] or down[1] != across[0] or step < 1 or step % 1 or np.any(first % 1):
+            return None
+        cut, pads = image, [0] * 8
+        for axis, start in ((3, first[0]), (2, first[1])):
+            indices = start + step * np.arange(side)
+            inside = np.flatnonzero((indices >= 0) & (indices < image_side))
+            if not inside.size:
+                return None
+            taken = slice(int(indices[inside[0]]), int(indices[inside[-1]]) + 1, int(step))
+            cut = cut[(slice(None),) * axis + (taken,)]
+            pads[axis], pads[4 + axis] = inside[0], side - 1 - inside[-1]
+        cuts.append(op("Pad", cut, ints(pads)))
+    return concat(cuts)
 
 
 def to_image(points, crops):

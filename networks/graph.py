@@ -77,9 +77,14 @@ def tensor(item):
     return item if isinstance(item, Value) else _constant(np.asarray(item, np.float32))
 
 
-def _constant(array):
+def shared(item):
+    """`item` as a constant that the main graph holds once for all its branches, for data that is not a weight."""
+    return _constant(np.asarray(item, np.float32), Graph._open[0])
+
+
+def _constant(array, graph=None):
     # Each body keeps its own constants: the runtime only repacks weights that lie in the graph that uses them.
-    constants = Graph._open[-1]._constants
+    constants = (graph or Graph._open[-1])._constants
     key = (array.dtype, array.shape, array.tobytes())
     if key not in constants:
         constants[key] = numpy_helper.from_array(array, Value().name)

@@ -15,7 +15,7 @@ import mesh
 import silhouette
 import wflw
 from crops import view
-from graph import Graph, branch, op, tensor, where
+from graph import Graph, branch, op, where
 
 _WINDOW = 256
 
@@ -61,7 +61,7 @@ def build():
         graph.input("model3d", [1, 98, 3])
         graph.input("cam_matrix", [1, 3, 3])
 
-        face = detector.find(image, _WINDOW, tensor(_SEARCH_VIEWS @ crops.whole(_WINDOW)))
+        face = detector.find(image, _WINDOW, _SEARCH_VIEWS @ crops.whole(_WINDOW))
         rough, logits = _mesh(image, _ROUGH_VIEWS @ face.box, with_mirrors=True, refine=False)
         is_front = face.eye_distance > where(logits.mean() > 0, _SIDE_EYE_DISTANCE, _FRONT_EYE_DISTANCE)
         points, pose = branch(is_front, lambda: _front(image, rough.mean(0)), lambda: _side(image, face.box))

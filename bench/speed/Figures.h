@@ -39,6 +39,7 @@ public:
     bool IsReady() const override { return _networks.IsReady(); }
     std::optional<BlazeFaceOutput> RunBlazeFace(std::vector<float> tensor) override;
     std::optional<SpigaOutput> RunSpiga(std::vector<float> tensor) override;
+    std::optional<SpigaOutput> RunSpigaOnProfile(std::vector<float> tensor) override;
     std::vector<float> RunU2Net(std::vector<float> tensor) override;
 
     /// The frame loop's pool, as the app lends it to the pipeline.

@@ -56,6 +56,10 @@ std::optional<IQuorvaneInference::SpigaOutput> TimedNetworks::RunSpiga(std::vect
     return Timed(&IQuorvaneInference::RunSpiga, std::move(tensor));
 }
 
+std::optional<IQuorvaneInference::SpigaOutput> TimedNetworks::RunSpigaOnProfile(std::vector<float> tensor) {
+    return Timed(&IQuorvaneInference::RunSpigaOnProfile, std::move(tensor));
+}
+
 std::vector<float> TimedNetworks::RunU2Net(std::vector<float> tensor) {
     return Timed(&IQuorvaneInference::RunU2Net, std::move(tensor));
 }

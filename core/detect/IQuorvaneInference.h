@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quorvane {
@@ -32,6 +33,11 @@ public:
     [[nodiscard]] virtual std::optional<BlazeFaceOutput> RunBlazeFace(std::vector<float> tensor) = 0;
     /// `imageTensor` is 1 x 3 x 256 x 256, in [0, 1].
     [[nodiscard]] virtual std::optional<SpigaOutput> RunSpiga(std::vector<float> imageTensor) = 0;
+    /// RunSpiga for a photo that is analysed as a side profile, with the same answers. Such a run takes several
+    /// times as long as a front's, long enough for a service to share it out among more threads.
+    [[nodiscard]] virtual std::optional<SpigaOutput> RunSpigaOnProfile(std::vector<float> imageTensor) {
+        return RunSpiga(std::move(imageTensor));
+    }
     /// `imageTensor` is 1 x 3 x 320 x 320, normalised with the ImageNet mean and deviation. Answers the 320 x 320 mask
     /// (top row first, 0 background, 1 foreground), or an empty array when the network is not available.
     [[nodiscard]] virtual std::vector<float> RunU2Net(std::vector<float> imageTensor) = 0;

@@ -110,7 +110,8 @@ std::optional<SpigaLandmarkDetector::Detection> SpigaLandmarkDetector::RunOnWind
                                                                                    int photoHeight, float scale,
                                                                                    Vec2 centre, float angle) const {
     constexpr float side = SpigaCropSize;
-    auto output = _runner->RunSpiga(std::move(window));
+    auto output = _views == Views::Profiles ? _runner->RunSpigaOnProfile(std::move(window))
+                                            : _runner->RunSpiga(std::move(window));
     if (!output || output->Landmarks.size() < 2 * NumWflwLandmarks)
         return std::nullopt;
 

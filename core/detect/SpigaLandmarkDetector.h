@@ -50,9 +50,12 @@ public:
         std::vector<float> HeadPose;
     };
 
+    /// What the network's runs are for: those of a side profile go to IQuorvaneInference::RunSpigaOnProfile.
+    enum class Views { Any, Profiles };
+
     /// Borrows `runner`, which may be null, and `parallel`, on which the windows are cut, or on this thread without.
-    explicit SpigaLandmarkDetector(IQuorvaneInference* runner, Parallel* parallel = nullptr)
-        : _runner(runner), _parallel(parallel) {}
+    explicit SpigaLandmarkDetector(IQuorvaneInference* runner, Parallel* parallel = nullptr, Views views = Views::Any)
+        : _runner(runner), _parallel(parallel), _views(views) {}
 
     bool IsReady() const { return _runner && _runner->IsReady(); }
 
@@ -89,6 +92,7 @@ private:
 
     IQuorvaneInference* _runner;
     Parallel* _parallel;
+    Views _views;
 };
 
 } // namespace quorvane

@@ -28,6 +28,7 @@ struct State {
     Parallel* Threads = nullptr;
     BlazeFaceDetector BlazeFace{Inference};
     SpigaLandmarkDetector Spiga{Inference, Threads};
+    SpigaLandmarkDetector ProfileSpiga{Inference, Threads, SpigaLandmarkDetector::Views::Profiles};
     bool LastDetectionEyesOk = false;
 };
 
@@ -39,8 +40,8 @@ FaceImage Mirrored(const FaceImage& image) {
     return copy;
 }
 
-std::optional<Face> DetectBboxAndLandmarks(const FaceImage& image, int rotationAngle,
-                                           std::span<const Vec2> previous = {}) {
+std::optional<Face> DetectBboxAndLandmarks(const SpigaLandmarkDetector& spiga, const FaceImage& image,
+                                           int rotationAngle, std::span<const Vec2> previous = {}) {
     // The window that the frame before gives is cut on a lent thread while the face detector runs on this one, whose
     // networks must stay where they were called, so that a video frame's one landmark run follows the box at once.
     // Where no thread can be had, it is cut here after the box.
@@ -50,11 +51,11 @@ std::optional<Face> DetectBboxAndLandmarks(const FaceImage& image, int rotationA
         if (part == 0)
             detection = state.BlazeFace.TryDetectBbox(image, rotationAngle);
         else
-            window = state.Spiga.CutFollowed(image, previous);
+            window = spiga.CutFollowed(image, previous);
     };
     RunParts(state.Threads, previous.empty() ? 1 : 2, step);
     state.LastDetectionEyesOk = state.BlazeFace.LastDetectionEyesOk();
-    return detection ? state.Spiga.Detect(image, detection->Bbox, std::move(window)) : std::nullopt;
+    return detection ? spiga.Detect(image, detection->Bbox, std::move(window)) : std::nullopt;
 }
 
 FacePipelineResult RunFrontal(const FaceImage& working, Face face, FacePose resolvedPose, float tiltThreshold,
@@ -89,7 +90,7 @@ PadCanvasWidth(const FaceImage& photo, std::vector<Vec2> landmarks, float widthM
 std::optional<FacePipelineResult> RunLateral(FaceImage working, Face face, bool facingLeft, FacePose resolvedPose) {
     if (!facingLeft) {
         working = Mirrored(working);
-        auto mirroredFace = DetectBboxAndLandmarks(working, 0);
+        auto mirroredFace = DetectBboxAndLandmarks(state.ProfileSpiga, working, 0);
         if (!mirroredFace)
             return std::nullopt;
         face = std::move(*mirroredFace);
@@ -132,7 +133,9 @@ std::optional<FacePipelineResult> Run(const FaceImage& photo, int rotationAngle,
         return std::nullopt;
 
     FaceImage working = flipHorizontal ? Mirrored(photo) : photo;
-    auto face = DetectBboxAndLandmarks(working, rotationAngle, previous);
+    // A profile that the user asked for is known to be one before the landmarks show it.
+    const SpigaLandmarkDetector& spiga = forcePose == FacePose::Lateral ? state.ProfileSpiga : state.Spiga;
+    auto face = DetectBboxAndLandmarks(spiga, working, rotationAngle, previous);
     if (!face)
         return std::nullopt;
     if (forcePose == FacePose::Frontal || forcePose == FacePose::Quarter)

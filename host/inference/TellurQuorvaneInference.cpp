@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace quorvane {
 
@@ -35,6 +36,9 @@ Backend SelectBackend() {
     return gpuUnfit ? Backend::Cpu : Backend::GpuCompute;
 }
 
+const std::vector<Network::Input> SpigaInputs = {
+    {"image", {1, 3, 256, 256}}, {"model3d", {1, 98, 3}}, {"cam_matrix", {1, 3, 3}}};
+
 std::unique_ptr<Network> LoadRequired(std::string_view name, std::vector<Network::Input> inputs, int threads) {
     auto network = Network::Load(name, std::move(inputs), threads);
     if (!network)
@@ -56,8 +60,7 @@ void TellurQuorvaneInference::Load() {
     auto blaze = LoadRequired("blaze_face_short_range", {{.Shape = {1, 128, 128, 3}}}, _threads.Detector);
     if (!blaze)
         return;
-    auto spiga = LoadRequired(
-        "spiga", {{"image", {1, 3, 256, 256}}, {"model3d", {1, 98, 3}}, {"cam_matrix", {1, 3, 3}}}, _threads.Landmarks);
+    auto spiga = LoadRequired("spiga", SpigaInputs, _threads.Landmarks);
     if (!spiga)
         return;
 
@@ -95,7 +98,20 @@ std::optional<IQuorvaneInference::BlazeFaceOutput> TellurQuorvaneInference::RunB
 }
 
 std::optional<IQuorvaneInference::SpigaOutput> TellurQuorvaneInference::RunSpiga(std::vector<float> imageTensor) {
-    return RunOnInferenceThread([&] { return RunSpigaCore(imageTensor); });
+    return RunOnInferenceThread([&] { return RunSpigaCore(_spigaWorker.get(), imageTensor); });
+}
+
+std::optional<IQuorvaneInference::SpigaOutput>
+TellurQuorvaneInference::RunSpigaOnProfile(std::vector<float> imageTensor) {
+    return RunOnInferenceThread([&] { return RunSpigaCore(ProfileSpiga(), imageTensor); });
+}
+
+Network* TellurQuorvaneInference::ProfileSpiga() {
+    if (!_spigaWorker || (_threads.ProfileLandmarks > 1) == (_threads.Landmarks > 1))
+        return _spigaWorker.get();
+    if (!std::exchange(_profileSpigaTried, true))
+        _spigaProfileWorker = Network::Load("spiga", SpigaInputs, _threads.ProfileLandmarks);
+    return _spigaProfileWorker ? _spigaProfileWorker.get() : _spigaWorker.get();
 }
 
 std::vector<float> TellurQuorvaneInference::RunU2Net(std::vector<float> imageTensor) {
@@ -117,10 +133,10 @@ TellurQuorvaneInference::RunBlazeFaceCore(std::span<const float> tensor) {
 }
 
 std::optional<IQuorvaneInference::SpigaOutput>
-TellurQuorvaneInference::RunSpigaCore(std::span<const float> imageTensor) {
-    if (!_spigaWorker)
+TellurQuorvaneInference::RunSpigaCore(Network* network, std::span<const float> imageTensor) {
+    if (!network)
         return std::nullopt;
-    const NetworkOutputs outputs = _spigaWorker->Run({imageTensor, SpigaConstants::Model3d, SpigaConstants::CamMatrix});
+    const NetworkOutputs outputs = network->Run({imageTensor, SpigaConstants::Model3d, SpigaConstants::CamMatrix});
     auto landmarks = outputs.Named("landmarks");
     if (!landmarks) {
         Log::Error("[TellurQuorvaneInference] Could not get SPIGA landmarks output.");

@@ -19,7 +19,12 @@ Ort::Env& Environment() {
     static Ort::Env environment = [] {
         // The variable keeps the telemetry service from starting at all; the call covers builds that ignore it.
         setenv("ORT_DISABLE_TELEMETRY", "1", 1);
-        Ort::Env quiet(ORT_LOGGING_LEVEL_FATAL, "Quorvane"); // its errors reach us as exceptions
+        Ort::ThreadingOptions threading;
+        threading.SetGlobalIntraOpNumThreads(Network::SharedThreads);
+        threading.SetGlobalInterOpNumThreads(1);
+        // Threads that sleep between the layers take longer to wake than most layers take to run.
+        threading.SetGlobalSpinControl(1);
+        Ort::Env quiet(threading, ORT_LOGGING_LEVEL_FATAL, "Quorvane"); // its errors reach us as exceptions
         quiet.DisableTelemetryEvents();
         return quiet;
     }();
@@ -29,9 +34,12 @@ Ort::Env& Environment() {
 Ort::Session Open(const std::filesystem::path& file, int threads) {
     const Ort::Env& environment = Environment();
     Ort::SessionOptions options;
-    options.SetIntraOpNumThreads(std::max(threads, 1));
-    // Threads that sleep between the layers take longer to wake than most layers take to run.
-    options.AddConfigEntry("session.intra_op.allow_spinning", threads > 1 ? "1" : "0");
+    if (threads > 1) {
+        options.DisablePerSessionThreads();
+    } else {
+        options.SetIntraOpNumThreads(1);
+        options.AddConfigEntry("session.intra_op.allow_spinning", "0");
+    }
     return {environment, file.c_str(), options};
 }
 

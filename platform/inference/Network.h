@@ -29,10 +29,14 @@ private:
     std::vector<std::optional<std::vector<float>>> _values;
 };
 
-/// Works on the calling thread, helped by threads of its own when it was loaded with more than one. Those spin for a
-/// moment after each layer, then sleep until the next run.
+/// Works on the calling thread, helped, when it was loaded with more than one thread, by the helpers that all such
+/// networks share. Those spin for a moment after each layer, then sleep until the next run. Shared, they are never in
+/// each other's way: networks that run one after the other would each leave their own spinning for the next.
 class Network {
 public:
+    /// The threads of a run that has more than one, the calling one included.
+    static constexpr int SharedThreads = 4;
+
     /// A tensor of floats that the caller will supply. The name of a model's only input may be left empty.
     struct Input {
         std::string Name;
@@ -40,8 +44,8 @@ public:
     };
 
     /// The model `name`.onnx of the resources folder, or null when there is none. A file that is damaged, or does not
-    /// take exactly these inputs, is logged as an error and counts as missing. A run uses at most `threads` threads,
-    /// the calling one included.
+    /// take exactly these inputs, is logged as an error and counts as missing. With `threads` above 1, a run uses
+    /// SharedThreads threads; otherwise the calling one alone.
     [[nodiscard]] static std::unique_ptr<Network> Load(std::string_view name, std::vector<Input> inputs,
                                                        int threads = 1);
     ~Network();

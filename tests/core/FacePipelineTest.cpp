@@ -139,6 +139,28 @@ TEST_F(Pipeline, MirrorsAProfileThatLooksRightAndDetectsItAgain) {
     EXPECT_FALSE(FacePipeline::LastDetectionEyesOk());
 }
 
+TEST_F(Pipeline, AsksForAProfilesLandmarkRunsOnceThePhotoIsKnownToBeOne) {
+    const Face front = SyntheticFace::Front(), looksLeft = SyntheticFace::Profile();
+    const Face looksRight = SyntheticFace::Mirrored(looksLeft);
+    // The faces answered, the pose asked for; the landmark runs, and how many of them were asked for as a profile's.
+    const std::tuple<std::vector<std::optional<Face>>, FacePose, int, int> cases[] = {
+        {{front}, FacePose::Detect, 2, 0},                 // the second on the window that the first placed
+        {{looksLeft}, FacePose::Detect, 1, 0},             // the landmarks tell a profile
+        {{looksRight, looksLeft}, FacePose::Detect, 2, 1}, // so the mirrored photo's run is a profile's
+        {{looksRight, looksLeft}, FacePose::Lateral, 2, 2},
+        {{front}, FacePose::Lateral, 4, 4}, // taken as looking right, and mirrored
+        {{looksLeft}, FacePose::Frontal, 1, 0},
+    };
+    for (const auto& [faces, pose, runs, profileRuns] : cases) {
+        Inference.AnswerFaces(faces);
+        Inference.SpigaCalls = 0;
+        Inference.ProfileSpigaCalls = 0;
+        ASSERT_TRUE(Analyse(pose, false)) << static_cast<int>(pose);
+        EXPECT_EQ(Inference.SpigaCalls, runs) << static_cast<int>(pose);
+        EXPECT_EQ(Inference.ProfileSpigaCalls, profileRuns) << static_cast<int>(pose);
+    }
+}
+
 TEST_F(Pipeline, WidensAProfilePhotoWithBlack) {
     Face face = SyntheticFace::Profile();
     face.Landmarks[54].X -= 50;

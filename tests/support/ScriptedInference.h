@@ -27,7 +27,8 @@ public:
     std::function<std::optional<SpigaOutput>(const Tensor&)> Spiga;
     std::function<Tensor(const Tensor&)> U2Net = [](const Tensor&) { return SyntheticFace::ProfileMask(); };
 
-    std::atomic<int> BlazeFaceCalls = 0, SpigaCalls = 0, U2NetCalls = 0;
+    /// SpigaCalls counts a profile's landmark runs too.
+    std::atomic<int> BlazeFaceCalls = 0, SpigaCalls = 0, ProfileSpigaCalls = 0, U2NetCalls = 0;
 
     ScriptedInference() { AnswerFace(SyntheticFace::Front()); }
 
@@ -91,6 +92,11 @@ public:
     std::optional<SpigaOutput> RunSpiga(Tensor imageTensor) override {
         ++SpigaCalls;
         return Spiga(imageTensor);
+    }
+
+    std::optional<SpigaOutput> RunSpigaOnProfile(Tensor imageTensor) override {
+        ++ProfileSpigaCalls;
+        return RunSpiga(std::move(imageTensor));
     }
 
     Tensor RunU2Net(Tensor imageTensor) override {

@@ -11,6 +11,9 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
+#include <bit>
+
 namespace quorvane {
 namespace {
 
@@ -89,6 +92,55 @@ TEST_F(RealNetworks, TraceASideProfileWhicheverWayItFaces) {
         EXPECT_NEAR(points[LateralLandmarkFinder::NasalTip].X, std::ranges::min(xs), 1);
         EXPECT_LE(Vec2::Distance(points[LateralLandmarkFinder::NasalTip], result->Wflw98[54]), 20);
     }
+}
+
+/// Every number of an analysis that a profile's landmark runs and segmentation give, as its bits.
+std::vector<std::uint32_t> BitsOf(const FacePipelineResult& result) {
+    std::vector<std::uint32_t> bits;
+    const auto add = [&](std::span<const float> values) {
+        for (const float value : values)
+            bits.push_back(std::bit_cast<std::uint32_t>(value));
+    };
+    const auto addPoints = [&](std::span<const Vec2> points) {
+        for (const Vec2 point : points)
+            add(std::array{point.X, point.Y});
+    };
+    addPoints(result.Wflw98);
+    add(result.HeadPose);
+    if (result.LateralAnalysis) {
+        addPoints(result.LateralAnalysis->LateralLandmarks);
+        add(result.LateralAnalysis->SagittalX);
+        add(result.LateralAnalysis->SagittalY);
+    }
+    return bits;
+}
+
+TEST(RealNetworksOnThreads, AnalyseAProfileBitForBitWhateverThreadsItsNetworksHave) {
+    test::TestPlatform platform;
+    // The portrait asked for as a profile, and where there are sample faces a true one that faces right, which is
+    // mirrored and analysed again.
+    std::vector<std::tuple<FaceImage, int, FacePose>> photos = {
+        {FaceImageBridge::FromTexture(ImageCodec::LoadPhoto(test::PortraitPath(), 4096)), 0, FacePose::Lateral}};
+    if (std::filesystem::exists(test::SampleDataPath("faces/right/004.jpg")))
+        photos.emplace_back(
+            FaceImageBridge::FromTexture(ImageCodec::LoadPhoto(test::SampleDataPath("faces/right/004.jpg"), 4096)), 90,
+            FacePose::Detect);
+
+    const auto analyse = [&](NetworkThreads threads) {
+        TellurQuorvaneInference host(threads);
+        host.Load();
+        FacePipeline::Initialize(&host);
+        std::vector<std::vector<std::uint32_t>> bits;
+        for (const auto& [photo, rotation, pose] : photos) {
+            const auto result =
+                platform.Await(RunOnWorker([&] { return FacePipeline::Run(photo, rotation, false, pose, -1, true); }));
+            EXPECT_TRUE(result && result->LateralAnalysis);
+            bits.push_back(result ? BitsOf(*result) : std::vector<std::uint32_t>());
+        }
+        FacePipeline::Initialize(nullptr);
+        return bits;
+    };
+    EXPECT_EQ(analyse({}), analyse({.ProfileLandmarks = 1, .Segmentation = 1}));
 }
 
 } // namespace

@@ -145,6 +145,26 @@ TEST(TellurQuorvaneInference, ReadsDetectorOutputsByNameThenByPosition) {
     }
 }
 
+TEST(TellurQuorvaneInference, AnswersAProfilesLandmarkRunAsAnyOtherEvenWhenItsFileHasGone) {
+    const auto answer = [](const std::optional<IQuorvaneInference::SpigaOutput>& output) {
+        return output ? std::pair(output->Landmarks, output->HeadPose)
+                      : std::pair<std::vector<float>, std::vector<float>>();
+    };
+    for (const bool fileGone : {false, true}) {
+        Rig rig;
+        TellurQuorvaneInference& host = rig.Load();
+        const auto plain = answer(host.RunSpiga(LandmarkInput));
+        ASSERT_FALSE(plain.first.empty());
+        if (fileGone)
+            fs::remove(rig.Dir() / "spiga.onnx");
+        EXPECT_EQ(answer(rig.Await(RunOnWorker([&] { return host.RunSpigaOnProfile(LandmarkInput); }))), plain);
+        EXPECT_EQ(answer(host.RunSpigaOnProfile(LandmarkInput)), plain);
+        EXPECT_THAT(rig.Errors(), IsEmpty());
+    }
+    Rig rig({.Landmarks = ""});
+    EXPECT_FALSE(rig.Load().RunSpigaOnProfile(LandmarkInput));
+}
+
 TEST(TellurQuorvaneInference, AnswersLandmarksWithoutAPose) {
     Rig rig({.Landmarks = "landmarks_no_pose"});
     EXPECT_THAT(rig.Load().RunSpiga(LandmarkInput), Optional(FieldsAre(ElementsAre(1), IsEmpty())));
