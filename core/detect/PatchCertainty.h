@@ -44,13 +44,16 @@ struct Comparison {
 }
 
 /// Likeness that two unrelated patches reach by chance once a shift has been sought that lays them on each other
-/// best. Only what lies above it is the photo's evidence.
-inline constexpr double ChanceLikeness = 0.3;
+/// best: the two sides of a picture of no face that share only a gradient reached 0.33. Only what lies above it is the
+/// photo's evidence.
+inline constexpr double ChanceLikeness = 0.4;
 
 /// The shift's covariance in squared pixels; infinite where the patches are no more alike than chance or the cost is
-/// not curved. Each normalised patch is taken as a shared picture, the share `Likeness` of it, and noise of its own:
-/// the residual per sample is the noise's variance, counted once for each independent reading; only the shared part's
-/// slopes pin the shift down, and that part falls to nothing as the likeness falls to chance.
+/// not curved. Each normalised patch is taken as a shared picture and noise of its own: the residual per sample is the
+/// noise's variance, counted once for each independent reading. The evidence is the share of the likeness above
+/// chance: only the shared part's slopes pin the shift down, which is that share of them, and as it falls the best fit
+/// is the likelier to be one that chance made, another such share; so the variance grows with its square's inverse,
+/// smoothly and without bound as the likeness falls to chance.
 [[nodiscard]] inline Matrix Covariance(const Comparison& comparison) {
     constexpr double Infinite = std::numeric_limits<double>::infinity();
     const double likeness = Likeness(comparison);
@@ -61,7 +64,7 @@ inline constexpr double ChanceLikeness = 0.3;
     const double noise = comparison.Residual / comparison.Weights;
     // A weighted sum's variance counts each sample's weight squared; the curvature counts it once.
     const double perWeight = comparison.SquaredWeights / comparison.Weights;
-    const double scale = noise * perWeight * std::max(comparison.SamplesPerReading, 1.0) / evidence;
+    const double scale = noise * perWeight * std::max(comparison.SamplesPerReading, 1.0) / (evidence * evidence);
     const Matrix& h = comparison.Curvature;
     return {scale * h.Dd / determinant, -scale * h.Ad / determinant, scale * h.Aa / determinant};
 }
