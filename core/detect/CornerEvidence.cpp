@@ -60,7 +60,8 @@ constexpr Level Fine{1, 4, false};
 // each of the face's axes. On studio fronts its pairs stood from the reference's by 0.54 mm (eyes) and 0.52 mm (mouth)
 // in height at full size, and by 0.57 and 0.52 mm shrunk four times, the reference's own error included: it hardly
 // depends on the face's size, for the network sees every face in a window of its own size. The variance was set on
-// half of those people, as the largest that kept a small face's asymmetry as steady as the network's own.
+// half of those people: a larger one reads a lowered eye corner a little more fully, but a small face's asymmetry
+// less steadily, at 0.5 no longer within 0.045 mm over quarter-pixel shifts with any room to spare.
 constexpr double NetworkVarianceMm2 = 0.4;
 // A shift measured between samples closer than the photo's pixels locks onto those pixels by up to about this share of
 // one, the more the closer they lie: the photo knows such a shift no better, however sharp its patches. It is what
