@@ -96,13 +96,6 @@ const std::vector<std::pair<std::string, Copy>>& Recipes() {
     return recipes;
 }
 
-/// The signed asymmetry in millimetres, with the found pupils taken as the configured distance apart.
-double AsymmetryMm(const std::vector<Vec2>& points) {
-    const float pupils =
-        Vec2::Distance(points[QuorvaneConstants::LmRightPupil], points[QuorvaneConstants::LmLeftPupil]);
-    return Asymmetry(points) / pupils * QuorvaneConstants::StdPupilDistMm;
-}
-
 double EyeAreaRatio(const std::vector<Vec2>& points) {
     return ShoelaceArea(LandmarkLayout::Slice(points, LandmarkLayout::RightEye)) /
            ShoelaceArea(LandmarkLayout::Slice(points, LandmarkLayout::LeftEye));
@@ -118,14 +111,6 @@ std::optional<double> ShownFai(const FaceImage& photo, bool mirrored = false) {
     return MeasureFAI().Calc(context, false).Find("fai");
 }
 
-double Deviation(const std::vector<double>& values) {
-    const double mean = Mean(values);
-    double squares = 0;
-    for (const double value : values)
-        squares += (value - mean) * (value - mean);
-    return values.size() < 2 ? NAN : std::sqrt(squares / static_cast<double>(values.size() - 1));
-}
-
 /// A still face filmed for two seconds: the frames drift by up to 2 px, with the noise of a sensor.
 std::vector<double> StillVideoAsymmetries(const FaceImage& photo, int seed) {
     constexpr int FrameCount = 60;
@@ -136,30 +121,13 @@ std::vector<double> StillVideoAsymmetries(const FaceImage& photo, int seed) {
         auto encoder = VideoEncoderFactory::Create(file, width, height, Fps);
         if (!encoder)
             throw std::runtime_error("cannot encode a video");
-        std::mt19937 random(seed);
-        // Noise for a frame is read from a random place in one long table, which is far quicker than drawing it.
-        std::normal_distribution<float> normal(0, 2);
-        std::vector<float> noise(1 << 20);
-        std::ranges::generate(noise, [&] { return normal(random); });
-        std::uniform_int_distribution<std::size_t> start(0, noise.size() - 1);
+        SensorNoise noise(2, seed);
         std::uniform_real_distribution<float> phase(0, 2 * std::numbers::pi_v<float>);
-        const float phaseX = phase(random), phaseY = phase(random);
+        const float phaseX = phase(noise.Random()), phaseY = phase(noise.Random());
         for (int frame = 0; frame < FrameCount; ++frame) {
             const float t = static_cast<float>(frame) / FrameCount * 2 * std::numbers::pi_v<float>;
             const Vec2 drift(std::sin(t + phaseX), std::sin(2 * t + phaseY));
-            FaceImage picture = FaceImage::Uninitialized(width, height);
-            std::size_t next = start(random);
-            for (int row = 0; row < height; ++row) {
-                for (int x = 0; x < width; ++x) {
-                    Rgba32 pixel = ImageUtils::SampleBilinearOrFill(
-                        photo, Vec2(static_cast<float>(x), static_cast<float>(row)) + drift, photo.Row(row)[x]);
-                    for (std::uint8_t* channel : {&pixel.R, &pixel.G, &pixel.B}) {
-                        next = (next + 1) % noise.size();
-                        *channel = static_cast<std::uint8_t>(std::clamp(std::lround(*channel + noise[next]), 0L, 255L));
-                    }
-                    picture.Row(row)[x] = pixel;
-                }
-            }
+            const FaceImage picture = noise.Added(photo, drift, width, height);
             if (!encoder->AppendFrame(std::as_bytes(picture.Pixels())))
                 throw std::runtime_error("cannot encode a video frame");
         }

@@ -1,11 +1,13 @@
 #include "bench/accuracy/Samples.h"
 
+#include "core/image/ImageUtils.h"
 #include "core/pipeline/FacePipeline.h"
 #include "core/pipeline/QuorvaneConstants.h"
 #include "host/image/FaceImageBridge.h"
 #include "platform/image/ImageCodec.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -51,6 +53,48 @@ std::vector<std::vector<std::string>> ReadTable(const fs::path& file) {
 
 Vec2 PointOf(const std::vector<std::string>& row) {
     return {std::stof(row.at(row.size() - 2)), std::stof(row.back())};
+}
+
+double AsymmetryMm(const std::vector<Vec2>& points) {
+    const float pupils =
+        Vec2::Distance(points[QuorvaneConstants::LmRightPupil], points[QuorvaneConstants::LmLeftPupil]);
+    return Asymmetry(points) / pupils * QuorvaneConstants::StdPupilDistMm;
+}
+
+double Deviation(const std::vector<double>& values) {
+    if (values.size() < 2)
+        return NAN;
+    double sum = 0;
+    for (const double value : values)
+        sum += value;
+    const double mean = sum / static_cast<double>(values.size());
+    double squares = 0;
+    for (const double value : values)
+        squares += (value - mean) * (value - mean);
+    return std::sqrt(squares / static_cast<double>(values.size() - 1));
+}
+
+SensorNoise::SensorNoise(float sigmaLevels, int seed) : _random(seed), _table(1 << 20) {
+    std::normal_distribution<float> normal(0, sigmaLevels);
+    std::ranges::generate(_table, [&] { return normal(_random); });
+}
+
+FaceImage SensorNoise::Added(const FaceImage& photo, Vec2 drift, int width, int height) {
+    std::size_t next = std::uniform_int_distribution<std::size_t>(0, _table.size() - 1)(_random);
+    FaceImage picture =
+        FaceImage::Uninitialized(width > 0 ? width : photo.Width(), height > 0 ? height : photo.Height());
+    for (int row = 0; row < picture.Height(); ++row) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            Rgba32 pixel = ImageUtils::SampleBilinearOrFill(
+                photo, Vec2(static_cast<float>(x), static_cast<float>(row)) + drift, photo.Row(row)[x]);
+            for (std::uint8_t* channel : {&pixel.R, &pixel.G, &pixel.B}) {
+                next = (next + 1) % _table.size();
+                *channel = static_cast<std::uint8_t>(std::clamp(std::lround(*channel + _table[next]), 0L, 255L));
+            }
+            picture.Row(row)[x] = pixel;
+        }
+    }
+    return picture;
 }
 
 std::optional<FacePipelineResult> Analyze(const FaceImage& photo, FacePose pose, bool mirrored, bool crop) {

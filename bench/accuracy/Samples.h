@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,30 @@ float Asymmetry(const Points& points) {
     return Vec2::Distance(points.at(RightEyeInner), points.at(RightMouthCorner)) -
            Vec2::Distance(points.at(LeftEyeInner), points.at(LeftMouthCorner));
 }
+
+/// The signed asymmetry in millimetres, with the found pupils taken as the configured distance apart.
+double AsymmetryMm(const std::vector<Vec2>& points);
+
+/// The sample standard deviation; NaN for fewer than two values.
+double Deviation(const std::vector<double>& values);
+
+/// The noise of a camera's sensor, added to pictures that a still face is filmed in.
+class SensorNoise {
+public:
+    SensorNoise(float sigmaLevels, int seed);
+
+    /// Where the pictures' drift is drawn from, after the noise.
+    std::mt19937& Random() { return _random; }
+
+    /// `photo` sampled `drift` pixels further along each axis (the edge filled with its own pixel), with new noise;
+    /// its first `width` × `height` pixels of buffer rows, or all of it.
+    FaceImage Added(const FaceImage& photo, Vec2 drift, int width = 0, int height = 0);
+
+private:
+    std::mt19937 _random;
+    // Noise for a picture is read from a random place in one long table, which is far quicker than drawing it.
+    std::vector<float> _table;
+};
 
 /// Analyses a photo as an import does, except that a frontal face is cropped only when asked.
 std::optional<FacePipelineResult> Analyze(const FaceImage& photo, FacePose pose = FacePose::Detect,

@@ -1,6 +1,7 @@
 // Lays each corner's surroundings onto its twin's mirror image, and moves the twins by the shift between them.
 #include "core/detect/CornerEvidence.h"
 
+#include "core/detect/PatchCertainty.h"
 #include "core/image/LandmarkLayout.h"
 
 #include <algorithm>
@@ -55,11 +56,24 @@ struct Level {
 constexpr Level Coarse{2, 2, true};
 constexpr Level Fine{1, 4, false};
 
-// Surroundings that correlate less than this with their twin's mirror image where they match best do not show how the
-// corners lie: one of them is hidden, as an eye under a patch, a hand or hair. On studio fronts, as they are and with
-// a corner moved, the correlation was 0.47 at the least and 0.9 for most; an eye covered in black gave -0.08, and a
-// picture of no face whose sides share only a gradient 0.33.
-constexpr double LeastLikeness = 0.4;
+// How well the network knows how a pair of twins lies against each other, as a variance in squared millimetres along
+// each of the face's axes. On studio fronts its pairs stood from the reference's by 0.54 mm (eyes) and 0.52 mm (mouth)
+// in height at full size, and by 0.57 and 0.52 mm shrunk four times, the reference's own error included: it hardly
+// depends on the face's size, for the network sees every face in a window of its own size. The variance was set on
+// half of those people: a larger one reads a lowered eye corner a little more fully, but a small face's asymmetry
+// less steadily, at 0.5 no longer within 0.045 mm over quarter-pixel shifts with any room to spare.
+constexpr double NetworkVarianceMm2 = 0.4;
+// A shift measured between samples closer than the photo's pixels locks onto those pixels by up to about this share of
+// one, the more the closer they lie: the photo knows such a shift no better, however sharp its patches. It is what
+// makes a small face's answer the less sure: on pupils 50 pixels apart the eyes' corners, shrunk from a studio front,
+// spread in height by 0.09 mm over shifts of the photo by quarter pixels, against 0.02 mm for the network's; this adds
+// a spread of 0.47 mm there, and nothing where the samples lie a pixel apart or more.
+constexpr double LockingPixels = 0.45;
+// Where the samples lie this many pixels apart or closer, each mean is smoothed with its neighbours by a share of
+// SmoothingShare along each axis, less and less up to a pixel apart, and not at all beyond: on a small face the samples
+// lie between the pixels, and a comparison of means interpolated there without it locks onto the pixels.
+constexpr float SmoothedSpacing = 0.5f;
+constexpr float SmoothingShare = 0.125f;
 // A shift larger than this is not the corners' but a comparison that has lost its way.
 constexpr float MostShiftMm = 4.0f;
 
@@ -75,7 +89,7 @@ public:
 
     /// Means about the pixels (`left`, `top`) + the means' spacing × (`x`, `y`), in top-left pixels, for `x` and `y`
     /// below `cells`.
-    LumaPlane(const FaceImage& photo, int left, int top, int cells, int blur, int pitch)
+    LumaPlane(const FaceImage& photo, int left, int top, int cells, int blur, int pitch, float smoothing)
         : _left(left), _top(top), _step(std::max(blur, 1) * pitch), _cells(cells),
           _values(static_cast<std::size_t>(cells) * cells) {
         // Each sample is read once. The squares' sums are slid down the columns and then taken along each row of
@@ -127,6 +141,8 @@ public:
                 break;
             }
         }
+        if (smoothing > 0)
+            Smooth(smoothing);
     }
 
     /// A point in top-left pixels, counted in the means' spacing from the first of them.
@@ -195,6 +211,26 @@ private:
         return upper + down * (lower - upper);
     }
 
+    /// Weighs each mean with its two neighbours along each axis by `share` each. Each pair of neighbours is added
+    /// first, so that a mirrored picture smooths to the mirrored means exactly.
+    void Smooth(float share) {
+        const auto index = [this](int x, int y) {
+            return static_cast<std::size_t>(std::clamp(y, 0, _cells - 1)) * _cells +
+                   static_cast<std::size_t>(std::clamp(x, 0, _cells - 1));
+        };
+        const float own = 1 - 2 * share;
+        std::vector<float> across(_values.size());
+        for (int y = 0; y < _cells; ++y) {
+            for (int x = 0; x < _cells; ++x)
+                across[index(x, y)] = (At(x - 1, y) + At(x + 1, y)) * share + At(x, y) * own;
+        }
+        for (int y = 0; y < _cells; ++y) {
+            for (int x = 0; x < _cells; ++x)
+                _values[index(x, y)] =
+                    (across[index(x, y - 1)] + across[index(x, y + 1)]) * share + across[index(x, y)] * own;
+        }
+    }
+
     float At(int x, int y) const {
         return _values[static_cast<std::size_t>(std::clamp(y, 0, _cells - 1)) * _cells +
                        static_cast<std::size_t>(std::clamp(x, 0, _cells - 1))];
@@ -249,10 +285,11 @@ private:
     std::array<float, static_cast<std::size_t>(Side) * Side> _values{};
 };
 
-/// The bell that weighs the samples about a corner, and its sum over the compared ones.
+/// The bell that weighs the samples about a corner, and its sum over the compared ones, and that of their squares.
 struct Bell {
     Patch Weights;
     double Total = 0;
+    double Squares = 0;
 };
 
 const Bell& Weighing() {
@@ -263,8 +300,10 @@ const Bell& Weighing() {
             for (int i = -Reach - 1; i <= Reach + 1; ++i) {
                 made.Weights.At(i, j) =
                     std::exp(-static_cast<float>(i * i + j * j) / (2 * sigmaSamples * sigmaSamples));
-                if (std::max(std::abs(i), std::abs(j)) <= Reach)
+                if (std::max(std::abs(i), std::abs(j)) <= Reach) {
                     made.Total += made.Weights.At(i, j);
+                    made.Squares += made.Weights.At(i, j) * made.Weights.At(i, j);
+                }
             }
         }
         return made;
@@ -317,6 +356,11 @@ Shift Settle(const FaceImage& photo, Vec2 right, Vec2 left, const Axes& axes, co
     const int pitch = std::max(1, (blur + LumaPlane::MostBlur - 1) / LumaPlane::MostBlur);
     const int samplesBlur = blur / pitch;
     const int cellPixels = std::max(samplesBlur, 1) * pitch;
+    const float smoothing =
+        samplesBlur > 0 ? 0 : SmoothingShare * std::clamp((1 - spacing) / (1 - SmoothedSpacing), 0.0f, 1.0f);
+    // Samples closer than the photo's independent readings (its pixels, or the means of the plane) share them.
+    const float reading = static_cast<float>((2 * samplesBlur + 1) * pitch);
+    const double samplesPerReading = std::max(1.0, static_cast<double>(reading * reading / (spacing * spacing)));
 
     // The brightness about both corners, as far as a patch may reach once shifted: each corner moves by half the
     // shift, which stays within MostShiftMm along each of the face's axes. A patch along axes turned from the photo's
@@ -327,11 +371,11 @@ Shift Settle(const FaceImage& photo, Vec2 right, Vec2 left, const Axes& axes, co
     const auto plane = [&](Vec2 corner) {
         const int cells = static_cast<int>(std::ceil(2 * margin / static_cast<float>(cellPixels))) + 2;
         return LumaPlane(photo, static_cast<int>(std::floor(corner.X - margin)),
-                         static_cast<int>(std::floor(corner.Y - margin)), cells, samplesBlur, pitch);
+                         static_cast<int>(std::floor(corner.Y - margin)), cells, samplesBlur, pitch, smoothing);
     };
     const LumaPlane leftPlane = plane(left), rightPlane = plane(right);
 
-    const auto& [weights, total] = Weighing();
+    const auto& [weights, total, squares] = Weighing();
 
     // Both sides move by half the shift, in opposite directions, so that swapping them (mirroring the photo) gives
     // exactly the opposite shift. Gauss-Newton steps on the squared difference. The corners are also let slide
@@ -382,6 +426,11 @@ Shift Settle(const FaceImage& photo, Vec2 right, Vec2 left, const Axes& axes, co
         dd *= perPixel * perPixel;
         ra *= perPixel;
         rd *= perPixel;
+        const PatchCertainty::Comparison comparison{.Curvature = {aa, ad, dd},
+                                                    .Residual = unlike,
+                                                    .Weights = total,
+                                                    .SquaredWeights = squares,
+                                                    .SamplesPerReading = samplesPerReading};
         aa += SidewaysStiffness * dd;
         ra += SidewaysStiffness * dd * (shiftAcross - heldAcross);
         const double determinant = aa * dd - ad * ad;
@@ -395,9 +444,16 @@ Shift Settle(const FaceImage& photo, Vec2 right, Vec2 left, const Axes& axes, co
             return settled;
         const bool readies = level.Readies || pass + 1 < level.Passes;
         if (std::hypot(stepAcross, stepDown) < (readies ? ReadyingSettledMm : SettledMm) * pixelsPerMm) {
-            // The patches' correlation, as both are normalised.
-            const double likeness = 1 - unlike / (2 * total);
-            settled = {shiftAcross, shiftDown, likeness >= LeastLikeness};
+            // How well the shift is known, from the comparison where it settled; never better than the pixels allow.
+            // Surroundings that correlate with their twin's mirror image no better than unrelated ones do by chance
+            // tell nothing: one of them is hidden, as an eye under a patch, a hand or hair. On studio fronts, as they
+            // are and with a corner moved, the correlation was 0.47 at the least and 0.9 for most; an eye covered in
+            // black gave -0.08.
+            PatchCertainty::Matrix variance = PatchCertainty::Covariance(comparison);
+            const double locking = LockingPixels * LockingPixels * (1 - 1 / samplesPerReading);
+            variance.Aa += locking;
+            variance.Dd += locking;
+            settled = {shiftAcross, shiftDown, true, variance};
             if (++pass == level.Passes)
                 return settled;
             heldAcross = shiftAcross;
@@ -407,13 +463,17 @@ Shift Settle(const FaceImage& photo, Vec2 right, Vec2 left, const Axes& axes, co
     return settled;
 }
 
-/// Moves a pair of twins by a shift that Measure found, along the face's axes that it was measured on.
+/// Moves a pair of twins along the face's axes that Measure measured on, by its shift weighed against the network's
+/// places: the whole of it where the photo is sure, less where it is not, none where it tells nothing.
 void Apply(std::vector<Vec2>& landmarks, Shift shift, std::initializer_list<Pair> twins) {
     if (!shift.Found)
         return;
     const Axes axes = AxesOf(landmarks);
-    const Vec2 halfAcross = axes.Across * (shift.Across / 2);
-    const Vec2 halfDown = axes.Down * (shift.Down / 2);
+    const double squaredPixelsPerMm = static_cast<double>(axes.PixelsPerMm) * axes.PixelsPerMm;
+    const Vec2 weighed = PatchCertainty::Weighed(Vec2(shift.Across, shift.Down), shift.Variance,
+                                                 NetworkVarianceMm2 * squaredPixelsPerMm);
+    const Vec2 halfAcross = axes.Across * (weighed.X / 2);
+    const Vec2 halfDown = axes.Down * (weighed.Y / 2);
     for (const Pair& pair : twins) {
         landmarks[pair.Right] = landmarks[pair.Right] - halfAcross - halfDown;
         landmarks[pair.Left] = landmarks[pair.Left] - halfAcross + halfDown;

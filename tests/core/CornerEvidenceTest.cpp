@@ -69,6 +69,20 @@ struct Scene {
         return landmarks;
     }
 
+    /// The photo with its left side, from a little beyond the midline, blended by the share `covered` into a pattern
+    /// unlike the face, as of something laid over it.
+    FaceImage Covered(FaceImage photo, float covered) const {
+        for (int y = 0; y < photo.Height(); ++y) {
+            for (int x = static_cast<int>(Midline()) + 40; x < photo.Width(); ++x) {
+                const float other = 128 + 60 * std::sin(x / 3.3f + y / 5.0f) * std::cos(y / 2.1f);
+                Rgba32& pixel = photo.RowFromTop(y)[x];
+                const auto level = static_cast<std::uint8_t>(std::lround(pixel.R + covered * (other - pixel.R)));
+                pixel = Rgba32(level, level, level, 255);
+            }
+        }
+        return photo;
+    }
+
     /// The photo tells only how the twins lie against each other: how much further out from the midline, and how
     /// much lower, one stands than the other; in millimetres.
     Vec2 Against(Vec2 right, Vec2 left) const {
@@ -164,6 +178,33 @@ TEST(CornerEvidence, AMirroredPhotoGetsTheMirroredCorners) {
     }
 }
 
+TEST(CornerEvidence, ASideFadingUnderSomethingElseFallsBackToTheNetworkSmoothly) {
+    // The drooped right corner read short, as the network reads it. The photo's answer moves it down to the truth
+    // where both sides are clear, and less and less of the way as the left side fades under something else, never all
+    // or nothing.
+    const Scene scene;
+    const float mm = scene.PixelsPerMm();
+    const Vec2 right(scene.Midline() - scene.CornerOut(), scene.CornerHeight() + 1 * mm);
+    const Vec2 left(scene.Midline() + scene.CornerOut(), scene.CornerHeight());
+    const auto placed = scene.Landmarks({CornerEvidence::MouthCorners}, right, left);
+    const float placedDown = scene.Against(right, left).Y;
+    float before = 1;
+    for (int step = 0; step <= 20; ++step) {
+        const float covered = static_cast<float>(step) / 20;
+        SCOPED_TRACE(testing::Message() << "covered " << covered);
+        const auto refined = CornerEvidence::Refine(scene.Covered(scene.Face(0, 3 * mm), covered), placed);
+        // The share of the way from the network's places to the truth, 2 mm further down.
+        const float share = (scene.Against(refined[RightMouthCorner], refined[LeftMouthCorner]).Y - placedDown) / 2;
+        if (step == 0) {
+            EXPECT_GT(share, 0.95f);
+        }
+        EXPECT_LT(share, before + 0.02f);
+        EXPECT_GT(share, before - 0.45f);
+        before = share;
+    }
+    EXPECT_EQ(before, 0);
+}
+
 TEST(CornerEvidence, APictureWhoseSidesAreNotAlikeMovesNothing) {
     // Only its rows' gradient is the same on both sides, which a coarse grid can match; the fine grid settles nowhere.
     const auto landmarks = SyntheticFace::Front().Landmarks;
@@ -171,13 +212,7 @@ TEST(CornerEvidence, APictureWhoseSidesAreNotAlikeMovesNothing) {
 
     // A face whose left corners are hidden under something else: the right ones still find some fit there.
     const Scene scene;
-    FaceImage hidden = scene.Face(0, 3 * scene.PixelsPerMm());
-    for (int y = 0; y < hidden.Height(); ++y) {
-        for (int x = static_cast<int>(scene.Midline()) + 40; x < hidden.Width(); ++x) {
-            const auto level = static_cast<std::uint8_t>(128 + 60 * std::sin(x / 3.3f + y / 5.0f) * std::cos(y / 2.1f));
-            hidden.RowFromTop(y)[x] = Rgba32(level, level, level, 255);
-        }
-    }
+    const FaceImage hidden = scene.Covered(scene.Face(0, 3 * scene.PixelsPerMm()), 1);
     const auto placed = scene.Landmarks({CornerEvidence::InnerEyeCorners, CornerEvidence::MouthCorners},
                                         Vec2(scene.Midline() - scene.CornerOut(), scene.CornerHeight()),
                                         Vec2(scene.Midline() + scene.CornerOut(), scene.CornerHeight()));
