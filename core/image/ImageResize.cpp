@@ -101,6 +101,18 @@ private:
     ResizedRow _first, _second;
 };
 
+/// Fewer rows than this make a band too small to be worth a thread's start.
+constexpr int MinRowsPerBand = 32;
+
+/// Shares the rows out as ParallelFor does, in bands of at least MinRowsPerBand rows. Each band resizes with a
+/// RowResizer of its own: which rows it keeps resized changes the time, never a pixel.
+void InBands(Parallel* parallel, int rows, const std::function<void(int from, int to)>& body) {
+    const int bands = std::clamp(rows / MinRowsPerBand, 1, parallel ? parallel->Width() : 1);
+    if (bands == 1)
+        return body(0, rows);
+    parallel->Run(bands, [&](int band) { body(rows * band / bands, rows * (band + 1) / bands); });
+}
+
 } // namespace
 
 void FlipHorizontal(FaceImage& image) {
@@ -132,15 +144,18 @@ FaceImage ResizeBilinear(const FaceImage& src, Vec2i dstSize) {
     return ResizeBilinear(src, {0, 0, src.Width(), src.Height()}, dstSize);
 }
 
-FaceImage ResizeBilinear(const FaceImage& src, Rect region, Vec2i dstSize) {
+FaceImage ResizeBilinear(const FaceImage& src, Rect region, Vec2i dstSize, Parallel* parallel) {
     FaceImage dst = FaceImage::Uninitialized(dstSize.X, dstSize.Y);
-    RowResizer resizer({src}, region, dst.Width(), 0, dst.Width());
-    for (int y = 0; y < dst.Height(); ++y)
-        resizer.Resize(ResizeTap(y, dst.Height(), region.Y, region.Height, src.Height()), dst.Row(y));
+    InBands(parallel, dst.Height(), [&](int from, int to) {
+        RowResizer resizer({src}, region, dst.Width(), 0, dst.Width());
+        for (int y = from; y < to; ++y)
+            resizer.Resize(ResizeTap(y, dst.Height(), region.Y, region.Height, src.Height()), dst.Row(y));
+    });
     return dst;
 }
 
-FaceImage ResizeAndClip(const PaddedImage& src, Vec2i scaledSize, Rect topLeftWindow, Rgba32 background) {
+FaceImage ResizeAndClip(const PaddedImage& src, Vec2i scaledSize, Rect topLeftWindow, Rgba32 background,
+                        Parallel* parallel) {
     const auto [windowX, windowY, width, height] = topLeftWindow;
     const Overlap columns(windowX, width, scaledSize.X);
     const Overlap rows(windowY, height, scaledSize.Y);
@@ -148,20 +163,23 @@ FaceImage ResizeAndClip(const PaddedImage& src, Vec2i scaledSize, Rect topLeftWi
         return FaceImage::Filled(width, height, background);
 
     FaceImage dst = FaceImage::Uninitialized(width, height);
-    RowResizer resizer(src, {0, 0, src.Width(), src.Height()}, scaledSize.X, windowX + columns.Begin, columns.Size());
     const int topRow = src.Height() - 1;
-    for (int y = 0; y < height; ++y) {
-        const std::span<Rgba32> out = dst.RowFromTop(y);
-        if (y < rows.Begin || y >= rows.End) {
-            std::ranges::fill(out, background);
-            continue;
+    InBands(parallel, height, [&](int from, int to) {
+        RowResizer resizer(src, {0, 0, src.Width(), src.Height()}, scaledSize.X, windowX + columns.Begin,
+                           columns.Size());
+        for (int y = from; y < to; ++y) {
+            const std::span<Rgba32> out = dst.RowFromTop(y);
+            if (y < rows.Begin || y >= rows.End) {
+                std::ranges::fill(out, background);
+                continue;
+            }
+            const BilinearTap fromTop = ResizeTap(windowY + y, scaledSize.Y, 0, src.Height(), src.Height());
+            std::ranges::fill(out.first(columns.Begin), background);
+            resizer.Resize({topRow - fromTop.First, topRow - fromTop.Second, fromTop.Weight},
+                           out.subspan(columns.Begin, columns.Size()));
+            std::ranges::fill(out.subspan(columns.End), background);
         }
-        const BilinearTap fromTop = ResizeTap(windowY + y, scaledSize.Y, 0, src.Height(), src.Height());
-        std::ranges::fill(out.first(columns.Begin), background);
-        resizer.Resize({topRow - fromTop.First, topRow - fromTop.Second, fromTop.Weight},
-                       out.subspan(columns.Begin, columns.Size()));
-        std::ranges::fill(out.subspan(columns.End), background);
-    }
+    });
     return dst;
 }
 

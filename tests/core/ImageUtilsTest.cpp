@@ -88,10 +88,14 @@ TEST(ColorUtils, HueGoesRoundFromRed) {
 
 TEST(ImageUtils, ResizeMatchesItsDefinition) {
     const FaceImage source = Noise(53, 41);
-    for (const Rect region : {Rect{0, 0, 53, 41}, Rect{6, 3, 35, 35}, Rect{52, 40, 1, 1}})
-        for (const Vec2i size : {Vec2i(53, 41), Vec2i(128, 128), Vec2i(37, 29), Vec2i(7, 90), Vec2i(1, 1)})
-            EXPECT_TRUE(SameImage(ResizeBilinear(source, region, size), PlainResize(source, region, size)))
-                << size.ToString();
+    // Shared out in bands, each of which starts its own cache of resized rows, the pixels stay the same.
+    BandsBackwards three(3), many(100);
+    for (Parallel* parallel : std::initializer_list<Parallel*>{nullptr, &three, &many})
+        for (const Rect region : {Rect{0, 0, 53, 41}, Rect{6, 3, 35, 35}, Rect{52, 40, 1, 1}})
+            for (const Vec2i size : {Vec2i(53, 41), Vec2i(128, 128), Vec2i(37, 29), Vec2i(7, 90), Vec2i(1, 1)})
+                EXPECT_TRUE(
+                    SameImage(ResizeBilinear(source, region, size, parallel), PlainResize(source, region, size)))
+                    << size.ToString() << (parallel ? " in bands" : "");
     EXPECT_TRUE(SameImage(ResizeBilinear(source, {53, 41}), source));
 }
 
@@ -105,10 +109,13 @@ TEST(ImageUtils, ResizingOnlyTheWindowEqualsResizingAndThenClipping) {
             const FaceImage resized = PlainResize(topDown, whole, size);
             for (const Vec2i at :
                  {Vec2i(0, 0), Vec2i(-9, -30), Vec2i(13, 7), Vec2i(400, 300), Vec2i(-64, 5), Vec2i(3, INT_MAX)}) {
-                const Rect window{at.X, at.Y, 64, 50};
-                EXPECT_TRUE(SameImage(ResizeAndClip(source, size, window, White),
-                                      FlipVertical(SafeClip(resized, window, White).Image)))
+                const Rect window{at.X, at.Y, 64, 70};
+                const FaceImage expected = FlipVertical(SafeClip(resized, window, White).Image);
+                EXPECT_TRUE(SameImage(ResizeAndClip(source, size, window, White), expected))
                     << size.ToString() << " at " << at.ToString();
+                BandsBackwards bands(2);
+                EXPECT_TRUE(SameImage(ResizeAndClip(source, size, window, White, &bands), expected))
+                    << size.ToString() << " at " << at.ToString() << " in bands";
             }
         }
     }
