@@ -56,7 +56,8 @@ Lanes LoadLanes(const float* values) {
 
 /// `blended[i]` is the sum over k, in that order, of `weights[k] * rows[k][i]`, for i < `count`. The first row is
 /// weighed in place of adding it to zeros, which gives the same bits: every product is at least +0.
-void BlendRows(std::span<const std::uint8_t* const> rows, std::span<const float> weights, float* blended, int count) {
+__attribute__((target_clones("avx2", "default"))) void
+BlendRows(std::span<const std::uint8_t* const> rows, std::span<const float> weights, float* blended, int count) {
     {
         const std::uint8_t* bytes = rows[0];
         const float weight = weights[0];
@@ -68,6 +69,36 @@ void BlendRows(std::span<const std::uint8_t* const> rows, std::span<const float>
         const float weight = weights[k];
         for (int i = 0; i < count; ++i)
             blended[i] += weight * static_cast<float>(bytes[i]);
+    }
+}
+
+/// Where the points of one line of a turned window fall in its grid: for each, the grid pixel below and left of it,
+/// as the index of its first value, and how far past that pixel it lies across and up.
+struct GridPoints {
+    std::vector<int> Lower;
+    std::vector<float> Across;
+    std::vector<float> Up;
+};
+
+/// The line's points lie `along[j]` from the window's middle across and `y` up, in grid pixels; the window is turned
+/// by the angle of `cos` and `sin` about `gridMiddle`. The grid reaches a pixel beyond the turned window, so a
+/// point's grid coordinates are at least about 1: truncation is their floor, and the loop is one over plain arrays.
+__attribute__((target_clones("avx2", "default"))) void PlaceInGrid(std::span<const float> along, float y, float cos,
+                                                                   float sin, float gridMiddle, int gridSide,
+                                                                   GridPoints& points) {
+    const int count = static_cast<int>(along.size());
+    int* lower = points.Lower.data();
+    float* across = points.Across.data();
+    float* up = points.Up.data();
+    for (int j = 0; j < count; ++j) {
+        const float x = along[j];
+        const float u = gridMiddle + cos * x + sin * y - 0.5f;
+        const float v = gridMiddle - sin * x + cos * y - 0.5f;
+        const int left = static_cast<int>(u);
+        const int bottom = static_cast<int>(v);
+        across[j] = u - static_cast<float>(left);
+        up[j] = v - static_cast<float>(bottom);
+        lower[j] = ((gridSide - 1 - bottom) * gridSide + left) * Channels;
     }
 }
 
@@ -201,38 +232,33 @@ std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 
                 (static_cast<float>(i) + (static_cast<float>(a) + 0.5f) / static_cast<float>(fine) - windowMiddle) *
                 static_cast<float>(fine);
     // Window rows from `from` to `to` (excluded), counted from the bottom as the buffer's are; both the grid and the
-    // tensor keep their top row first.
+    // tensor keep their top row first. Each of a row's fine lines of points is placed in the grid first, all at
+    // once; each pixel then interpolates its points in all channels at once, in the same order as one at a time.
     const auto cutRows = [&](int from, int to) {
+        std::vector<GridPoints> lines(fine, GridPoints{std::vector<int>(along.size()), std::vector<float>(along.size()),
+                                                       std::vector<float>(along.size())});
         for (int row = from; row < to; ++row) {
+            for (int b = 0; b < fine; ++b)
+                PlaceInGrid(along, along[static_cast<std::size_t>(row) * fine + b], cos, sin, gridMiddle, gridSide,
+                            lines[b]);
+            const std::size_t rowStart = static_cast<std::size_t>(side - 1 - row) * side;
             for (int column = 0; column < side; ++column) {
                 Lanes sum{};
                 for (int a = 0; a < fine; ++a) {
-                    for (int b = 0; b < fine; ++b) {
-                        // A point of the window pixel back in the grid, turned the other way, as a grid index.
-                        const float x = along[static_cast<std::size_t>(column) * fine + a];
-                        const float y = along[static_cast<std::size_t>(row) * fine + b];
-                        const float u = gridMiddle + cos * x + sin * y - 0.5f;
-                        const float v = gridMiddle - sin * x + cos * y - 0.5f;
-                        // The grid reaches a pixel beyond the turned window, so u and v are at least about 1: the
-                        // truncation is their floor, without a call to compute it.
-                        const auto left = static_cast<float>(static_cast<int>(u));
-                        const auto bottom = static_cast<float>(static_cast<int>(v));
-                        const float across = u - left;
-                        const float up = v - bottom;
-                        const float* lower =
-                            grid.data() + static_cast<std::size_t>(gridSide - 1 - static_cast<int>(bottom)) * gridRow +
-                            static_cast<std::size_t>(left) * Channels;
+                    const std::size_t point = static_cast<std::size_t>(column) * fine + a;
+                    for (const GridPoints& line : lines) {
+                        const float* lower = grid.data() + line.Lower[point];
                         const float* upper = lower - gridRow;
+                        const float across = line.Across[point];
                         const Lanes lowerLeft = LoadLanes(lower), upperLeft = LoadLanes(upper);
                         const Lanes below = lowerLeft + across * (LoadLanes(lower + Channels) - lowerLeft);
                         const Lanes above = upperLeft + across * (LoadLanes(upper + Channels) - upperLeft);
-                        sum += below + up * (above - below);
+                        sum += below + line.Up[point] * (above - below);
                     }
                 }
-                const std::size_t index = static_cast<std::size_t>(side - 1 - row) * side + column;
                 sum /= static_cast<float>(fine * fine);
                 for (std::size_t plane = 0; plane < 3; ++plane)
-                    tensor[plane * planeSize + index] = sum[plane];
+                    tensor[plane * planeSize + rowStart + column] = sum[plane];
             }
         }
     };
