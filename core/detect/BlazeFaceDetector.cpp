@@ -166,8 +166,7 @@ std::pair<int, int> PixelRange(float a, float b, int limit) {
 
 } // namespace
 
-BlazeFaceDetector::BlazeFaceDetector(IQuorvaneInference* runner, Parallel* parallel)
-    : _runner(runner), _parallel(parallel), _anchors(GenerateAnchors()) {}
+BlazeFaceDetector::BlazeFaceDetector(IQuorvaneInference* runner) : _runner(runner), _anchors(GenerateAnchors()) {}
 
 std::optional<BlazeFaceDetector::Detection> BlazeFaceDetector::TryDetectBbox(const FaceImage& photo,
                                                                              int videoRotationAngle) {
@@ -180,7 +179,7 @@ std::optional<BlazeFaceDetector::Detection> BlazeFaceDetector::TryDetectBbox(con
     const Vec2 photoSize(photo.Width(), photo.Height());
     const Vec2 margin = Vec2(photo.Width() - side, photo.Height() - side) * 0.5f;
     const FaceImage square = ImageUtils::ResizeBilinear(photo, {TruncToInt(margin.X), TruncToInt(margin.Y), side, side},
-                                                        {InputSize, InputSize}, _parallel);
+                                                        {InputSize, InputSize});
 
     const auto output = _runner->RunBlazeFace(BuildTensor(square, rotation));
     const auto face = output ? BestCandidate(*output, _anchors) : std::nullopt;

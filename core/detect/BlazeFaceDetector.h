@@ -26,8 +26,8 @@ public:
         float Score = 0;
     };
 
-    /// Borrows `runner`, which may be null, and `parallel`, on which the photo is resized to the network's input.
-    explicit BlazeFaceDetector(IQuorvaneInference* runner, Parallel* parallel = nullptr);
+    /// Borrows `runner`, which may be null.
+    explicit BlazeFaceDetector(IQuorvaneInference* runner);
 
     bool IsReady() const { return _runner && _runner->IsReady(); }
 
@@ -39,7 +39,6 @@ public:
 
 private:
     IQuorvaneInference* _runner;
-    Parallel* _parallel;
     /// The anchors' centres in the order of the network's outputs, as fractions of the input, y downward.
     std::vector<Vec2> _anchors;
     bool _lastDetectionEyesOk = false;

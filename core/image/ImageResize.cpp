@@ -144,13 +144,11 @@ FaceImage ResizeBilinear(const FaceImage& src, Vec2i dstSize) {
     return ResizeBilinear(src, {0, 0, src.Width(), src.Height()}, dstSize);
 }
 
-FaceImage ResizeBilinear(const FaceImage& src, Rect region, Vec2i dstSize, Parallel* parallel) {
+FaceImage ResizeBilinear(const FaceImage& src, Rect region, Vec2i dstSize) {
     FaceImage dst = FaceImage::Uninitialized(dstSize.X, dstSize.Y);
-    InBands(parallel, dst.Height(), [&](int from, int to) {
-        RowResizer resizer({src}, region, dst.Width(), 0, dst.Width());
-        for (int y = from; y < to; ++y)
-            resizer.Resize(ResizeTap(y, dst.Height(), region.Y, region.Height, src.Height()), dst.Row(y));
-    });
+    RowResizer resizer({src}, region, dst.Width(), 0, dst.Width());
+    for (int y = 0; y < dst.Height(); ++y)
+        resizer.Resize(ResizeTap(y, dst.Height(), region.Y, region.Height, src.Height()), dst.Row(y));
     return dst;
 }
 

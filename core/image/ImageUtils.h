@@ -63,12 +63,12 @@ BilinearTap ResizeTap(int index, int dstSize, int regionStart, int regionSize, i
 /// Truncates every channel; `t` lies in [0, 1].
 Rgba32 LerpColor(Rgba32 a, Rgba32 b, float t);
 FaceImage ResizeBilinear(const FaceImage& src, Vec2i dstSize);
-/// `region` must lie inside the source. The rows are shared out in bands on `parallel`, or resized on this thread
-/// without one; the pixels are the same however they are shared.
-FaceImage ResizeBilinear(const FaceImage& src, Rect region, Vec2i dstSize, Parallel* parallel = nullptr);
+/// `region` must lie inside the source.
+FaceImage ResizeBilinear(const FaceImage& src, Rect region, Vec2i dstSize);
 /// Cuts `topLeftWindow` out of a bottom-up picture as resized to `scaledSize`. The pixels are exactly those of
-/// FlipVertical, ResizeBilinear, SafeClip and FlipVertical in turn, but only the window's are computed, in bands on
-/// `parallel` as ResizeBilinear shares them.
+/// FlipVertical, ResizeBilinear, SafeClip and FlipVertical in turn, but only the window's are computed. The rows are
+/// shared out in bands on `parallel`, or resized on this thread without one; the pixels are the same however they
+/// are shared.
 FaceImage ResizeAndClip(const PaddedImage& src, Vec2i scaledSize, Rect topLeftWindow, Rgba32 background,
                         Parallel* parallel = nullptr);
 /// Cuts out a rectangle that may overhang the source.

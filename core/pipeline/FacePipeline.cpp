@@ -26,7 +26,7 @@ constexpr float LateralWidthMultiplier = 1.5f;
 struct State {
     IQuorvaneInference* Inference = nullptr;
     Parallel* Threads = nullptr;
-    BlazeFaceDetector BlazeFace{Inference, Threads};
+    BlazeFaceDetector BlazeFace{Inference};
     SpigaLandmarkDetector Spiga{Inference, Threads};
     bool LastDetectionEyesOk = false;
 };

@@ -88,14 +88,10 @@ TEST(ColorUtils, HueGoesRoundFromRed) {
 
 TEST(ImageUtils, ResizeMatchesItsDefinition) {
     const FaceImage source = Noise(53, 41);
-    // Shared out in bands, each of which starts its own cache of resized rows, the pixels stay the same.
-    BandsBackwards three(3), many(100);
-    for (Parallel* parallel : std::initializer_list<Parallel*>{nullptr, &three, &many})
-        for (const Rect region : {Rect{0, 0, 53, 41}, Rect{6, 3, 35, 35}, Rect{52, 40, 1, 1}})
-            for (const Vec2i size : {Vec2i(53, 41), Vec2i(128, 128), Vec2i(37, 29), Vec2i(7, 90), Vec2i(1, 1)})
-                EXPECT_TRUE(
-                    SameImage(ResizeBilinear(source, region, size, parallel), PlainResize(source, region, size)))
-                    << size.ToString() << (parallel ? " in bands" : "");
+    for (const Rect region : {Rect{0, 0, 53, 41}, Rect{6, 3, 35, 35}, Rect{52, 40, 1, 1}})
+        for (const Vec2i size : {Vec2i(53, 41), Vec2i(128, 128), Vec2i(37, 29), Vec2i(7, 90), Vec2i(1, 1)})
+            EXPECT_TRUE(SameImage(ResizeBilinear(source, region, size), PlainResize(source, region, size)))
+                << size.ToString();
     EXPECT_TRUE(SameImage(ResizeBilinear(source, {53, 41}), source));
 }
 
