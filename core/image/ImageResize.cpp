@@ -25,6 +25,26 @@ inline Packed LerpPacked(Packed a, Packed b, float t) {
     return channel(0) | channel(8) | channel(16) | channel(24);
 }
 
+// The two blends of a bilinear resize, as loops over plain arrays: eight pixels at a time where the processor has AVX2,
+// each lane rounded as one pixel alone is.
+
+/// Blends two rows by one weight into `out`, which may be any pixels of four bytes.
+__attribute__((target_clones("avx2", "default"))) void LerpRows(const Packed* first, const Packed* second, float t,
+                                                                void* out, std::size_t count) {
+    auto* bytes = static_cast<unsigned char*>(out);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Packed pixel = LerpPacked(first[i], second[i], t);
+        std::memcpy(bytes + i * sizeof pixel, &pixel, sizeof pixel);
+    }
+}
+
+/// Blends pairs of pixels, each by its own weight.
+__attribute__((target_clones("avx2", "default"))) void LerpPairs(const Packed* left, const Packed* right,
+                                                                 const float* weights, Packed* out, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = LerpPacked(left[i], right[i], weights[i]);
+}
+
 /// The positions [Begin, End) of a window that fall on a source.
 struct Overlap {
     int Begin = 0;
@@ -58,13 +78,7 @@ public:
         Load(_first, rows.First);
         Load(_second, rows.Second);
 
-        const Packed* first = _first.Pixels.data();
-        const Packed* second = _second.Pixels.data();
-        Rgba32* target = out.data();
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            const Packed pixel = LerpPacked(first[i], second[i], rows.Weight);
-            std::memcpy(target + i, &pixel, sizeof pixel);
-        }
+        LerpRows(_first.Pixels.data(), _second.Pixels.data(), rows.Weight, out.data(), out.size());
     }
 
 private:
@@ -89,8 +103,7 @@ private:
             _left[i] = std::bit_cast<Packed>(source[_columns[i].first]);
             _right[i] = std::bit_cast<Packed>(source[_columns[i].second]);
         }
-        for (std::size_t i = 0; i < _weights.size(); ++i)
-            resized.Pixels[i] = LerpPacked(_left[i], _right[i], _weights[i]);
+        LerpPairs(_left.data(), _right.data(), _weights.data(), resized.Pixels.data(), _weights.size());
     }
 
     PaddedImage _src;
