@@ -1,6 +1,8 @@
 // Fills the planes of a tensor, from pixels one for one or averaged over the footprints of a window's pixels.
 #include "core/detect/ImageTensor.h"
 
+#include "core/image/WideVectors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -56,8 +58,8 @@ Lanes LoadLanes(const float* values) {
 
 /// `blended[i]` is the sum over k, in that order, of `weights[k] * rows[k][i]`, for i < `count`. The first row is
 /// weighed in place of adding it to zeros, which gives the same bits: every product is at least +0.
-__attribute__((target_clones("avx2", "default"))) void
-BlendRows(std::span<const std::uint8_t* const> rows, std::span<const float> weights, float* blended, int count) {
+QUORVANE_WIDE_VECTORS void BlendRows(std::span<const std::uint8_t* const> rows, std::span<const float> weights,
+                                     float* blended, int count) {
     {
         const std::uint8_t* bytes = rows[0];
         const float weight = weights[0];
@@ -83,9 +85,8 @@ struct GridPoints {
 /// The line's points lie `along[j]` from the window's middle across and `y` up, in grid pixels; the window is turned
 /// by the angle of `cos` and `sin` about `gridMiddle`. The grid reaches a pixel beyond the turned window, so a
 /// point's grid coordinates are at least about 1: truncation is their floor, and the loop is one over plain arrays.
-__attribute__((target_clones("avx2", "default"))) void PlaceInGrid(std::span<const float> along, float y, float cos,
-                                                                   float sin, float gridMiddle, int gridSide,
-                                                                   GridPoints& points) {
+QUORVANE_WIDE_VECTORS void PlaceInGrid(std::span<const float> along, float y, float cos, float sin, float gridMiddle,
+                                       int gridSide, GridPoints& points) {
     const int count = static_cast<int>(along.size());
     int* lower = points.Lower.data();
     float* across = points.Across.data();

@@ -2,6 +2,7 @@
 #include "core/image/ImageUtils.h"
 
 #include "core/image/MathHelpers.h"
+#include "core/image/WideVectors.h"
 
 #include <algorithm>
 #include <bit>
@@ -29,8 +30,7 @@ inline Packed LerpPacked(Packed a, Packed b, float t) {
 // each lane rounded as one pixel alone is.
 
 /// Blends two rows by one weight into `out`, which may be any pixels of four bytes.
-__attribute__((target_clones("avx2", "default"))) void LerpRows(const Packed* first, const Packed* second, float t,
-                                                                void* out, std::size_t count) {
+QUORVANE_WIDE_VECTORS void LerpRows(const Packed* first, const Packed* second, float t, void* out, std::size_t count) {
     auto* bytes = static_cast<unsigned char*>(out);
     for (std::size_t i = 0; i < count; ++i) {
         const Packed pixel = LerpPacked(first[i], second[i], t);
@@ -39,8 +39,8 @@ __attribute__((target_clones("avx2", "default"))) void LerpRows(const Packed* fi
 }
 
 /// Blends pairs of pixels, each by its own weight.
-__attribute__((target_clones("avx2", "default"))) void LerpPairs(const Packed* left, const Packed* right,
-                                                                 const float* weights, Packed* out, std::size_t count) {
+QUORVANE_WIDE_VECTORS void LerpPairs(const Packed* left, const Packed* right, const float* weights, Packed* out,
+                                     std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
         out[i] = LerpPacked(left[i], right[i], weights[i]);
 }
