@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <span>
+#include <stdexcept>
 
 namespace quorvane {
 
@@ -214,6 +216,9 @@ std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 
     const int reach =
         static_cast<int>(std::ceil(static_cast<float>(fine * side) * (std::abs(cos) + std::abs(sin)) / 2)) + 1;
     const int gridSide = 2 * reach;
+    // The points' places in the grid are counted in ints, which vectorise.
+    if (static_cast<std::int64_t>(gridSide) * gridSide * Channels > std::numeric_limits<int>::max())
+        throw std::length_error("The turned window is too large to cut.");
     const float gridScale = static_cast<float>(fine) * scale;
     // A grid pixel's channels lie side by side, so that each point is interpolated in all of them at once.
     const std::vector<float> grid =

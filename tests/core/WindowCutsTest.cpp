@@ -149,5 +149,9 @@ TEST(WindowCuts, GiveTheBitsOfTheirDefinitionOverOddSizesAndTurns) {
     }
 }
 
+TEST(WindowCuts, RefuseATurnedWindowWhoseGridTheyCannotCount) {
+    EXPECT_THROW(static_cast<void>(TurnedWindowTensor(Noise(8, 8), 1, {4, 4}, 0.3f, 20000, 2)), std::length_error);
+}
+
 } // namespace
 } // namespace quorvane
