@@ -53,6 +53,9 @@ private:
     double _milliseconds = 0;
 };
 
+/// One thread's pace at a float matrix product in the networks' runtime, in GFLOP/s.
+double MatrixProductGflops();
+
 /// The pipeline, the crop and the series, called directly.
 void MeasureAnalysis(TimedNetworks& networks);
 /// Imports and playback in the app that runs in this process.

@@ -22,6 +22,11 @@ namespace {
 
 constexpr double FrameMilliseconds = 1000.0 / 60;
 constexpr int VideoFrames = 240;
+/// The floating-point operations of a video frame's networks, two a multiply-add of their convolutions and matrix
+/// products, as count_flops.py counts them in the default models: the face detector on a face it is sure of, and the
+/// landmark network with its front branch. The rest of their work is too little to count.
+constexpr double DetectorGflop = 0.0615;
+constexpr double LandmarksFrontGflop = 0.269 + 0.364;
 
 /// Lets the app run until a frame has been painted after which `done` holds.
 void RunUntil(const std::function<bool()>& done) {
@@ -114,6 +119,7 @@ double TimeAnalysis(const fs::path& video) {
 }
 
 void MeasureVideoImport(TimedNetworks& networks, const fs::path& video) {
+    const double peak = MatrixProductGflops();
     const double oneThread = TimeOneThreadNetworks(networks, video);
     std::vector<double> floors;
     std::vector<double> frames;
@@ -141,6 +147,9 @@ void MeasureVideoImport(TimedNetworks& networks, const fs::path& video) {
     Print("video_over_one_thread", Median(frames) / oneThread);
     Print("one_thread_networks_ms", oneThread);
     Print("video_fps", 1000 / Median(frames));
+    // How near the networks come to what one core does at their heaviest kind of work, whatever the machine.
+    const double achieved = (DetectorGflop + LandmarksFrontGflop) / (Median(inside) / 1000);
+    PrintRatio("networks_over_peak", "networks_gflops", achieved, "peak_gflops", peak);
     // Where the rest goes: the frames themselves, and what the import does once (probing, copying and opening the
     // video, saving it and drawing its first frame).
     PrintRatio("video_analysis_over_networks", "video_analysis_frame_ms", Median(analysisFrames),

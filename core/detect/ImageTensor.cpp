@@ -1,10 +1,15 @@
 // Fills the planes of a tensor, from pixels one for one or averaged over the footprints of a window's pixels.
 #include "core/detect/ImageTensor.h"
 
+#include "core/image/WideVectors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <span>
+#include <stdexcept>
 
 namespace quorvane {
 
@@ -39,6 +44,133 @@ std::vector<Footprint> Footprints(int count, float scale, float offset, int sour
     return footprints;
 }
 
+/// Four values a pixel, alpha too, so that the loops run over plain arrays of bytes and floats.
+constexpr int Channels = 4;
+static_assert(sizeof(Rgba32) == Channels);
+
+/// A pixel's four channels in one vector register. Each lane is rounded as a float of its own would be, so working
+/// on all four at once gives the bits of working on each in turn.
+using Lanes = float __attribute__((vector_size(Channels * sizeof(float))));
+
+Lanes LoadLanes(const float* values) {
+    Lanes lanes;
+    std::memcpy(&lanes, values, sizeof lanes);
+    return lanes;
+}
+
+/// `blended[i]` is the sum over k, in that order, of `weights[k] * rows[k][i]`, for i < `count`. The first row is
+/// weighed in place of adding it to zeros, which gives the same bits: every product is at least +0.
+QUORVANE_WIDE_VECTORS void BlendRows(std::span<const std::uint8_t* const> rows, std::span<const float> weights,
+                                     float* blended, int count) {
+    {
+        const std::uint8_t* bytes = rows[0];
+        const float weight = weights[0];
+        for (int i = 0; i < count; ++i)
+            blended[i] = weight * static_cast<float>(bytes[i]);
+    }
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        const std::uint8_t* bytes = rows[k];
+        const float weight = weights[k];
+        for (int i = 0; i < count; ++i)
+            blended[i] += weight * static_cast<float>(bytes[i]);
+    }
+}
+
+/// Where the points of one line of a turned window fall in its grid: for each, the grid pixel below and left of it,
+/// as the index of its first value, and how far past that pixel it lies across and up.
+struct GridPoints {
+    std::vector<int> Lower;
+    std::vector<float> Across;
+    std::vector<float> Up;
+};
+
+/// The line's points lie `along[j]` from the window's middle across and `y` up, in grid pixels; the window is turned
+/// by the angle of `cos` and `sin` about `gridMiddle`. The grid reaches a pixel beyond the turned window, so a
+/// point's grid coordinates are at least about 1: truncation is their floor, and the loop is one over plain arrays.
+QUORVANE_WIDE_VECTORS void PlaceInGrid(std::span<const float> along, float y, float cos, float sin, float gridMiddle,
+                                       int gridSide, GridPoints& points) {
+    const int count = static_cast<int>(along.size());
+    int* lower = points.Lower.data();
+    float* across = points.Across.data();
+    float* up = points.Up.data();
+    for (int j = 0; j < count; ++j) {
+        const float x = along[j];
+        const float u = gridMiddle + cos * x + sin * y - 0.5f;
+        const float v = gridMiddle - sin * x + cos * y - 0.5f;
+        const int left = static_cast<int>(u);
+        const int bottom = static_cast<int>(v);
+        across[j] = u - static_cast<float>(left);
+        up[j] = v - static_cast<float>(bottom);
+        lower[j] = ((gridSide - 1 - bottom) * gridSide + left) * Channels;
+    }
+}
+
+/// How a window's values are laid out, rows from the top either way.
+enum class Layout {
+    /// As the networks take them: the red, green and blue planes in turn.
+    Planes,
+    /// Red, green, blue and alpha side by side, so that a pixel's channels are read and blended as one vector.
+    Pixels,
+};
+
+/// AreaWindowTensor, in either layout.
+std::vector<float> AreaWindow(const FaceImage& photo, float scale, Vec2 offset, int side, Parallel* parallel,
+                              Layout layout) {
+    const std::size_t planeSize = static_cast<std::size_t>(side) * side;
+    std::vector<float> values((layout == Layout::Planes ? 3 : Channels) * planeSize, 0.0f);
+    if (!photo.IsValid() || !(scale > 0) || side < 1)
+        return values;
+
+    const auto columns = Footprints(side, scale, offset.X, photo.Width());
+    const auto rows = Footprints(side, scale, offset.Y, photo.Height());
+    // The photo's columns that any window column reads, blended down each window row first.
+    int firstColumn = photo.Width(), lastColumn = -1;
+    for (const Footprint& column : columns) {
+        if (column.Weights.empty())
+            continue;
+        firstColumn = std::min(firstColumn, column.First);
+        lastColumn = std::max(lastColumn, column.First + static_cast<int>(column.Weights.size()) - 1);
+    }
+    if (lastColumn < firstColumn)
+        return values;
+
+    const int span = lastColumn - firstColumn + 1;
+    // Window rows from `from` to `to` (excluded). Each row is computed alone, the same on any thread.
+    const auto cutRows = [&](int from, int to) {
+        std::vector<float> blended(static_cast<std::size_t>(span) * Channels);
+        std::vector<const std::uint8_t*> photoRows;
+        for (int windowRow = from; windowRow < to; ++windowRow) {
+            const Footprint& row = rows[windowRow];
+            if (row.Weights.empty())
+                continue;
+            photoRows.clear();
+            for (std::size_t k = 0; k < row.Weights.size(); ++k)
+                photoRows.push_back(reinterpret_cast<const std::uint8_t*>(
+                    photo.Row(row.First + static_cast<int>(k)).subspan(firstColumn).data()));
+            BlendRows(photoRows, row.Weights, blended.data(), span * Channels);
+            // The rows run from the top.
+            const std::size_t rowStart = static_cast<std::size_t>(side - 1 - windowRow) * side;
+            for (int windowColumn = 0; windowColumn < side; ++windowColumn) {
+                const Footprint& column = columns[windowColumn];
+                Lanes sum{};
+                const float* pixels = blended.data() + static_cast<std::size_t>(column.First - firstColumn) * Channels;
+                for (std::size_t k = 0; k < column.Weights.size(); ++k)
+                    sum += column.Weights[k] * LoadLanes(pixels + k * Channels);
+                sum /= 255;
+                if (layout == Layout::Pixels) {
+                    std::memcpy(values.data() + (rowStart + windowColumn) * Channels, &sum, sizeof sum);
+                } else {
+                    for (int channel = 0; channel < 3; ++channel)
+                        values[channel * planeSize + rowStart + windowColumn] = sum[channel];
+                }
+            }
+        }
+    };
+
+    ParallelFor(parallel, side, cutRows);
+    return values;
+}
+
 } // namespace
 
 std::vector<float> ToPlanarTensor(const FaceImage& image, const std::array<float, 3>& mean,
@@ -63,61 +195,7 @@ std::vector<float> ToPlanarTensor(const FaceImage& image, const std::array<float
 }
 
 std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 offset, int side, Parallel* parallel) {
-    const std::size_t planeSize = static_cast<std::size_t>(side) * side;
-    std::vector<float> tensor(3 * planeSize, 0.0f);
-    if (!photo.IsValid() || !(scale > 0) || side < 1)
-        return tensor;
-
-    const auto columns = Footprints(side, scale, offset.X, photo.Width());
-    const auto rows = Footprints(side, scale, offset.Y, photo.Height());
-    // The photo's columns that any window column reads, blended down each window row first.
-    int firstColumn = photo.Width(), lastColumn = -1;
-    for (const Footprint& column : columns) {
-        if (column.Weights.empty())
-            continue;
-        firstColumn = std::min(firstColumn, column.First);
-        lastColumn = std::max(lastColumn, column.First + static_cast<int>(column.Weights.size()) - 1);
-    }
-    if (lastColumn < firstColumn)
-        return tensor;
-
-    // Four values a pixel, alpha too, so that the loops run over plain arrays of bytes and floats.
-    constexpr int channels = 4;
-    static_assert(sizeof(Rgba32) == channels);
-    const int span = lastColumn - firstColumn + 1;
-    // Window rows from `from` to `to` (excluded). Each row is computed alone, the same on any thread.
-    const auto cutRows = [&](int from, int to) {
-        std::vector<float> blended(static_cast<std::size_t>(span) * channels);
-        for (int windowRow = from; windowRow < to; ++windowRow) {
-            const Footprint& row = rows[windowRow];
-            if (row.Weights.empty())
-                continue;
-            std::ranges::fill(blended, 0.0f);
-            for (std::size_t k = 0; k < row.Weights.size(); ++k) {
-                const float weight = row.Weights[k];
-                const auto* bytes = reinterpret_cast<const std::uint8_t*>(
-                    photo.Row(row.First + static_cast<int>(k)).subspan(firstColumn).data());
-                for (int i = 0; i < span * channels; ++i)
-                    blended[i] += weight * static_cast<float>(bytes[i]);
-            }
-            // The tensor's rows run from the top.
-            const std::size_t rowStart = static_cast<std::size_t>(side - 1 - windowRow) * side;
-            for (int windowColumn = 0; windowColumn < side; ++windowColumn) {
-                const Footprint& column = columns[windowColumn];
-                std::array<float, channels> sum{};
-                const float* values = blended.data() + static_cast<std::size_t>(column.First - firstColumn) * channels;
-                for (std::size_t k = 0; k < column.Weights.size(); ++k) {
-                    for (int channel = 0; channel < channels; ++channel)
-                        sum[channel] += column.Weights[k] * values[k * channels + channel];
-                }
-                for (int channel = 0; channel < 3; ++channel)
-                    tensor[channel * planeSize + rowStart + windowColumn] = sum[channel] / 255;
-            }
-        }
-    };
-
-    ParallelFor(parallel, side, cutRows);
-    return tensor;
+    return AreaWindow(photo, scale, offset, side, parallel, Layout::Planes);
 }
 
 std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 centre, float angle, int side, int fine,
@@ -138,12 +216,16 @@ std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 
     const int reach =
         static_cast<int>(std::ceil(static_cast<float>(fine * side) * (std::abs(cos) + std::abs(sin)) / 2)) + 1;
     const int gridSide = 2 * reach;
+    // The points' places in the grid are counted in ints, which vectorise.
+    if (static_cast<std::int64_t>(gridSide) * gridSide * Channels > std::numeric_limits<int>::max())
+        throw std::length_error("The turned window is too large to cut.");
     const float gridScale = static_cast<float>(fine) * scale;
+    // A grid pixel's channels lie side by side, so that each point is interpolated in all of them at once.
     const std::vector<float> grid =
-        AreaWindowTensor(photo, gridScale, offsetFor(gridScale, gridSide), gridSide, parallel);
+        AreaWindow(photo, gridScale, offsetFor(gridScale, gridSide), gridSide, parallel, Layout::Pixels);
 
     const std::size_t planeSize = static_cast<std::size_t>(side) * side;
-    const std::size_t gridPlane = static_cast<std::size_t>(gridSide) * gridSide;
+    const std::size_t gridRow = static_cast<std::size_t>(gridSide) * Channels;
     std::vector<float> tensor(3 * planeSize, 0.0f);
     const float windowMiddle = static_cast<float>(side) / 2;
     const float gridMiddle = static_cast<float>(gridSide) / 2;
@@ -155,38 +237,34 @@ std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 
             along[static_cast<std::size_t>(i) * fine + a] =
                 (static_cast<float>(i) + (static_cast<float>(a) + 0.5f) / static_cast<float>(fine) - windowMiddle) *
                 static_cast<float>(fine);
-    // Window rows from `from` to `to` (excluded), counted from the bottom as the buffer's are; both tensors keep
-    // their top row first.
+    // Window rows from `from` to `to` (excluded), counted from the bottom as the buffer's are; both the grid and the
+    // tensor keep their top row first. Each of a row's fine lines of points is placed in the grid first, all at
+    // once; each pixel then interpolates its points in all channels at once, in the same order as one at a time.
     const auto cutRows = [&](int from, int to) {
+        std::vector<GridPoints> lines(fine, GridPoints{std::vector<int>(along.size()), std::vector<float>(along.size()),
+                                                       std::vector<float>(along.size())});
         for (int row = from; row < to; ++row) {
+            for (int b = 0; b < fine; ++b)
+                PlaceInGrid(along, along[static_cast<std::size_t>(row) * fine + b], cos, sin, gridMiddle, gridSide,
+                            lines[b]);
+            const std::size_t rowStart = static_cast<std::size_t>(side - 1 - row) * side;
             for (int column = 0; column < side; ++column) {
-                std::array<float, 3> sum{};
+                Lanes sum{};
                 for (int a = 0; a < fine; ++a) {
-                    for (int b = 0; b < fine; ++b) {
-                        // A point of the window pixel back in the grid, turned the other way, as a grid index.
-                        const float x = along[static_cast<std::size_t>(column) * fine + a];
-                        const float y = along[static_cast<std::size_t>(row) * fine + b];
-                        const float u = gridMiddle + cos * x + sin * y - 0.5f;
-                        const float v = gridMiddle - sin * x + cos * y - 0.5f;
-                        const float left = std::floor(u);
-                        const float bottom = std::floor(v);
-                        const float across = u - left;
-                        const float up = v - bottom;
-                        const std::size_t lower =
-                            static_cast<std::size_t>(gridSide - 1 - static_cast<int>(bottom)) * gridSide +
-                            static_cast<std::size_t>(left);
-                        const std::size_t upper = lower - gridSide;
-                        for (std::size_t plane = 0; plane < 3; ++plane) {
-                            const float* values = grid.data() + plane * gridPlane;
-                            const float below = values[lower] + across * (values[lower + 1] - values[lower]);
-                            const float above = values[upper] + across * (values[upper + 1] - values[upper]);
-                            sum[plane] += below + up * (above - below);
-                        }
+                    const std::size_t point = static_cast<std::size_t>(column) * fine + a;
+                    for (const GridPoints& line : lines) {
+                        const float* lower = grid.data() + line.Lower[point];
+                        const float* upper = lower - gridRow;
+                        const float across = line.Across[point];
+                        const Lanes lowerLeft = LoadLanes(lower), upperLeft = LoadLanes(upper);
+                        const Lanes below = lowerLeft + across * (LoadLanes(lower + Channels) - lowerLeft);
+                        const Lanes above = upperLeft + across * (LoadLanes(upper + Channels) - upperLeft);
+                        sum += below + line.Up[point] * (above - below);
                     }
                 }
-                const std::size_t index = static_cast<std::size_t>(side - 1 - row) * side + column;
+                sum /= static_cast<float>(fine * fine);
                 for (std::size_t plane = 0; plane < 3; ++plane)
-                    tensor[plane * planeSize + index] = sum[plane] / static_cast<float>(fine * fine);
+                    tensor[plane * planeSize + rowStart + column] = sum[plane];
             }
         }
     };

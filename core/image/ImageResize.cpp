@@ -2,6 +2,7 @@
 #include "core/image/ImageUtils.h"
 
 #include "core/image/MathHelpers.h"
+#include "core/image/WideVectors.h"
 
 #include <algorithm>
 #include <bit>
@@ -23,6 +24,25 @@ inline Packed LerpPacked(Packed a, Packed b, float t) {
         return static_cast<Packed>(static_cast<int>(from + (to - from) * t)) << shift;
     };
     return channel(0) | channel(8) | channel(16) | channel(24);
+}
+
+// The two blends of a bilinear resize, as loops over plain arrays: eight pixels at a time where the processor has AVX2,
+// each lane rounded as one pixel alone is.
+
+/// Blends two rows by one weight into `out`, which may be any pixels of four bytes.
+QUORVANE_WIDE_VECTORS void LerpRows(const Packed* first, const Packed* second, float t, void* out, std::size_t count) {
+    auto* bytes = static_cast<unsigned char*>(out);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Packed pixel = LerpPacked(first[i], second[i], t);
+        std::memcpy(bytes + i * sizeof pixel, &pixel, sizeof pixel);
+    }
+}
+
+/// Blends pairs of pixels, each by its own weight.
+QUORVANE_WIDE_VECTORS void LerpPairs(const Packed* left, const Packed* right, const float* weights, Packed* out,
+                                     std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = LerpPacked(left[i], right[i], weights[i]);
 }
 
 /// The positions [Begin, End) of a window that fall on a source.
@@ -58,13 +78,7 @@ public:
         Load(_first, rows.First);
         Load(_second, rows.Second);
 
-        const Packed* first = _first.Pixels.data();
-        const Packed* second = _second.Pixels.data();
-        Rgba32* target = out.data();
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            const Packed pixel = LerpPacked(first[i], second[i], rows.Weight);
-            std::memcpy(target + i, &pixel, sizeof pixel);
-        }
+        LerpRows(_first.Pixels.data(), _second.Pixels.data(), rows.Weight, out.data(), out.size());
     }
 
 private:
@@ -89,8 +103,7 @@ private:
             _left[i] = std::bit_cast<Packed>(source[_columns[i].first]);
             _right[i] = std::bit_cast<Packed>(source[_columns[i].second]);
         }
-        for (std::size_t i = 0; i < _weights.size(); ++i)
-            resized.Pixels[i] = LerpPacked(_left[i], _right[i], _weights[i]);
+        LerpPairs(_left.data(), _right.data(), _weights.data(), resized.Pixels.data(), _weights.size());
     }
 
     PaddedImage _src;
@@ -100,6 +113,18 @@ private:
     std::vector<Packed> _left, _right;
     ResizedRow _first, _second;
 };
+
+/// Fewer rows than this make a band too small to be worth a thread's start.
+constexpr int MinRowsPerBand = 32;
+
+/// Shares the rows out as ParallelFor does, in bands of at least MinRowsPerBand rows. Each band resizes with a
+/// RowResizer of its own: which rows it keeps resized changes the time, never a pixel.
+void InBands(Parallel* parallel, int rows, const std::function<void(int from, int to)>& body) {
+    const int bands = std::clamp(rows / MinRowsPerBand, 1, parallel ? parallel->Width() : 1);
+    if (bands == 1)
+        return body(0, rows);
+    parallel->Run(bands, [&](int band) { body(rows * band / bands, rows * (band + 1) / bands); });
+}
 
 } // namespace
 
@@ -140,7 +165,8 @@ FaceImage ResizeBilinear(const FaceImage& src, Rect region, Vec2i dstSize) {
     return dst;
 }
 
-FaceImage ResizeAndClip(const PaddedImage& src, Vec2i scaledSize, Rect topLeftWindow, Rgba32 background) {
+FaceImage ResizeAndClip(const PaddedImage& src, Vec2i scaledSize, Rect topLeftWindow, Rgba32 background,
+                        Parallel* parallel) {
     const auto [windowX, windowY, width, height] = topLeftWindow;
     const Overlap columns(windowX, width, scaledSize.X);
     const Overlap rows(windowY, height, scaledSize.Y);
@@ -148,20 +174,23 @@ FaceImage ResizeAndClip(const PaddedImage& src, Vec2i scaledSize, Rect topLeftWi
         return FaceImage::Filled(width, height, background);
 
     FaceImage dst = FaceImage::Uninitialized(width, height);
-    RowResizer resizer(src, {0, 0, src.Width(), src.Height()}, scaledSize.X, windowX + columns.Begin, columns.Size());
     const int topRow = src.Height() - 1;
-    for (int y = 0; y < height; ++y) {
-        const std::span<Rgba32> out = dst.RowFromTop(y);
-        if (y < rows.Begin || y >= rows.End) {
-            std::ranges::fill(out, background);
-            continue;
+    InBands(parallel, height, [&](int from, int to) {
+        RowResizer resizer(src, {0, 0, src.Width(), src.Height()}, scaledSize.X, windowX + columns.Begin,
+                           columns.Size());
+        for (int y = from; y < to; ++y) {
+            const std::span<Rgba32> out = dst.RowFromTop(y);
+            if (y < rows.Begin || y >= rows.End) {
+                std::ranges::fill(out, background);
+                continue;
+            }
+            const BilinearTap fromTop = ResizeTap(windowY + y, scaledSize.Y, 0, src.Height(), src.Height());
+            std::ranges::fill(out.first(columns.Begin), background);
+            resizer.Resize({topRow - fromTop.First, topRow - fromTop.Second, fromTop.Weight},
+                           out.subspan(columns.Begin, columns.Size()));
+            std::ranges::fill(out.subspan(columns.End), background);
         }
-        const BilinearTap fromTop = ResizeTap(windowY + y, scaledSize.Y, 0, src.Height(), src.Height());
-        std::ranges::fill(out.first(columns.Begin), background);
-        resizer.Resize({topRow - fromTop.First, topRow - fromTop.Second, fromTop.Weight},
-                       out.subspan(columns.Begin, columns.Size()));
-        std::ranges::fill(out.subspan(columns.End), background);
-    }
+    });
     return dst;
 }
 

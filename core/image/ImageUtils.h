@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/image/FaceImage.h"
+#include "core/image/Parallel.h"
 #include "core/image/Vec2.h"
 
 #include <span>
@@ -65,8 +66,11 @@ FaceImage ResizeBilinear(const FaceImage& src, Vec2i dstSize);
 /// `region` must lie inside the source.
 FaceImage ResizeBilinear(const FaceImage& src, Rect region, Vec2i dstSize);
 /// Cuts `topLeftWindow` out of a bottom-up picture as resized to `scaledSize`. The pixels are exactly those of
-/// FlipVertical, ResizeBilinear, SafeClip and FlipVertical in turn, but only the window's are computed.
-FaceImage ResizeAndClip(const PaddedImage& src, Vec2i scaledSize, Rect topLeftWindow, Rgba32 background);
+/// FlipVertical, ResizeBilinear, SafeClip and FlipVertical in turn, but only the window's are computed. The rows are
+/// shared out in bands on `parallel`, or resized on this thread without one; the pixels are the same however they
+/// are shared.
+FaceImage ResizeAndClip(const PaddedImage& src, Vec2i scaledSize, Rect topLeftWindow, Rgba32 background,
+                        Parallel* parallel = nullptr);
 /// Cuts out a rectangle that may overhang the source.
 Clipped SafeClip(const FaceImage& src, Rect rect, Rgba32 background);
 

@@ -63,8 +63,9 @@ FacePipelineResult RunFrontal(const FaceImage& working, Face face, FacePose reso
     // A photo and a video frame alike: the same face measures the same in both.
     face.Landmarks = CornerEvidence::Refine(working, std::move(face.Landmarks), state.Threads);
     const float yaw = face.HeadPose.empty() ? 0 : face.HeadPose[0];
-    StyleGanCropper::Result aligned = crop ? StyleGanCropper::Crop(working, face.Landmarks, yaw, tiltThreshold)
-                                           : StyleGanCropper::Result{working, std::move(face.Landmarks)};
+    StyleGanCropper::Result aligned =
+        crop ? StyleGanCropper::Crop(working, face.Landmarks, yaw, tiltThreshold, {}, {}, state.Threads)
+             : StyleGanCropper::Result{working, std::move(face.Landmarks)};
     const float pupillaryDistance = ComputePupillaryDistance(aligned.Landmarks);
     return {.AlignedCrop = std::move(aligned.Image),
             .Wflw98 = std::move(aligned.Landmarks),

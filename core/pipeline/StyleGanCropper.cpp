@@ -71,7 +71,7 @@ std::optional<Placement> TryPlace(std::span<const Vec2> landmarks, float yaw, in
 }
 
 Result Crop(const FaceImage& photo, std::span<const Vec2> landmarks, float yaw, float tiltThreshold,
-            std::optional<Vec2> pupilLeftOverride, std::optional<Vec2> pupilRightOverride) {
+            std::optional<Vec2> pupilLeftOverride, std::optional<Vec2> pupilRightOverride, Parallel* parallel) {
     if (landmarks.size() < LmCount)
         throw CropError("Can't process face: landmarks are missing");
     const Vec2 left = pupilLeftOverride.value_or(landmarks[LmLeftPupil]);
@@ -95,8 +95,8 @@ Result Crop(const FaceImage& photo, std::span<const Vec2> landmarks, float yaw, 
         throw CropError("Can't process face: its size or position is out of range");
 
     const ImageUtils::Rect window{placement->Origin.X, placement->Origin.Y, StyleganWidth, StyleganWidth};
-    result.Image =
-        ImageUtils::ResizeAndClip({result.Image}, {placement->ScaledWidth, scaledHeight}, window, FillColorWhite);
+    result.Image = ImageUtils::ResizeAndClip({result.Image}, {placement->ScaledWidth, scaledHeight}, window,
+                                             FillColorWhite, parallel);
     result.Landmarks = placement->CropFromPhoto(result.Landmarks);
     return result;
 }

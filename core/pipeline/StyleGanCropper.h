@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/image/FaceImage.h"
+#include "core/image/Parallel.h"
 #include "core/image/Vec2.h"
 
 #include <optional>
@@ -53,8 +54,10 @@ struct Result {
 /// \param yaw           in degrees; above 5 the face is scaled down to make up for its foreshortened pupil distance
 /// \param tiltThreshold level the photo when the pupil line is tilted by more degrees than this; negative: never
 /// \param pupilLeftOverride, pupilRightOverride replace landmarks 97 and 96 in the tilt and the pupil distance
+/// \param parallel      shares the crop's rows out in bands; the pixels are the same without it
 [[nodiscard]] Result Crop(const FaceImage& photo, std::span<const Vec2> landmarks, float yaw, float tiltThreshold,
-                          std::optional<Vec2> pupilLeftOverride = {}, std::optional<Vec2> pupilRightOverride = {});
+                          std::optional<Vec2> pupilLeftOverride = {}, std::optional<Vec2> pupilRightOverride = {},
+                          Parallel* parallel = nullptr);
 
 } // namespace StyleGanCropper
 

@@ -115,12 +115,14 @@ FaceCatalog::EntryPtr FaceCatalog::FindEntry(const std::string& id) const {
 
 Task<FaceCatalog::EntryPtr> FaceCatalog::Save(Texture crop, std::vector<Vec2> landmarks,
                                               std::optional<FaceAnalysisMeta> analysis, std::string source,
-                                              FaceImage original, int rotAngle, bool flipHorizontal) {
+                                              FaceImage original, int rotAngle, bool flipHorizontal,
+                                              std::optional<Files::Bytes> originalPng) {
     const EntryMeta meta = NewMeta(std::move(source));
     auto write = [folder = EntryFolder(_dir, meta.Id), meta,
                   detail = PhotoDetail{std::move(crop), std::move(landmarks), std::move(analysis)},
-                  image = std::move(original), rotAngle, flipHorizontal] {
-        return PhotoEntry::Write(folder, meta, detail, {FaceImageBridge::IntoTexture(image), rotAngle, flipHorizontal});
+                  image = std::move(original), rotAngle, flipHorizontal, png = std::move(originalPng)]() mutable {
+        return PhotoEntry::Write(folder, meta, detail, {FaceImageBridge::IntoTexture(image), rotAngle, flipHorizontal},
+                                 std::move(png));
     };
     return AddWhenWritten(meta, platform::RunOnWorker(std::move(write)));
 }

@@ -5,6 +5,7 @@
 #include "host/catalog/EntryContents.h"
 #include "host/catalog/FaceClip.h"
 #include "host/video/IVideoDecoder.h"
+#include "platform/files/Files.h"
 
 #include <filesystem>
 #include <memory>
@@ -43,10 +44,12 @@ public:
 
     // New entries. A failure fails the task and leaves the list as it was.
 
-    /// `original` is shared with a worker: leave its pixels alone until the task ends.
+    /// `original` is shared with a worker: leave its pixels alone until the task ends. `originalPng`, where given, is
+    /// that image encoded already by EncodePng.
     platform::Task<EntryPtr> Save(platform::Texture crop, std::vector<Vec2> landmarks,
                                   std::optional<FaceAnalysisMeta> analysis, std::string source, FaceImage original,
-                                  int rotAngle, bool flipHorizontal);
+                                  int rotAngle, bool flipHorizontal,
+                                  std::optional<platform::Files::Bytes> originalPng = {});
     /// Copies a video into the catalog folder, where it lasts until it is saved or discarded, or the app starts again.
     /// Yields the copy before it is on disk, which SaveVideo waits for.
     platform::Task<std::filesystem::path> StageVideo(std::filesystem::path sourceVideoPath);

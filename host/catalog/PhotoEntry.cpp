@@ -15,13 +15,14 @@ using platform::ImageCodec::DecodePng;
 using platform::ImageCodec::EncodePng;
 
 Texture Write(const EntryFolder& folder, const EntryMeta& meta, const PhotoDetail& detail,
-              const OriginalPhoto& original) {
+              const OriginalPhoto& original, std::optional<Files::Bytes> encodedOriginal) {
     // The original is the largest picture; the others are encoded and written in the time that it takes, on the
     // worker pool's threads.
     Texture thumbnail;
-    Files::Bytes originalPng;
+    const bool encoded = encodedOriginal.has_value();
+    Files::Bytes originalPng = std::move(encodedOriginal).value_or(Files::Bytes());
     folder.WriteNew([&] {
-        platform::RunParts(platform::FrameLoop::CurrentWorkers(), 2, [&](int part) {
+        platform::RunParts(platform::FrameLoop::CurrentWorkers(), encoded ? 1 : 2, [&](int part) {
             if (part == 1) {
                 originalPng = EncodePng(original.Image);
                 return;

@@ -9,8 +9,9 @@
 namespace quorvane::PhotoEntry {
 
 /// Writes a new entry and answers its thumbnail. A failure leaves a folder without "meta.json", which is no entry.
+/// `originalPng`, where given, is the original's image as EncodePng encodes it, made while the photo was analysed.
 platform::Texture Write(const EntryFolder& folder, const EntryMeta& meta, const PhotoDetail& detail,
-                        const OriginalPhoto& original);
+                        const OriginalPhoto& original, std::optional<platform::Files::Bytes> originalPng = {});
 
 /// A crop that is there but cannot be decoded is an error, but no CorruptFile: the original can still be rescued.
 [[nodiscard]] PhotoDetail ReadDetail(const EntryFolder& folder);

@@ -187,6 +187,10 @@ Task<> Imports::ImportStill(Decode decode, std::string label) {
     const FaceImage image = co_await decoded;
     if (!image.IsValid() || _canceled)
         co_return;
+    // Encoding the original is the longest part of saving it, and needs no analysis: it goes on meanwhile. Dropped
+    // unawaited, it ends unseen.
+    auto encodingOriginal =
+        platform::RunOnWorker([image] { return platform::ImageCodec::EncodePng(FaceImageBridge::IntoTexture(image)); });
 
     int rotAngle = 0;
     if (image.Width() > image.Height()) {
@@ -205,7 +209,8 @@ Task<> Imports::ImportStill(Decode decode, std::string label) {
         app.ShowFaceNotFound(false, FaceImageBridge::ToTexture(image));
         co_return;
     }
-    auto shown = SaveAndShowPhoto(std::move(*result), std::move(label), image, rotAngle);
+    std::vector<std::uint8_t> originalPng = co_await encodingOriginal;
+    auto shown = SaveAndShowPhoto(std::move(*result), std::move(label), image, rotAngle, std::move(originalPng));
     co_await shown;
 }
 

@@ -105,10 +105,13 @@ TEST(ImageUtils, ResizingOnlyTheWindowEqualsResizingAndThenClipping) {
             const FaceImage resized = PlainResize(topDown, whole, size);
             for (const Vec2i at :
                  {Vec2i(0, 0), Vec2i(-9, -30), Vec2i(13, 7), Vec2i(400, 300), Vec2i(-64, 5), Vec2i(3, INT_MAX)}) {
-                const Rect window{at.X, at.Y, 64, 50};
-                EXPECT_TRUE(SameImage(ResizeAndClip(source, size, window, White),
-                                      FlipVertical(SafeClip(resized, window, White).Image)))
+                const Rect window{at.X, at.Y, 64, 70};
+                const FaceImage expected = FlipVertical(SafeClip(resized, window, White).Image);
+                EXPECT_TRUE(SameImage(ResizeAndClip(source, size, window, White), expected))
                     << size.ToString() << " at " << at.ToString();
+                BandsBackwards bands(2);
+                EXPECT_TRUE(SameImage(ResizeAndClip(source, size, window, White, &bands), expected))
+                    << size.ToString() << " at " << at.ToString() << " in bands";
             }
         }
     }

@@ -106,11 +106,15 @@ TEST_P(ImportTest, AFileWhoseNameIsNotUtf8ImportsLikeAnyOther) {
 
 TEST_P(ImportTest, ALandscapePhotoIsReducedAndStoredWithItsSuggestedTurn) {
     Networks->AnswerFaces({std::nullopt, SyntheticFace::Front()});
-    App.Import(Photo(2400, 600));
+    const path photo = Photo(2400, 600);
+    App.Import(photo);
     const auto original = FaceCatalog::Instance().LoadOriginal(Entries().at(0)->Id);
     ASSERT_TRUE(original);
     EXPECT_EQ(original->RotAngle, 90);
     EXPECT_EQ(original->Image.Width(), 2048);
+    // Encoded while the face is analysed, it is still the very image that was analysed.
+    const platform::Texture decoded = platform::ImageCodec::LoadPhoto(photo, 2048);
+    EXPECT_TRUE(std::ranges::equal(std::as_bytes(original->Image.Pixels()), std::as_bytes(decoded.Pixels())));
 }
 
 TEST_P(ImportTest, ASecondImportDoesNotDisturbTheFirst) {
