@@ -1,12 +1,12 @@
 // How little the measures of a front move when its photo barely changes: copies, a mirror image and a still video.
 #include "bench/accuracy/Figures.h"
 #include "bench/accuracy/Samples.h"
+#include "core/face/QuorvaneConstants.h"
 #include "core/image/ImageUtils.h"
 #include "core/image/ShoelaceArea.h"
 #include "core/measures/DistanceMeasures.h"
 #include "core/measures/FaceMeasureContext.h"
 #include "core/pipeline/FacePipeline.h"
-#include "core/pipeline/QuorvaneConstants.h"
 #include "host/image/FaceImageBridge.h"
 #include "host/video/VideoAnalyzer.h"
 #include "host/video/VideoDecoderFactory.h"

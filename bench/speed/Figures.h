@@ -2,8 +2,8 @@
 #pragma once
 
 #include "core/detect/IQuorvaneInference.h"
+#include "harness/RealApp.h"
 #include "host/inference/LentThreads.h"
-#include "tests/blackbox/RealApp.h"
 
 #include <chrono>
 #include <string_view>

@@ -1,8 +1,8 @@
 #include "bench/speed/Figures.h"
 
+#include "harness/Portraits.h"
 #include "platform/files/Files.h"
 #include "screens/shell/Theme.h"
-#include "tests/blackbox/Portraits.h"
 
 #include <fmt/format.h>
 

@@ -1,10 +1,10 @@
 #include "tests/support/FakeCameras.h"
 
+#include "harness/TestVideo.h"
+#include "harness/Yuv.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/image/QtImage.h"
 #include "platform/loop/FrameLoop.h"
-#include "tests/support/TestVideo.h"
-#include "tests/support/Yuv.h"
 
 #include <QTransform>
 

@@ -3,13 +3,14 @@
 #include "core/image/LandmarkLayout.h"
 
 #include "core/pipeline/FacePipeline.h"
+#include "harness/SampleData.h"
+#include "harness/TestVideo.h"
 #include "host/image/StyleGanCrop.h"
 #include "host/video/VideoDecoderFactory.h"
 #include "platform/loop/FrameLoop.h"
 #include "tests/support/FakeJavaDecoder.h"
 #include "tests/support/ScriptedInference.h"
 #include "tests/support/TestPlatform.h"
-#include "tests/support/TestVideo.h"
 
 #include <gmock/gmock.h>
 

@@ -1,3 +1,4 @@
+#include "harness/TestVideo.h"
 #include "platform/android/AndroidBridge.h"
 #include "platform/files/Files.h"
 #include "platform/image/ImageCodec.h"
@@ -5,7 +6,6 @@
 #include "screens/catalog/CatalogView.h"
 #include "tests/screens/support/AppFixture.h"
 #include "tests/support/FakeJavaDecoder.h"
-#include "tests/support/TestVideo.h"
 
 #include <fmt/format.h>
 

@@ -1,9 +1,9 @@
 #include "tests/screens/detail/DetailDriver.h"
 
+#include "harness/TestVideo.h"
 #include "host/image/FaceImageBridge.h"
 #include "host/video/VideoFrameData.h"
 #include "platform/files/Files.h"
-#include "tests/support/TestVideo.h"
 
 namespace quorvane::test {
 
