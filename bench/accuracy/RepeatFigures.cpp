@@ -69,7 +69,7 @@ FaceImage Turned(const FaceImage& photo, float degrees) {
 FaceImage Resaved(const FaceImage& photo, int quality) {
     const fs::path file = fs::temp_directory_path() / fmt::format("quorvane-bench-{}.jpg", getpid());
     const auto bytes = platform::ImageCodec::EncodeJpeg(FaceImageBridge::ToTexture(photo), quality);
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
     FaceImage decoded = FaceImageBridge::ViewOf(platform::ImageCodec::LoadPhoto(file, std::numeric_limits<int>::max()));
     fs::remove(file);
     return decoded;

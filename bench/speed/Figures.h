@@ -32,6 +32,9 @@ class TimedNetworks final : public IQuorvaneInference {
 public:
     explicit TimedNetworks(IQuorvaneInference& networks);
     ~TimedNetworks() override;
+    /// A copy would hand the pipeline back to the app's networks when it goes, while this one still stands between.
+    TimedNetworks(const TimedNetworks&) = delete;
+    TimedNetworks& operator=(const TimedNetworks&) = delete;
 
     /// The sum since the last call.
     double TakeMilliseconds() { return std::exchange(_milliseconds, 0); }

@@ -29,7 +29,7 @@ struct ImportTest : InBothModes {
     path Video(int frames) { return WriteVideo(App.Platform.Dir() / "clip ü.MOV", frames, NumberedFrame); }
     /// A video whose only frame cannot be decoded, though its index is whole.
     path DamagedVideo() {
-        const path file = WriteVideo(App.Platform.Dir() / "damaged.mp4", 1, NumberedFrame);
+        path file = WriteVideo(App.Platform.Dir() / "damaged.mp4", 1, NumberedFrame);
         Spoil(file, *platform::Mp4Track(file).ReadKeyFrame(0));
         return file;
     }
@@ -277,6 +277,7 @@ TEST_P(ImportTest, AVideoOfFramesTooLargeToAnalyzeIsRefusedBeforeItIsCopied) {
         const platform::Texture grey = Painted(width, height, [](int, int) {
             return platform::Pixel{99, 99, 99, 255};
         });
+        // NOLINTNEXTLINE(performance-no-automatic-move): the frame is captured, not a local of its own that could move
         const path video = WriteVideo(App.Platform.Dir() / "large.mp4", 1, [&](int) { return grey; });
         int staged = 0;
         Files::InjectFaults([&](std::string_view, const path& file) {

@@ -26,7 +26,7 @@ private:
 
 } // namespace
 
-DetailDriver::DetailDriver(platform::PlatformKind kind, std::shared_ptr<ScriptedInference> inference)
+DetailDriver::DetailDriver(platform::PlatformKind kind, const std::shared_ptr<ScriptedInference>& inference)
     : AppDriver(kind, inference), Inference(*inference) {}
 
 DetailDriver::~DetailDriver() {

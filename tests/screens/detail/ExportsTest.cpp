@@ -107,7 +107,7 @@ TEST(Exports, SaveAsGoesByTheExtension) {
     DetailDriver app(Desktop);
     app.OpenClip({true});
     const auto saveAs = [&](const char* name) {
-        const path file = OlderFile(app, name);
+        path file = OlderFile(app, name);
         app.App().OnNativeMenuSaveFile(file);
         return file;
     };
