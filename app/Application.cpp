@@ -35,6 +35,7 @@ Application::Application(platform::PlatformKind kind) {
     setMinimumSize(shape.MinimumSize);
     resize(shape.Size.scaled(shape.Size.boundedTo(room), Qt::KeepAspectRatio));
 
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the window owns its central widget and deletes it
     _screen = new platform::CanvasWidget(shape.OutsideSafeArea);
     setCentralWidget(_screen);
     if (!device.IsMobile())

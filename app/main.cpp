@@ -32,6 +32,7 @@ struct Options {
     std::optional<std::filesystem::path> File;
 };
 
+// NOLINTBEGIN(concurrency-mt-unsafe): the command line is read before any thread starts
 [[noreturn]] void ExitWithUsageHint() {
     std::cerr << "Try 'quorvane --help' for more information.\n";
     std::exit(ExitUsage);
@@ -61,6 +62,7 @@ Options ParseOptions(int argc, char** argv) {
         options.File = argv[optind];
     return options;
 }
+// NOLINTEND(concurrency-mt-unsafe)
 
 /// Qt aborts when it finds no display, and blames its installation.
 void ExplainMissingDisplay(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message) {

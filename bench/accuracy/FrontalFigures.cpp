@@ -1,8 +1,8 @@
 // How near the landmarks of frontal faces lie to the reference points, and how well they show asymmetry.
 #include "bench/accuracy/Figures.h"
 #include "bench/accuracy/Samples.h"
+#include "core/face/QuorvaneConstants.h"
 #include "core/image/ImageUtils.h"
-#include "core/pipeline/QuorvaneConstants.h"
 
 #include <array>
 #include <map>

@@ -1,12 +1,12 @@
 // How little the measures of a front move when its photo barely changes: copies, a mirror image and a still video.
 #include "bench/accuracy/Figures.h"
 #include "bench/accuracy/Samples.h"
+#include "core/face/QuorvaneConstants.h"
 #include "core/image/ImageUtils.h"
 #include "core/image/ShoelaceArea.h"
 #include "core/measures/DistanceMeasures.h"
 #include "core/measures/FaceMeasureContext.h"
 #include "core/pipeline/FacePipeline.h"
-#include "core/pipeline/QuorvaneConstants.h"
 #include "host/image/FaceImageBridge.h"
 #include "host/video/VideoAnalyzer.h"
 #include "host/video/VideoDecoderFactory.h"
@@ -69,7 +69,7 @@ FaceImage Turned(const FaceImage& photo, float degrees) {
 FaceImage Resaved(const FaceImage& photo, int quality) {
     const fs::path file = fs::temp_directory_path() / fmt::format("quorvane-bench-{}.jpg", getpid());
     const auto bytes = platform::ImageCodec::EncodeJpeg(FaceImageBridge::ToTexture(photo), quality);
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
     FaceImage decoded = FaceImageBridge::ViewOf(platform::ImageCodec::LoadPhoto(file, std::numeric_limits<int>::max()));
     fs::remove(file);
     return decoded;

@@ -1,8 +1,8 @@
 #include "bench/accuracy/Samples.h"
 
 #include "core/image/ImageUtils.h"
+#include "core/face/QuorvaneConstants.h"
 #include "core/pipeline/FacePipeline.h"
-#include "core/pipeline/QuorvaneConstants.h"
 #include "host/image/FaceImageBridge.h"
 #include "platform/image/ImageCodec.h"
 

@@ -1,9 +1,9 @@
 // Kills the real program at seeded moments of imports and re-analyses, and counts the entries that were lost.
 #include "core/image/LandmarkLayout.h"
+#include "harness/Portraits.h"
+#include "harness/RealApp.h"
 #include "host/catalog/FaceCatalog.h"
 #include "platform/system/Device.h"
-#include "tests/blackbox/Portraits.h"
-#include "tests/blackbox/RealApp.h"
 
 #include <QCoreApplication>
 #include <fmt/format.h>

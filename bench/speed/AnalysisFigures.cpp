@@ -3,12 +3,12 @@
 #include "core/image/LandmarkLayout.h"
 #include "core/pipeline/FacePipeline.h"
 #include "core/pipeline/StyleGanCropper.h"
+#include "harness/Portraits.h"
+#include "harness/SampleData.h"
 #include "host/image/FaceImageBridge.h"
 #include "host/series/MeasureSeries.h"
 #include "platform/image/QtImage.h"
 #include "screens/detail/MeasureSelection.h"
-#include "tests/blackbox/Portraits.h"
-#include "tests/support/TestPlatform.h"
 
 #include <QPainter>
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "core/detect/IQuorvaneInference.h"
+#include "harness/RealApp.h"
 #include "host/inference/LentThreads.h"
-#include "tests/blackbox/RealApp.h"
 
 #include <chrono>
 #include <string_view>
@@ -32,6 +32,9 @@ class TimedNetworks final : public IQuorvaneInference {
 public:
     explicit TimedNetworks(IQuorvaneInference& networks);
     ~TimedNetworks() override;
+    /// A copy would hand the pipeline back to the app's networks when it goes, while this one still stands between.
+    TimedNetworks(const TimedNetworks&) = delete;
+    TimedNetworks& operator=(const TimedNetworks&) = delete;
 
     /// The sum since the last call.
     double TakeMilliseconds() { return std::exchange(_milliseconds, 0); }

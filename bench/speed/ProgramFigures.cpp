@@ -1,8 +1,8 @@
 #include "bench/speed/Figures.h"
 
+#include "harness/Portraits.h"
 #include "platform/files/Files.h"
 #include "screens/shell/Theme.h"
-#include "tests/blackbox/Portraits.h"
 
 #include <fmt/format.h>
 
@@ -48,7 +48,7 @@ double PeakMegabytesImporting(const VirtualDisplay& display, int frames) {
 /// Copies of the first entry that share its files, up to `entries` in all.
 void CopyFirstEntry(const Home& home, int entries) {
     const std::vector<fs::path> shown = home.ShownEntries();
-    const fs::path first = shown.front();
+    const fs::path& first = shown.front();
     for (auto copy = std::ssize(shown); copy < entries; ++copy) {
         fs::copy(first, first.parent_path() / platform::Files::RandomName(),
                  fs::copy_options::recursive | fs::copy_options::create_hard_links);

@@ -1,6 +1,7 @@
 #include "bench/speed/Figures.h"
 
 #include "core/pipeline/FacePipeline.h"
+#include "harness/Portraits.h"
 #include "host/image/FaceImageBridge.h"
 #include "host/inference/TellurQuorvaneInference.h"
 #include "host/video/VideoAnalyzer.h"
@@ -9,7 +10,6 @@
 #include "screens/catalog/CatalogView.h"
 #include "screens/detail/FaceDetailView.h"
 #include "screens/shell/AppController.h"
-#include "tests/blackbox/Portraits.h"
 
 #include <QEventLoop>
 

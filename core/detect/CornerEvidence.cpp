@@ -105,6 +105,7 @@ public:
         std::vector<std::int32_t> rows(static_cast<std::size_t>(side) * wide);
         std::vector<std::int32_t> down(static_cast<std::size_t>(wide));
         const auto slide = [&](int row) {
+            // NOLINTNEXTLINE(clang-analyzer-core.DivideZero): `side` is odd, so never 0
             std::int32_t* const leaving = &rows[static_cast<std::size_t>(row % side) * wide];
             const Rgba32* const pixels =
                 photo.RowFromTop(std::clamp(firstRow + row * pitch, 0, photo.Height() - 1)).data();

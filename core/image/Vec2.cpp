@@ -1,7 +1,7 @@
 // Points and sizes as text.
 #include "core/image/Vec2.h"
 
-#include "core/render/NumberFormat.h"
+#include "core/image/NumberFormat.h"
 
 namespace quorvane {
 

@@ -1,9 +1,9 @@
 // Places and cuts the profile crop.
 #include "core/lateral/LateralCropper.h"
 
+#include "core/face/QuorvaneConstants.h"
 #include "core/image/ImageUtils.h"
 #include "core/image/MathHelpers.h"
-#include "core/pipeline/QuorvaneConstants.h"
 
 #include <algorithm>
 

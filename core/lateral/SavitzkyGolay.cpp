@@ -32,7 +32,8 @@ Matrix Invert(Matrix m) {
     }
     for (std::size_t j = 0; j < size; ++j) {
         const auto magnitude = [j](const Row& row) { return std::fabs(row[j]); };
-        std::iter_swap(m.begin() + j, std::ranges::max_element(m.begin() + j, m.end(), {}, magnitude));
+        const auto row = m.begin() + static_cast<std::ptrdiff_t>(j);
+        std::iter_swap(row, std::ranges::max_element(row, m.end(), {}, magnitude));
         const double pivot = m[j][j];
         for (double& value : m[j])
             value /= pivot;
@@ -45,7 +46,7 @@ Matrix Invert(Matrix m) {
         }
     }
     for (Row& row : m)
-        row.erase(row.begin(), row.begin() + size);
+        row.erase(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(size));
     return m;
 }
 

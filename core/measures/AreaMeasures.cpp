@@ -3,9 +3,9 @@
 
 #include "core/image/LandmarkLayout.h"
 #include "core/image/MathHelpers.h"
+#include "core/image/NumberFormat.h"
 #include "core/measures/FaceMeasureContext.h"
 #include "core/render/FaceRenderer.h"
-#include "core/render/NumberFormat.h"
 
 #include <cmath>
 #include <span>

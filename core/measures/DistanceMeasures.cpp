@@ -2,8 +2,8 @@
 #include "core/measures/DistanceMeasures.h"
 
 #include "core/image/LandmarkLayout.h"
+#include "core/image/NumberFormat.h"
 #include "core/measures/FaceMeasureContext.h"
-#include "core/render/NumberFormat.h"
 
 #include <cmath>
 

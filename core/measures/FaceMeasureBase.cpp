@@ -1,8 +1,8 @@
 // The item switches and the statistics block that all measures share.
 #include "core/measures/FaceMeasureBase.h"
 
+#include "core/image/NumberFormat.h"
 #include "core/measures/FaceMeasureContext.h"
-#include "core/render/NumberFormat.h"
 
 #include <algorithm>
 #include <utility>

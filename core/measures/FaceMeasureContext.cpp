@@ -1,11 +1,11 @@
 // The context's state, measuring and drawing: top-left positions become the renderer's buffer coordinates here.
 #include "core/measures/FaceMeasureContext.h"
 
+#include "core/face/PupilScale.h"
 #include "core/image/MathHelpers.h"
+#include "core/image/NumberFormat.h"
 #include "core/measures/QuorvaneMeasures.h"
-#include "core/pipeline/PupilScale.h"
 #include "core/render/FaceRenderer.h"
-#include "core/render/NumberFormat.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 // What a measure sees of one analysed image, and the tools with which it measures, draws and reports.
 #pragma once
 
+#include "core/face/FacePose.h"
 #include "core/image/FaceImage.h"
 #include "core/image/Vec2.h"
 #include "core/measures/FaceMeasureBase.h"
 #include "core/measures/MeasureValues.h"
-#include "core/pipeline/FacePose.h"
 
 #include <optional>
 #include <span>

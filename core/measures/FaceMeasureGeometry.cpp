@@ -1,9 +1,9 @@
 // The context's geometry: the facial midline, rays to the border, and polygons.
 #include "core/measures/FaceMeasureContext.h"
 
+#include "core/face/QuorvaneConstants.h"
 #include "core/image/MathHelpers.h"
 #include "core/image/ShoelaceArea.h"
-#include "core/pipeline/QuorvaneConstants.h"
 
 #include <algorithm>
 #include <cmath>

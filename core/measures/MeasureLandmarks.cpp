@@ -1,8 +1,8 @@
 // Publishes every landmark's coordinates and draws the landmarks as dots.
 #include "core/measures/MeasureLandmarks.h"
 
+#include "core/face/QuorvaneConstants.h"
 #include "core/measures/FaceMeasureContext.h"
-#include "core/pipeline/QuorvaneConstants.h"
 
 #include <algorithm>
 

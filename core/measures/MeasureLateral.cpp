@@ -2,9 +2,9 @@
 #include "core/measures/MeasureLateral.h"
 
 #include "core/image/MathHelpers.h"
+#include "core/image/NumberFormat.h"
 #include "core/lateral/LateralLandmarkFinder.h"
 #include "core/measures/FaceMeasureContext.h"
-#include "core/render/NumberFormat.h"
 
 #include <cmath>
 

@@ -1,12 +1,12 @@
 // Samples both cheeks and draws the swatch of their colour.
 #include "core/measures/MeasureSkinTone.h"
 
+#include "core/face/QuorvaneConstants.h"
 #include "core/image/ColorUtils.h"
 #include "core/image/ImageUtils.h"
 #include "core/image/LandmarkLayout.h"
 #include "core/image/MathHelpers.h"
 #include "core/measures/FaceMeasureContext.h"
-#include "core/pipeline/QuorvaneConstants.h"
 #include "core/render/FaceRenderer.h"
 
 #include <algorithm>

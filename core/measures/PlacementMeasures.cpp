@@ -1,9 +1,9 @@
 // Reports the position of the pupils and the head pose.
 #include "core/measures/PlacementMeasures.h"
 
+#include "core/face/PupilScale.h"
+#include "core/face/QuorvaneConstants.h"
 #include "core/measures/FaceMeasureContext.h"
-#include "core/pipeline/PupilScale.h"
-#include "core/pipeline/QuorvaneConstants.h"
 
 namespace quorvane {
 

@@ -4,12 +4,12 @@
 #include "core/detect/BlazeFaceDetector.h"
 #include "core/detect/CornerEvidence.h"
 #include "core/detect/SpigaLandmarkDetector.h"
+#include "core/face/PupilScale.h"
 #include "core/image/ImageUtils.h"
 #include "core/image/MathHelpers.h"
 #include "core/lateral/LateralChartRenderer.h"
 #include "core/lateral/LateralCropper.h"
 #include "core/pipeline/PoseClassifier.h"
-#include "core/pipeline/PupilScale.h"
 #include "core/pipeline/StyleGanCropper.h"
 
 #include <algorithm>

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "core/detect/IQuorvaneInference.h"
+#include "core/face/FacePose.h"
 #include "core/image/FaceImage.h"
 #include "core/image/Parallel.h"
 #include "core/pipeline/FacePipelineResult.h"
-#include "core/pipeline/FacePose.h"
 
 #include <optional>
 #include <span>

@@ -1,10 +1,10 @@
 // What the analysis of one image yields.
 #pragma once
 
+#include "core/face/FacePose.h"
 #include "core/image/FaceImage.h"
 #include "core/image/Vec2.h"
 #include "core/lateral/LateralAnalyzer.h"
-#include "core/pipeline/FacePose.h"
 
 #include <optional>
 #include <vector>

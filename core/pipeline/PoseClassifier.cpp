@@ -1,8 +1,8 @@
 // The rules that classify a pose by yaw and nose position.
 #include "core/pipeline/PoseClassifier.h"
 
+#include "core/face/QuorvaneConfig.h"
 #include "core/image/LandmarkLayout.h"
-#include "core/pipeline/QuorvaneConfig.h"
 
 #include <cmath>
 

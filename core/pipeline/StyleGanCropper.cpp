@@ -1,9 +1,9 @@
 // Places and cuts the pupil-aligned crop.
 #include "core/pipeline/StyleGanCropper.h"
 
+#include "core/face/QuorvaneConstants.h"
 #include "core/image/ImageUtils.h"
 #include "core/image/MathHelpers.h"
-#include "core/pipeline/QuorvaneConstants.h"
 
 namespace quorvane::StyleGanCropper {
 namespace {

@@ -72,6 +72,7 @@ EntryMeta NewMeta(std::string source) {
 
 FaceCatalog& FaceCatalog::Instance() {
     if (!instance)
+        // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): held at once; the constructor is private to make_unique
         instance.reset(new FaceCatalog(platform::Device::Current().DataDir / "catalog"));
     return *instance;
 }

@@ -1,7 +1,7 @@
 #include "host/image/FacePipelineRunner.h"
 
+#include "core/face/QuorvaneConstants.h"
 #include "core/pipeline/FacePipeline.h"
-#include "core/pipeline/QuorvaneConstants.h"
 #include "platform/files/Files.h"
 #include "platform/loop/FrameLoop.h"
 

@@ -1,6 +1,6 @@
 #include "host/image/StyleGanCrop.h"
 
-#include "core/pipeline/QuorvaneConstants.h"
+#include "core/face/QuorvaneConstants.h"
 #include "core/pipeline/StyleGanCropper.h"
 #include "host/image/FaceImageBridge.h"
 

@@ -1,9 +1,9 @@
 #include "host/series/MeasureSeries.h"
 
+#include "core/face/QuorvaneConstants.h"
+#include "core/image/NumberFormat.h"
 #include "core/measures/FaceMeasureContext.h"
 #include "core/measures/MeasureSkinTone.h"
-#include "core/pipeline/QuorvaneConstants.h"
-#include "core/render/NumberFormat.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "host/video/VideoAnalyzer.h"
 
+#include "core/face/QuorvaneConstants.h"
 #include "core/pipeline/FacePipeline.h"
-#include "core/pipeline/QuorvaneConstants.h"
 #include "host/image/FaceImageBridge.h"
 #include "host/image/StyleGanCrop.h"
 #include "host/video/VideoDecoderFactory.h"

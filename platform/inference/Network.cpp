@@ -15,10 +15,13 @@ namespace quorvane::platform {
 
 namespace {
 
+// The variable keeps the telemetry service from starting at all; the call below covers builds that ignore it. It is set
+// while the program starts, because changing the environment races with any other thread that reads it.
+// NOLINTNEXTLINE(concurrency-mt-unsafe): no other thread runs yet
+[[maybe_unused]] const bool TelemetryOff = setenv("ORT_DISABLE_TELEMETRY", "1", 1) == 0;
+
 Ort::Env& Environment() {
     static Ort::Env environment = [] {
-        // The variable keeps the telemetry service from starting at all; the call covers builds that ignore it.
-        setenv("ORT_DISABLE_TELEMETRY", "1", 1);
         Ort::ThreadingOptions threading;
         threading.SetGlobalIntraOpNumThreads(Network::SharedThreads);
         threading.SetGlobalInterOpNumThreads(1);

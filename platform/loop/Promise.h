@@ -43,6 +43,9 @@ private:
     public:
         explicit Awaiter(State& state) : _state(state) {}
         ~Awaiter() { _state.Waiting = nullptr; }
+        /// A copy that went would withdraw the routine that still waits.
+        Awaiter(const Awaiter&) = delete;
+        Awaiter& operator=(const Awaiter&) = delete;
         [[nodiscard]] bool await_ready() const { return _state.Answered; }
         void await_suspend(std::coroutine_handle<> waiting) { _state.Waiting = waiting; }
         void await_resume() const {}

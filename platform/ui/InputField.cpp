@@ -23,6 +23,7 @@ InputField::InputField(Color background, const TextStyle& style, Insets textInse
     : Image(background), _editor(std::make_unique<QLineEdit>()),
       _label(Add<Text>("Text", Placement::Fill(textInsets), "", style)), _onEndEdit(std::move(onEndEdit)) {
     _editor->setMaxLength(maxLength);
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the editor, its Qt parent, deletes it
     _editor->setValidator(new QRegularExpressionValidator(QRegularExpression("-?[0-9]*[.,]?[0-9]*"), _editor.get()));
 }
 

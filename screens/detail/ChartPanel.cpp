@@ -1,6 +1,6 @@
 #include "screens/detail/ChartPanel.h"
 
-#include "core/render/NumberFormat.h"
+#include "core/image/NumberFormat.h"
 #include "host/series/FrameChartRenderer.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "screens/detail/Evaluation.h"
 
+#include "core/image/NumberFormat.h"
 #include "core/measures/QuorvaneMeasures.h"
-#include "core/render/NumberFormat.h"
 #include "host/series/MeasureSeries.h"
 #include "platform/system/Log.h"
 

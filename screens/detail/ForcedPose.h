@@ -1,7 +1,7 @@
 // The poses that the user can force on a photo.
 #pragma once
 
-#include "core/pipeline/FacePose.h"
+#include "core/face/FacePose.h"
 
 #include <array>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "screens/detail/MeasuresCsv.h"
 
+#include "core/image/NumberFormat.h"
 #include "core/lateral/LateralChartRenderer.h"
-#include "core/render/NumberFormat.h"
 #include "host/series/MeasureSeries.h"
 
 #include <fmt/format.h>

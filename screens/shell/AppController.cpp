@@ -1,7 +1,7 @@
 #include "screens/shell/AppController.h"
 
+#include "core/image/NumberFormat.h"
 #include "core/pipeline/FacePipeline.h"
-#include "core/render/NumberFormat.h"
 #include "host/catalog/FaceCatalog.h"
 #include "host/image/FacePipelineRunner.h"
 #include "host/inference/TellurQuorvaneInference.h"

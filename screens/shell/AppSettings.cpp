@@ -1,6 +1,6 @@
 #include "screens/shell/AppSettings.h"
 
-#include "core/pipeline/QuorvaneConfig.h"
+#include "core/face/QuorvaneConfig.h"
 #include "core/render/FaceRenderer.h"
 #include "platform/system/Preferences.h"
 

@@ -1,6 +1,6 @@
 #include "screens/shell/Overlays.h"
 
-#include "core/render/NumberFormat.h"
+#include "core/image/NumberFormat.h"
 #include "platform/loop/FrameLoop.h"
 #include "platform/system/Device.h"
 #include "screens/shell/AppSettings.h"

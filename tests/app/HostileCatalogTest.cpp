@@ -1,7 +1,7 @@
 // The built program against a catalog that was tampered with outside it, and against a second program of its own.
+#include "harness/Portraits.h"
+#include "harness/RealApp.h"
 #include "platform/files/Files.h"
-#include "tests/blackbox/Portraits.h"
-#include "tests/blackbox/RealApp.h"
 #include "tests/support/BlackPng.h"
 #include "tests/support/TestDisk.h"
 

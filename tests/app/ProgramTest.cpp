@@ -1,8 +1,8 @@
 // The built program, with the real networks, as a user meets it.
+#include "harness/Portraits.h"
+#include "harness/RealApp.h"
 #include "platform/files/Files.h"
 #include "platform/video/VideoReader.h"
-#include "tests/blackbox/Portraits.h"
-#include "tests/blackbox/RealApp.h"
 
 #include <gmock/gmock.h>
 

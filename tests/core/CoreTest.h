@@ -1,10 +1,10 @@
 // What the tests of the analysis core share.
 #pragma once
 
+#include "core/face/QuorvaneConfig.h"
+#include "core/image/NumberFormat.h"
 #include "core/pipeline/FacePipeline.h"
-#include "core/pipeline/QuorvaneConfig.h"
 #include "core/render/FaceRenderer.h"
-#include "core/render/NumberFormat.h"
 #include "tests/support/ImageChecks.h"
 #include "tests/support/ScriptedInference.h"
 #include "tests/support/SyntheticFace.h"

@@ -17,7 +17,8 @@ std::vector<Vec2> WithPupils(Vec2 right, Vec2 left) {
 FaceImage Marked(Vec2i size, std::span<const Vec2> landmarks) {
     FaceImage photo = FaceImage::Filled(size.X, size.Y, Black);
     for (const Vec2 point : landmarks)
-        FaceRenderer::DrawCircle(photo, Vec2i(point.X, size.Y - 1 - point.Y), Red, 4);
+        FaceRenderer::DrawCircle(photo, Vec2i(static_cast<int>(point.X), static_cast<int>(size.Y - 1 - point.Y)), Red,
+                                 4);
     return photo;
 }
 

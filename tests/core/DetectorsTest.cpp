@@ -257,7 +257,8 @@ protected:
                 Vec2 sum{};
                 float weight = 0;
                 for (int i = 0; i < 256 * 256; ++i) {
-                    sum = sum + Vec2(i % 256, i / 256) * tensor[channel * 65536 + i];
+                    const int column = i % 256, row = i / 256;
+                    sum = sum + Vec2(column, row) * tensor[channel * 65536 + i];
                     weight += tensor[channel * 65536 + i];
                 }
                 return sum / weight;

@@ -29,14 +29,18 @@ FaceImage PlainResize(const FaceImage& src, Rect region, Vec2i size) {
                                  start + length - 1);
     };
     const auto lerp = [](Rgba32 a, Rgba32 b, float t) {
-        return Rgba32(a.R + (b.R - a.R) * t, a.G + (b.G - a.G) * t, a.B + (b.B - a.B) * t, a.A + (b.A - a.A) * t);
+        const auto channel = [t](std::uint8_t from, std::uint8_t to) {
+            return static_cast<std::uint8_t>(from + (to - from) * t);
+        };
+        return Rgba32(channel(a.R, b.R), channel(a.G, b.G), channel(a.B, b.B), channel(a.A, b.A));
     };
     FaceImage dst = FaceImage::Uninitialized(size.X, size.Y);
     for (int i = 0; i < size.Y; ++i) {
         for (int j = 0; j < size.X; ++j) {
             const float x = position(j, size.X, region.X, region.Width),
                         y = position(i, size.Y, region.Y, region.Height);
-            const int x0 = x, y0 = y, x1 = std::min(x0 + 1, src.Width() - 1), y1 = std::min(y0 + 1, src.Height() - 1);
+            const int x0 = static_cast<int>(x), y0 = static_cast<int>(y), x1 = std::min(x0 + 1, src.Width() - 1),
+                      y1 = std::min(y0 + 1, src.Height() - 1);
             dst.Row(i)[j] = lerp(lerp(src.Row(y0)[x0], src.Row(y0)[x1], x - x0),
                                  lerp(src.Row(y1)[x0], src.Row(y1)[x1], x - x0), y - y0);
         }

@@ -1,11 +1,12 @@
 """Fetching, caching and installing, with a stand-in for npm."""
 
+import fcntl
 import io
 import os
 import sys
 import tarfile
 import tempfile
-import time
+import threading
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
@@ -56,16 +57,28 @@ class BuildStepTest(unittest.TestCase):
         self.assertEqual(self.cached_folders(), [])
 
     def test_concurrent_builds_share_one_finished_folder(self):
-        fills = []
+        builds, fills, locking = 4, [], []
+        arrived = threading.Condition()
+        real_flock = fcntl.flock
+
+        def flock(file, operation):
+            with arrived:
+                locking.append(file)
+                arrived.notify_all()
+            real_flock(file, operation)
 
         def fill(folder):
-            fills.append(folder)
-            time.sleep(0.1)  # lets the others arrive
+            # Until every build has looked for the folder, found none and asked for the lock (or, without one, filled).
+            with arrived:
+                fills.append(folder)
+                arrived.notify_all()
+                arrived.wait_for(lambda: max(len(locking), len(fills)) >= builds)
             (folder / "model").write_text("whole")
 
-        with ThreadPoolExecutor(4) as pool:
-            seen = pool.map(lambda _: (cache.folder("models", b"1", fill) / "model").read_text(), range(4))
-        self.assertEqual((list(seen), len(fills)), (["whole"] * 4, 1))
+        self.enterContext(mock.patch.object(cache.fcntl, "flock", flock))
+        with ThreadPoolExecutor(builds) as pool:
+            seen = pool.map(lambda _: (cache.folder("models", b"1", fill) / "model").read_text(), range(builds))
+        self.assertEqual((list(seen), len(fills)), (["whole"] * builds, 1))
         cache.folder("models", b"2", fill)
         self.assertEqual(len(fills), 2)
 

@@ -1,10 +1,10 @@
 #include "tests/support/FakeCameras.h"
 
+#include "harness/TestVideo.h"
+#include "harness/Yuv.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/image/QtImage.h"
 #include "platform/loop/FrameLoop.h"
-#include "tests/support/TestVideo.h"
-#include "tests/support/Yuv.h"
 
 #include <QTransform>
 
@@ -70,7 +70,7 @@ QVideoFrame Film(const FakeCamera& camera) {
         throw std::logic_error("A stand-in camera's frame cannot be written.");
     if (camera.Format == Format::Format_Jpeg) {
         const std::vector<std::uint8_t> jpeg = ImageCodec::EncodeJpeg(sensor, 95);
-        std::copy_n(jpeg.begin(), std::min<int>(std::ssize(jpeg), frame.mappedBytes(0)), frame.bits(0));
+        std::copy_n(jpeg.begin(), std::min(static_cast<int>(jpeg.size()), frame.mappedBytes(0)), frame.bits(0));
     } else {
         for (int y = 0; y < sensor.Height(); ++y) {
             for (int x = 0; x < sensor.Width(); ++x)

@@ -1,7 +1,7 @@
 // A picture of four colours, which shows at once how it was turned and whether its colours survived.
 #pragma once
 
-#include "tests/support/TestVideo.h"
+#include "harness/TestVideo.h"
 
 #include <map>
 #include <string>

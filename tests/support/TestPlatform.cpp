@@ -57,12 +57,4 @@ std::vector<std::string> TestPlatform::Logged(Log::Level level) const {
     return lines;
 }
 
-std::filesystem::path PortraitPath() {
-    return "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
-}
-
-std::filesystem::path SampleDataPath(const std::filesystem::path& relative) {
-    return std::filesystem::path(QUORVANE_SOURCE_DIR).parent_path() / "shared" / "data" / relative;
-}
-
 } // namespace quorvane::test

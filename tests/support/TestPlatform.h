@@ -52,10 +52,4 @@ private:
     std::optional<platform::FrameLoop> _loop;
 };
 
-/// A public-domain portrait that is on every machine the tests run on: 512 x 512, one frontal face.
-std::filesystem::path PortraitPath();
-
-/// A path in the sample data beside the project. Tests skip when it does not exist.
-std::filesystem::path SampleDataPath(const std::filesystem::path& relative);
-
 } // namespace quorvane::test

@@ -48,6 +48,7 @@ protected:
         for (Vec2& point : landmarks)
             point = point / 10;
         std::vector<VideoFrameData> frames;
+        frames.reserve(count);
         for (int i = 0; i < count; ++i)
             frames.push_back({2 * i, landmarks, {-3, 2, 1}, 2.5f});
         return frames;

@@ -2,6 +2,7 @@
 #include "core/image/LandmarkLayout.h"
 #include "core/measures/QuorvaneMeasures.h"
 #include "core/pipeline/FacePipeline.h"
+#include "harness/SampleData.h"
 #include "host/inference/TellurQuorvaneInference.h"
 #include "host/series/FrameChartRenderer.h"
 #include "host/video/VideoAnalyzer.h"
@@ -28,7 +29,7 @@ TEST_F(RealClip, OfSomeoneTalkingShowsTheMouthOpenAndClose) {
     constexpr int FrameCount = 75;
     const std::filesystem::path video = SampleDataPath("video/grid_bbaf2n.mp4");
     if (!std::filesystem::exists(video))
-        GTEST_SKIP() << "No sample clip at " << video;
+        GTEST_SKIP() << "No sample clip at " << video << "; QUORVANE_DATA names the sample data's folder";
 
     const std::filesystem::path staged = _platform.Await(Catalog().StageVideo(video));
     const VideoAnalyzer::Result analysis = _platform.Await(VideoAnalyzer::AnalyzeAsync(staged, {}, {}));

@@ -4,6 +4,7 @@
 #include "core/image/MathHelpers.h"
 #include "core/lateral/LateralLandmarkFinder.h"
 #include "core/pipeline/FacePipeline.h"
+#include "harness/SampleData.h"
 #include "host/image/FaceImageBridge.h"
 #include "host/inference/TellurQuorvaneInference.h"
 #include "platform/image/ImageCodec.h"
@@ -71,7 +72,8 @@ TEST_F(RealNetworks, FindNoFaceInABlankPicture) {
 
 TEST_F(RealNetworks, TraceASideProfileWhicheverWayItFaces) {
     if (!std::filesystem::exists(test::SampleDataPath("faces")))
-        GTEST_SKIP() << "No sample faces at " << test::SampleDataPath("faces");
+        GTEST_SKIP() << "No sample faces at " << test::SampleDataPath("faces")
+                     << "; QUORVANE_DATA names the sample data's folder";
 
     const FaceImage left = Load(test::SampleDataPath("faces/left/007.jpg"));
     const FaceImage right = Load(test::SampleDataPath("faces/right/004.jpg"));

@@ -1,9 +1,9 @@
 // The Android picker and the desktop's image clipboard.
+#include "harness/TestVideo.h"
 #include "host/picker/DesktopClipboard.h"
 #include "host/picker/NativeImagePickerAndroid.h"
 #include "platform/android/AndroidBridge.h"
 #include "tests/support/TestPlatform.h"
-#include "tests/support/TestVideo.h"
 
 #include <gtest/gtest.h>
 

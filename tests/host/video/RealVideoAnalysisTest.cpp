@@ -1,12 +1,13 @@
 // A video through the real networks, whatever the number of threads they and the windows' cutting are given.
 #include "core/pipeline/FacePipeline.h"
+#include "harness/SampleData.h"
+#include "harness/TestVideo.h"
 #include "host/inference/LentThreads.h"
 #include "host/inference/TellurQuorvaneInference.h"
 #include "host/video/VideoAnalyzer.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/loop/FrameLoop.h"
 #include "tests/support/TestPlatform.h"
-#include "tests/support/TestVideo.h"
 
 #include <gmock/gmock.h>
 

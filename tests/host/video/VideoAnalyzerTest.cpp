@@ -3,13 +3,14 @@
 #include "core/image/LandmarkLayout.h"
 
 #include "core/pipeline/FacePipeline.h"
+#include "harness/SampleData.h"
+#include "harness/TestVideo.h"
 #include "host/image/StyleGanCrop.h"
 #include "host/video/VideoDecoderFactory.h"
 #include "platform/loop/FrameLoop.h"
 #include "tests/support/FakeJavaDecoder.h"
 #include "tests/support/ScriptedInference.h"
 #include "tests/support/TestPlatform.h"
-#include "tests/support/TestVideo.h"
 
 #include <gmock/gmock.h>
 
@@ -108,6 +109,7 @@ TEST_F(VideoAnalyzerTest, TellsNoFacesFromNoVideo) {
 
 TEST_F(VideoAnalyzerTest, OpensNoVideoOfFramesLargerThanItAnalyzes) {
     const Texture large = Painted(4096, 2162, [](int, int) { return Pixel{99, 99, 99, 255}; });
+    // NOLINTNEXTLINE(performance-no-automatic-move): the frame is captured, not a local of its own that could move
     _path = WriteVideo(_platform.Dir() / "large.mp4", 1, [&](int) { return large; });
     ExpectEmpty(_platform.Await(Start()), Outcome::OpenFailed);
     EXPECT_EQ(_networks.BlazeFaceCalls, 0);

@@ -91,7 +91,7 @@ TEST_F(ImageCodecTest, BrokenFilesGiveNoPhoto) {
     const auto firstHalf = [](const Bytes& file) { return Bytes(file.begin(), file.begin() + std::ssize(file) / 2); };
     Bytes huge = jpeg;
     const Bytes frameHeader{0xFF, 0xC0};
-    std::fill_n(std::ranges::search(huge, frameHeader).begin() + 5, 4, 0xF0);
+    std::fill_n(std::search(huge.begin(), huge.end(), frameHeader.begin(), frameHeader.end()) + 5, 4, 0xF0);
 
     ASSERT_TRUE(Load(jpeg));
     const std::pair<const char*, Bytes> cases[] = {{"empty", {}},

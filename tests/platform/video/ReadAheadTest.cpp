@@ -4,8 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <latch>
 #include <memory>
 #include <stdexcept>
@@ -13,8 +13,6 @@
 
 namespace quorvane::platform {
 namespace {
-
-using namespace std::chrono_literals;
 
 /// A frame one pixel wide whose red byte is its index.
 Texture Numbered(int index) {
@@ -26,18 +24,31 @@ int NumberOf(const Texture& frame) {
 }
 
 TEST(ReadAhead, GivesTheFramesInOrderAndReadsNoFurtherThanItsRoomAllows) {
+    constexpr int First = 5;
+    constexpr int End = 20;
     constexpr int Capacity = 3;
     WorkerPool pool(2);
     std::atomic<int> reads = 0;
-    ReadAhead queue([&](int index) { return ++reads, Numbered(index); }, 5, 20, Capacity, &pool);
-    for (int index = 5; index < 20; ++index) {
+    // Counted before each Take, so that a read which that Take makes room for is never one too many.
+    std::atomic<int> taken = 0;
+    ReadAhead queue(
+        [&](int index) {
+            EXPECT_LT(index - First, taken + Capacity) << "frame " << index << " was read with no room for it";
+            ++reads;
+            reads.notify_all();
+            return Numbered(index);
+        },
+        First, End, Capacity, &pool);
+    for (int index = First; index < End; ++index) {
         EXPECT_EQ(queue.Next(), index);
-        // Give the reader time to fill its room, and more.
-        std::this_thread::sleep_for(2ms);
-        EXPECT_LE(reads, index - 5 + Capacity);
+        // The reader fills its room before a frame is taken, so that a read beyond it would come now.
+        const int full = std::min(taken + Capacity, End - First);
+        for (int seen = reads; seen < full; seen = reads)
+            reads.wait(seen);
+        ++taken;
         EXPECT_EQ(NumberOf(queue.Take()), index);
     }
-    EXPECT_EQ(reads, 15);
+    EXPECT_EQ(reads, End - First);
 }
 
 TEST(ReadAhead, StopsWithoutReadingOn) {

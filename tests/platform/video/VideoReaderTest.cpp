@@ -1,6 +1,7 @@
 // Reading videos: the right frame by any route, as a player shows it, and a clear outcome for broken files.
 #include "platform/video/VideoReader.h"
 
+#include "harness/SampleData.h"
 #include "platform/video/Mp4Track.h"
 #include "tests/support/Quadrants.h"
 #include "tests/support/TestPlatform.h"
@@ -153,7 +154,7 @@ TEST_F(VideoReaderTest, MovingForwardNeverGoesBackInTheFile) {
 TEST_F(VideoReaderTest, ReadsARealClipWithSound) {
     const fs::path clip = SampleDataPath("video/grid_bbaf2n.mp4");
     if (!fs::exists(clip))
-        GTEST_SKIP() << "No sample clip at " << clip;
+        GTEST_SKIP() << "No sample clip at " << clip << "; QUORVANE_DATA names the sample data's folder";
     const auto reader = VideoReader::Open(clip);
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->FrameCount(), 75);

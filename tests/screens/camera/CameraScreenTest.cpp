@@ -1,7 +1,8 @@
+#include "harness/SampleData.h"
+#include "harness/TestVideo.h"
 #include "platform/image/ImageCodec.h"
 #include "tests/screens/support/AppFixture.h"
 #include "tests/support/FakeCameras.h"
-#include "tests/support/TestVideo.h"
 
 namespace quorvane::test {
 namespace {

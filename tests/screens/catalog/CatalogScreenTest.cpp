@@ -1,3 +1,4 @@
+#include "harness/TestVideo.h"
 #include "platform/android/AndroidBridge.h"
 #include "platform/files/Files.h"
 #include "platform/image/ImageCodec.h"
@@ -6,7 +7,6 @@
 #include "tests/screens/support/AppFixture.h"
 #include "tests/support/FakeJavaDecoder.h"
 #include "tests/support/TestDisk.h"
-#include "tests/support/TestVideo.h"
 
 #include <fmt/format.h>
 
@@ -34,7 +34,7 @@ struct ImportTest : InBothModes {
     path Video(int frames) { return WriteVideo(App.Platform.Dir() / "clip ü.MOV", frames, NumberedFrame); }
     /// A video whose only frame cannot be decoded, though its index is whole.
     path DamagedVideo() {
-        const path file = WriteVideo(App.Platform.Dir() / "damaged.mp4", 1, NumberedFrame);
+        path file = WriteVideo(App.Platform.Dir() / "damaged.mp4", 1, NumberedFrame);
         Spoil(file, *platform::Mp4Track(file).ReadKeyFrame(0));
         return file;
     }
@@ -382,6 +382,7 @@ TEST_P(ImportTest, AVideoOfFramesTooLargeToAnalyzeIsRefusedBeforeItIsCopied) {
         const platform::Texture grey = Painted(width, height, [](int, int) {
             return platform::Pixel{99, 99, 99, 255};
         });
+        // NOLINTNEXTLINE(performance-no-automatic-move): the frame is captured, not a local of its own that could move
         const path video =
             WriteVideo(App.Platform.Dir() / "large.mp4", 1, [&](int) { return grey; }, {.PixelNarrowness = narrowness});
         int staged = 0;

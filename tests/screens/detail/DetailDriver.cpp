@@ -1,9 +1,9 @@
 #include "tests/screens/detail/DetailDriver.h"
 
+#include "harness/TestVideo.h"
 #include "host/image/FaceImageBridge.h"
 #include "host/video/VideoFrameData.h"
 #include "platform/files/Files.h"
-#include "tests/support/TestVideo.h"
 
 namespace quorvane::test {
 
@@ -26,7 +26,7 @@ private:
 
 } // namespace
 
-DetailDriver::DetailDriver(platform::PlatformKind kind, std::shared_ptr<ScriptedInference> inference)
+DetailDriver::DetailDriver(platform::PlatformKind kind, const std::shared_ptr<ScriptedInference>& inference)
     : AppDriver(kind, inference), Inference(*inference) {}
 
 DetailDriver::~DetailDriver() {

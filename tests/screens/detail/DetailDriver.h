@@ -24,7 +24,7 @@ public:
     static constexpr platform::Pixel Ground{40, 160, 40, 255};
 
     explicit DetailDriver(platform::PlatformKind kind,
-                          std::shared_ptr<ScriptedInference> inference = std::make_shared<ScriptedInference>());
+                          const std::shared_ptr<ScriptedInference>& inference = std::make_shared<ScriptedInference>());
     ~DetailDriver();
 
     /// Imports a photo from the catalog screen.

@@ -1,4 +1,5 @@
 // Every export, read back.
+#include "harness/TestVideo.h"
 #include "host/video/VideoDecoderFactory.h"
 #include "platform/files/Files.h"
 #include "platform/image/ImageCodec.h"
@@ -6,7 +7,6 @@
 #include "screens/detail/MeasuresCsv.h"
 #include "tests/screens/detail/DetailDriver.h"
 #include "tests/support/TestDisk.h"
-#include "tests/support/TestVideo.h"
 
 #include <fmt/chrono.h>
 
@@ -184,7 +184,7 @@ TEST(Exports, SaveAsGoesByTheExtension) {
     DetailDriver app(Desktop);
     app.OpenClip({true});
     const auto saveAs = [&](const char* name) {
-        const path file = OlderFile(app, name);
+        path file = OlderFile(app, name);
         app.App().OnNativeMenuSaveFile(file);
         return file;
     };

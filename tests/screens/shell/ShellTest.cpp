@@ -1,4 +1,4 @@
-#include "core/pipeline/QuorvaneConfig.h"
+#include "core/face/QuorvaneConfig.h"
 #include "core/render/FaceRenderer.h"
 #include "platform/files/Files.h"
 #include "platform/system/Preferences.h"

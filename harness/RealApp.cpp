@@ -1,4 +1,4 @@
-#include "tests/blackbox/RealApp.h"
+#include "harness/RealApp.h"
 
 #include "platform/files/Files.h"
 #include "screens/shell/Theme.h"

@@ -1,7 +1,7 @@
 // The settings of the analysis. They are unguarded: write them only while no analysis runs.
 #pragma once
 
-#include "core/pipeline/QuorvaneConstants.h"
+#include "core/face/QuorvaneConstants.h"
 
 namespace quorvane::QuorvaneConfig {
 

@@ -1,5 +1,5 @@
 // Fixed-point formatting on top of std::to_chars, which knows no locale.
-#include "core/render/NumberFormat.h"
+#include "core/image/NumberFormat.h"
 
 #include <algorithm>
 #include <array>

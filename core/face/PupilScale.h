@@ -1,9 +1,9 @@
 // The millimetre scale of a frontal face, which follows from the distance between its pupils.
 #pragma once
 
+#include "core/face/QuorvaneConfig.h"
+#include "core/face/QuorvaneConstants.h"
 #include "core/image/Vec2.h"
-#include "core/pipeline/QuorvaneConfig.h"
-#include "core/pipeline/QuorvaneConstants.h"
 
 #include <cmath>
 #include <span>

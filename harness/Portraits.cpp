@@ -1,10 +1,10 @@
-#include "tests/blackbox/Portraits.h"
+#include "harness/Portraits.h"
 
+#include "harness/SampleData.h"
+#include "harness/TestVideo.h"
 #include "platform/files/Files.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/image/QtImage.h"
-#include "tests/support/TestPlatform.h"
-#include "tests/support/TestVideo.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "tests/blackbox/VirtualDisplay.h"
+#include "harness/VirtualDisplay.h"
 
 #include <QtEndian>
 #include <sys/prctl.h>

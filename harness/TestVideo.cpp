@@ -1,8 +1,8 @@
-#include "tests/support/TestVideo.h"
+#include "harness/TestVideo.h"
 
+#include "harness/Yuv.h"
 #include "platform/video/FFmpeg.h"
 #include "platform/video/Mp4Output.h"
-#include "tests/support/Yuv.h"
 
 #include <fmt/format.h>
 

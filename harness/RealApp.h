@@ -1,9 +1,9 @@
 // The built program in a process of its own, worked from outside by mouse and keyboard.
 #pragma once
 
+#include "harness/VirtualDisplay.h"
 #include "platform/ui/Placement.h"
 #include "screens/detail/DetailLayout.h"
-#include "tests/blackbox/VirtualDisplay.h"
 
 #include <filesystem>
 #include <vector>

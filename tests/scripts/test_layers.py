@@ -1,0 +1,57 @@
+"""The include check: which includes it lets through and which it stops."""
+
+import importlib.machinery
+import importlib.util
+import unittest
+from pathlib import Path
+
+
+def load_check():
+    loader = importlib.machinery.SourceFileLoader("layers", str(Path(__file__).parents[2] / "scripts" / "layers"))
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("layers", loader))
+    loader.exec_module(module)
+    return module
+
+
+layers = load_check()
+
+
+class LayersTest(unittest.TestCase):
+    def test_an_include_climbs_unless_its_folder_is_below_the_includer(self):
+        cases = [  # (including file, included header, whether it climbs)
+            ("host/catalog/FaceCatalog.cpp", "platform/files/Files.h", False),
+            ("host/catalog/FaceCatalog.cpp", "core/image/Vec2.h", False),
+            ("platform/video/VideoReader.cpp", "core/image/Vec2.h", True),
+            ("platform/video/VideoReader.cpp", "host/video/IVideoDecoder.h", True),
+            ("screens/shell/AppController.cpp", "app/Application.h", True),
+            ("app/main.cpp", "harness/RealApp.h", True),
+            ("core/image/Vec2.cpp", "core/image/NumberFormat.h", False),
+            ("core/image/Vec2.cpp", "core/render/FaceRenderer.h", True),
+            ("core/measures/PlacementMeasures.cpp", "core/face/PupilScale.h", False),
+            ("core/measures/PlacementMeasures.cpp", "core/pipeline/FacePipeline.h", True),
+            ("core/pipeline/FacePipeline.cpp", "core/measures/FaceMeasureContext.h", False),
+            ("core/lateral/LateralCropper.cpp", "core/measures/MeasureLateral.h", True),
+            ("core/unplaced/Thing.cpp", "core/image/Vec2.h", True),
+            ("bench/speed/Main.cpp", "app/Application.h", False),
+            ("bench/speed/Main.cpp", "harness/RealApp.h", False),
+            ("bench/speed/Main.cpp", "tests/support/TestPlatform.h", True),
+            ("harness/RealApp.cpp", "screens/shell/Theme.h", False),
+            ("harness/RealApp.cpp", "tests/support/TestDisk.h", True),
+            ("tests/platform/video/ReadAheadTest.cpp", "tests/support/TestPlatform.h", False),
+            ("tests/platform/video/ReadAheadTest.cpp", "harness/TestVideo.h", False),
+            ("tests/platform/video/ReadAheadTest.cpp", "host/video/VideoAnalyzer.h", True),
+            ("tests/core/DetectorsTest.cpp", "core/pipeline/FacePipeline.h", False),
+            ("tests/core/DetectorsTest.cpp", "platform/files/Files.h", True),
+            ("tests/support/FakeCameras.h", "core/image/Vec2.h", False),
+            ("tests/support/FakeCameras.h", "host/video/VideoAnalyzer.h", True),
+            ("tests/app/ProgramTest.cpp", "app/Application.h", False),
+            ("host/video/VideoAnalyzer.cpp", "../platform/files/Files.h", True),
+            ("host/video/VideoAnalyzer.cpp", "VideoAnalyzer.h", True),
+        ]
+        for file, included, climbs in cases:
+            with self.subTest(file=file, included=included):
+                self.assertEqual(layers.climbs(file, included) is not None, climbs)
+
+
+if __name__ == "__main__":
+    unittest.main()
