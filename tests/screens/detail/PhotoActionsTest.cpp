@@ -3,6 +3,9 @@
 #include "platform/files/Files.h"
 #include "screens/shell/AppSettings.h"
 #include "tests/screens/detail/DetailDriver.h"
+#include "tests/support/TestDisk.h"
+
+#include <ranges>
 
 namespace quorvane::test {
 namespace {
@@ -148,6 +151,33 @@ TEST(PhotoActions, ARotationThatCannotBeSavedIsReported) {
     EXPECT_THAT(app.TextOf("ConfirmCard/Body"), HasSubstr("There is not enough free space on the device."));
     app.Tap("ConfirmCard/OK");
     EXPECT_EQ(app.StoredFiles(), stored);
+}
+
+TEST(PhotoActions, ARotationCutShortAnywhereLeavesThePhotoWholeBeforeOrAfter) {
+    DetailDriver app(Phone);
+    app.OpenPhoto();
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("crashing at step " + std::to_string(step));
+        const auto before = app.StoredFiles();
+        bool crashed = false;
+        {
+            const FailingDisk disk(step, FailingDisk::Kind::Crash);
+            app.Choose("RotateBtn", "ConfirmCard/OK");
+            app.FinishWork();
+            crashed = disk.HasFailed();
+        }
+        app.Reopen();
+        const auto after = app.StoredFiles();
+        ASSERT_TRUE(std::ranges::equal(std::views::keys(after), std::views::keys(before)));
+        // The turned picture with what is made of it, or neither.
+        const auto changed = [&](const char* file) { return after.at(file) != before.at(file); };
+        EXPECT_EQ(changed("crop.png"), changed("original.png"));
+        EXPECT_EQ(changed("thumbnail.png"), changed("original.png"));
+        if (!crashed) {
+            EXPECT_TRUE(changed("original.png"));
+            break;
+        }
+    }
 }
 
 TEST(PhotoActions, AnOriginalThatCannotBeReadIsOnlyLogged) {
