@@ -21,10 +21,14 @@ fs::path WriteUnderFreeName(const fs::path& wanted, const Files::Bytes& bytes) {
 
 } // namespace
 
+fs::path AlbumFolder(const std::string& album) {
+    return Device::Current().PicturesDir / album;
+}
+
 std::optional<fs::path> SaveImage(const Texture& texture, const std::string& album, const std::string& fileName) {
     try {
         const Files::Bytes png = ImageCodec::EncodePng(texture);
-        const fs::path folder = Device::Current().PicturesDir / album;
+        const fs::path folder = AlbumFolder(album);
         Files::CreateFolder(folder);
         return WriteUnderFreeName(folder / fileName, png);
     } catch (const std::exception& error) {

@@ -9,8 +9,10 @@
 
 namespace quorvane::platform::Gallery {
 
-/// Saves a PNG and answers its path, or logs why not and answers none. It never overwrites: when "name.png" is taken
-/// the image becomes "name_2.png", then "name_3.png". Main thread only.
+[[nodiscard]] std::filesystem::path AlbumFolder(const std::string& album);
+
+/// Saves a PNG into the album's folder and answers its path, or logs why not and answers none. It never overwrites:
+/// when "name.png" is taken the image becomes "name_2.png", then "name_3.png". Main thread only.
 [[nodiscard]] std::optional<std::filesystem::path> SaveImage(const Texture& texture, const std::string& album,
                                                              const std::string& fileName);
 

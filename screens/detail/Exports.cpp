@@ -25,6 +25,7 @@ namespace Log = platform::Log;
 namespace {
 
 constexpr int JpegQuality = 75;
+constexpr const char* Album = "Quorvane";
 
 std::filesystem::path DesktopVideoExportDir() {
     const Device& device = Device::Current();
@@ -55,6 +56,16 @@ Exports::Exports(ui::Node& canvas, const Sources& sources, Action beforeVideo)
     AddExportRow(list, "Cancel", Theme::Cancel, [this] { CloseExportPanel(); });
 }
 
+void Exports::DiscardLeftovers() {
+    for (const std::filesystem::path& folder : {DesktopVideoExportDir(), platform::Gallery::AlbumFolder(Album)}) {
+        try {
+            Files::DiscardTemporaryFiles(folder);
+        } catch (const std::exception& error) {
+            Log::Warning(fmt::format("[Export] Could not clear {}: {}", folder.string(), error.what()));
+        }
+    }
+}
+
 void Exports::OnExportButton() {
     _videoRow->SetActive(_shown.Item.IsVideo() && VideoEncoderFactory::IsSupported());
     if (IsPanelOpen())
@@ -69,7 +80,7 @@ void Exports::CopyImageToClipboard() const {
 
 void Exports::ExportImageToPhotos() const {
     const platform::Texture& image = _shown.View.Image();
-    if (image && !platform::Gallery::SaveImage(image, "Quorvane", "quorvane_export.png"))
+    if (image && !platform::Gallery::SaveImage(image, Album, "quorvane_export.png"))
         Log::Warning("[Export] Save to Photos failed.");
 }
 
