@@ -222,8 +222,9 @@ void FaceCatalog::Delete(const std::string& id) {
         if (!error.IsMissing())
             throw;
     }
-    Forget(id);
     OrWarn("Could not remove the rest of " + id, [&] { Files::RemoveFolder(removed); });
+    // Last, as `id` may be the entry's own.
+    Forget(id);
 }
 
 void FaceCatalog::SetAside(const std::string& id, const CorruptFile& error) {
