@@ -96,6 +96,7 @@ public:
     [[nodiscard]] std::size_t Lost() const { return _lost.size(); }
     [[nodiscard]] std::size_t Mismatched() const { return _mismatched.size(); }
     [[nodiscard]] std::size_t Leftovers() const { return _leftovers.size(); }
+    [[nodiscard]] std::size_t States() const { return _states.size(); }
 
 private:
     static void Report(std::set<std::string>& found, const std::string& id, std::string_view what) {
@@ -144,7 +145,7 @@ int main(int argc, char** argv) try {
     std::optional<Work> last;
     bool completed = true;
     int kills = 0;
-    // Each kind of work runs to its end once first, which measures how long it takes.
+    // Each kind of work runs to its end first, which measures how long it takes.
     for (std::size_t round = 0;; ++round) {
         KeepNewest(home, ledger);
         RealApp app(display, home);
@@ -159,7 +160,9 @@ int main(int argc, char** argv) try {
         Tally& tally = tallies[work.Kind];
         const auto done = Begin(app, home, work, inputs, audit);
         const auto start = Clock::now();
-        const bool measured = tally.Length && killed;
+        // The first round of each kind leaves every state that a work can lead to once: a killed work may end just
+        // after it has stored its change, and that must be a state seen before.
+        const bool measured = round >= Rounds.size() && tally.Length && killed;
         const auto moment = measured ? std::chrono::duration_cast<Clock::duration>(*tally.Length * share(random))
                                      : Clock::duration::max();
         app.WaitUntil(NameOf(work.Kind), [&] { return Clock::now() - start >= moment || done(); });
@@ -178,6 +181,7 @@ int main(int argc, char** argv) try {
 
     fmt::print("kills {}\nentries_lost {}\nentries_mismatched {}\nleftovers {}\n", kills, ledger.Lost(),
                ledger.Mismatched(), ledger.Leftovers());
+    fmt::print("states_seen {}\n", ledger.States());
     for (const auto& [kind, tally] : tallies)
         fmt::print("kills_{0} {1}\ncut_short_{0} {2}\n", NameOf(kind), tally.Kills, tally.BeforeTheEnd);
     return ledger.Lost() + ledger.Mismatched() + ledger.Leftovers() == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
