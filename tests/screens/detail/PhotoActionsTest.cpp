@@ -3,8 +3,8 @@
 #include "platform/files/Files.h"
 #include "screens/shell/AppSettings.h"
 #include "tests/screens/detail/DetailDriver.h"
-#include "tests/support/TestDisk.h"
-
+#include <array>
+#include <atomic>
 #include <ranges>
 
 namespace quorvane::test {
@@ -153,6 +153,27 @@ TEST(PhotoActions, ARotationThatCannotBeSavedIsReported) {
     EXPECT_EQ(app.StoredFiles(), stored);
 }
 
+/// While it exists, the disk fails from the `crashing`th step on that may change it, as a crash there would leave it.
+class CrashingDisk {
+public:
+    explicit CrashingDisk(int crashing) {
+        platform::Files::InjectFaults([this, crashing](std::string_view operation, const std::filesystem::path&) {
+            constexpr std::array Reading{"examine", "read", "list"};
+            _changes += std::ranges::find(Reading, operation) == Reading.end() ? 1 : 0;
+            return _changes >= crashing ? EIO : 0;
+        });
+    }
+    ~CrashingDisk() { platform::Files::InjectFaults(nullptr); }
+    CrashingDisk(const CrashingDisk&) = delete;
+    CrashingDisk& operator=(const CrashingDisk&) = delete;
+
+    [[nodiscard]] int Changes() const { return _changes; }
+
+private:
+    /// Workers reach the disk too.
+    std::atomic<int> _changes = 0;
+};
+
 TEST(PhotoActions, ARotationCutShortAnywhereLeavesThePhotoWholeBeforeOrAfter) {
     DetailDriver app(Phone);
     app.OpenPhoto();
@@ -161,10 +182,10 @@ TEST(PhotoActions, ARotationCutShortAnywhereLeavesThePhotoWholeBeforeOrAfter) {
         const auto before = app.StoredFiles();
         bool crashed = false;
         {
-            const FailingDisk disk(step, FailingDisk::Kind::Crash);
+            const CrashingDisk disk(step);
             app.Choose("RotateBtn", "ConfirmCard/OK");
             app.FinishWork();
-            crashed = disk.HasFailed();
+            crashed = disk.Changes() >= step;
         }
         app.Reopen();
         const auto after = app.StoredFiles();
