@@ -110,6 +110,9 @@ TEST_P(DiskFailure, WhileSavingAReanalysis) {
     // One of the four files has no predecessor to go back to.
     _before.erase(_photo + "/analysis.json");
     ExpectAllOrNothing("re-analysis", [&] { Reanalyse(); });
+    const platform::Texture turned = Catalog().TurnedOriginal(_photo).value().Image;
+    ExpectAllOrNothing(
+        "turned", [&] { Catalog().SaveReanalysis(_photo, NumberedFrame(1), _newLandmarks, std::nullopt, turned); });
 }
 
 TEST_P(DiskFailure, WhileUndoingAReanalysisThatWasCutShort) {
