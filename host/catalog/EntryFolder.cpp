@@ -27,10 +27,11 @@ constexpr std::string_view UndoFolder = ".undo";
 /// Marks a file that had no predecessor.
 constexpr std::string_view AbsentExtension = ".absent";
 /// The only files that a Replace writes, and so the only ones that an undo may bring back or remove. A photo's original
-/// is turned together with what is made from it; it is never marked as absent (below), so that a made-up marker cannot
-/// delete the only copy of a photo. A video is never among them.
-constexpr std::array ReplaceableFiles{EntryFile::Crop, EntryFile::Thumbnail, EntryFile::Landmarks, EntryFile::Analysis,
-                                      EntryFile::OriginalImage};
+/// is turned together with what is made from it, and "meta.json" changes with an analysis of a forced pose; neither is
+/// ever marked as absent (below), so that a made-up marker cannot delete the only copy of a photo nor an entry's
+/// record. A video is never among them.
+constexpr std::array ReplaceableFiles{EntryFile::Crop,     EntryFile::Thumbnail,     EntryFile::Landmarks,
+                                      EntryFile::Analysis, EntryFile::OriginalImage, EntryFile::Meta};
 /// What a new entry's folder holds before its "meta.json", apart from the photo or the video itself.
 constexpr std::array MadeFromTheOriginal{EntryFile::Thumbnail, EntryFile::Crop,   EntryFile::Landmarks,
                                          EntryFile::Analysis,  EntryFile::Frames, EntryFile::OriginalSettings};

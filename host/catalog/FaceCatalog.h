@@ -77,10 +77,11 @@ public:
     /// Replaces the stored picture; throws on failure.
     void SaveOriginal(const std::string& id, const platform::Texture& image);
 
-    /// Replaces landmarks, analysis, crop and thumbnail together, and the stored picture that they were made from when
-    /// one is given: after an error, which is thrown, or a crash the entry has all of the old ones or all of the new.
+    /// Replaces landmarks, analysis, crop and thumbnail together, with the turned picture and the forced pose that they
+    /// were made with when those are given: after an error, which is thrown, or a crash the entry has all of the old
+    /// ones or all of the new.
     void SaveReanalysis(const std::string& id, const platform::Texture& crop, std::span<const Vec2> landmarks,
-                        const std::optional<FaceAnalysisMeta>& analysis, const platform::Texture& original = {});
+                        const std::optional<FaceAnalysisMeta>& analysis, const ReanalysisSource& source = {});
     /// Both throw on failure.
     void SaveLandmarks(const std::string& id, std::span<const Vec2> landmarks);
     void SaveAnalysis(const std::string& id, const std::optional<FaceAnalysisMeta>& analysis);

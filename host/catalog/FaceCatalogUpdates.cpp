@@ -56,11 +56,19 @@ void FaceCatalog::SaveOriginal(const std::string& id, const Texture& image) {
 }
 
 void FaceCatalog::SaveReanalysis(const std::string& id, const Texture& crop, std::span<const Vec2> landmarks,
-                                 const std::optional<FaceAnalysisMeta>& analysis, const Texture& original) {
+                                 const std::optional<FaceAnalysisMeta>& analysis, const ReanalysisSource& source) {
     std::vector companions{PhotoEntry::LandmarksFile(landmarks), PhotoEntry::AnalysisFile(analysis)};
-    if (original)
-        companions.push_back(PhotoEntry::OriginalFile(original));
+    if (source.TurnedOriginal)
+        companions.push_back(PhotoEntry::OriginalFile(source.TurnedOriginal));
+    const EntryPtr entry = FindEntry(id);
+    if (source.ForcedPose && entry) {
+        EntryMeta meta = *entry;
+        meta.ForcedPose = *source.ForcedPose;
+        companions.push_back({EntryFile::Meta, JsonRecords::SerializeMeta(meta)});
+    }
     CacheThumbnail(id, PhotoEntry::ReplaceCrop(EntryFolder(_dir, id), crop, std::move(companions)));
+    if (source.ForcedPose && entry)
+        entry->ForcedPose = *source.ForcedPose;
 }
 
 void FaceCatalog::SaveLandmarks(const std::string& id, std::span<const Vec2> landmarks) {

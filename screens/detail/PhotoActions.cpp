@@ -124,7 +124,7 @@ Task<> PhotoActions::RotateAsync(std::shared_ptr<FaceClip> clip) {
     // the old analysis. Without a new analysis the turn is stored alone: it stays, as the user asked for it.
     std::exception_ptr error;
     try {
-        if (!result || !ReplacePhoto(*clip, std::move(*result), turned->Image))
+        if (!result || !ReplacePhoto(*clip, std::move(*result), {.TurnedOriginal = turned->Image}))
             FaceCatalog::Instance().SaveOriginal(id, turned->Image);
     } catch (...) {
         error = std::current_exception();
@@ -140,13 +140,13 @@ Task<> PhotoActions::RotateAsync(std::shared_ptr<FaceClip> clip) {
 }
 
 Task<> PhotoActions::ForcePoseAsync(std::shared_ptr<FaceClip> clip, std::string key) {
-    auto recalculated = RecalculateAsync(clip, ParseForcedPose(key));
-    const bool replaced = co_await recalculated;
-    if (replaced)
-        FaceCatalog::Instance().UpdateForcedPose(clip->Entry()->Id, key);
+    const FacePose pose = ParseForcedPose(key);
+    auto recalculated = RecalculateAsync(clip, pose, std::move(key));
+    co_await recalculated;
 }
 
-Task<bool> PhotoActions::RecalculateAsync(std::shared_ptr<FaceClip> clip, FacePose forcePose) {
+Task<bool> PhotoActions::RecalculateAsync(std::shared_ptr<FaceClip> clip, FacePose forcePose,
+                                          std::optional<std::string> storedPose) {
     const std::optional<OriginalPhoto> original = FaceCatalog::Instance().LoadOriginal(clip->Entry()->Id);
     if (!original) {
         Log::Warning("[FaceDetailView] No original photo stored for this entry — cannot recalculate.");
@@ -161,7 +161,7 @@ Task<bool> PhotoActions::RecalculateAsync(std::shared_ptr<FaceClip> clip, FacePo
     try {
         auto analysed = AnalyseAsync(*original, forcePose);
         std::optional<FacePipelineResult> result = co_await analysed;
-        const bool replaced = result && ReplacePhoto(*clip, std::move(*result));
+        const bool replaced = result && ReplacePhoto(*clip, std::move(*result), {.ForcedPose = std::move(storedPose)});
         app.HideProcessing();
         co_return replaced;
     } catch (...) {
@@ -186,7 +186,7 @@ Task<> PhotoActions::ReportAnalysisFailureAsync(const std::exception_ptr& error)
         error, "[FaceDetailView] Recalculate failed: ", "Recalculate Failed", "The photo could not be re-analyzed.");
 }
 
-bool PhotoActions::ReplacePhoto(FaceClip& clip, FacePipelineResult result, const platform::Texture& original) {
+bool PhotoActions::ReplacePhoto(FaceClip& clip, FacePipelineResult result, const ReanalysisSource& source) {
     auto* still = dynamic_cast<StillFrameSource*>(&clip.Source());
     if (!still) {
         Log::Warning("[FaceDetailView] Recalculate is only supported for still entries.");
@@ -196,7 +196,7 @@ bool PhotoActions::ReplacePhoto(FaceClip& clip, FacePipelineResult result, const
     FrameRecord frame{result.Wflw98, FaceAnalysisMeta::From(result)};
     const platform::Texture crop = FaceImageBridge::IntoTexture(std::move(result.AlignedCrop));
     // Stored first, so that the screen never shows an analysis that the entry does not have.
-    FaceCatalog::Instance().SaveReanalysis(clip.Entry()->Id, crop, frame.Wflw98, frame.Analysis, original);
+    FaceCatalog::Instance().SaveReanalysis(clip.Entry()->Id, crop, frame.Wflw98, frame.Analysis, source);
     still->Replace(crop);
     clip.Frames().front() = std::move(frame);
     if (&clip == _item.Clip().get()) {

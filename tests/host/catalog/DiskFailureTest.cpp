@@ -111,8 +111,12 @@ TEST_P(DiskFailure, WhileSavingAReanalysis) {
     _before.erase(_photo + "/analysis.json");
     ExpectAllOrNothing("re-analysis", [&] { Reanalyse(); });
     const platform::Texture turned = Catalog().TurnedOriginal(_photo).value().Image;
-    ExpectAllOrNothing(
-        "turned", [&] { Catalog().SaveReanalysis(_photo, NumberedFrame(1), _newLandmarks, std::nullopt, turned); });
+    ExpectAllOrNothing("turned", [&] {
+        Catalog().SaveReanalysis(_photo, NumberedFrame(1), _newLandmarks, std::nullopt, {.TurnedOriginal = turned});
+    });
+    ExpectAllOrNothing("forced pose", [&] {
+        Catalog().SaveReanalysis(_photo, NumberedFrame(1), _newLandmarks, std::nullopt, {.ForcedPose = "frontal"});
+    });
 }
 
 TEST_P(DiskFailure, WhileUndoingAReanalysisThatWasCutShort) {

@@ -3,8 +3,11 @@
 #include "platform/files/Files.h"
 #include "screens/shell/AppSettings.h"
 #include "tests/screens/detail/DetailDriver.h"
+#include <fmt/format.h>
+
 #include <array>
 #include <atomic>
+#include <functional>
 #include <ranges>
 
 namespace quorvane::test {
@@ -153,12 +156,13 @@ TEST(PhotoActions, ARotationThatCannotBeSavedIsReported) {
     EXPECT_EQ(app.StoredFiles(), stored);
 }
 
-/// While it exists, the disk fails from the `crashing`th step on that may change it, as a crash there would leave it.
+/// While it exists, the disk fails from the `crashing`th step on that changes it, as a crash there would leave it. An
+/// opening is not counted: one that makes a file is followed by a write that is.
 class CrashingDisk {
 public:
     explicit CrashingDisk(int crashing) {
         platform::Files::InjectFaults([this, crashing](std::string_view operation, const std::filesystem::path&) {
-            constexpr std::array Reading{"examine", "read", "list"};
+            constexpr std::array Reading{"examine", "read", "list", "open"};
             _changes += std::ranges::find(Reading, operation) == Reading.end() ? 1 : 0;
             return _changes >= crashing ? EIO : 0;
         });
@@ -174,29 +178,42 @@ private:
     std::atomic<int> _changes = 0;
 };
 
-TEST(PhotoActions, ARotationCutShortAnywhereLeavesThePhotoWholeBeforeOrAfter) {
-    DetailDriver app(Phone);
-    app.OpenPhoto();
-    for (int step = 1;; ++step) {
-        SCOPED_TRACE("crashing at step " + std::to_string(step));
-        const auto before = app.StoredFiles();
-        bool crashed = false;
-        {
-            const CrashingDisk disk(step);
-            app.Choose("RotateBtn", "ConfirmCard/OK");
-            app.FinishWork();
-            crashed = disk.Changes() >= step;
-        }
-        app.Reopen();
-        const auto after = app.StoredFiles();
-        ASSERT_TRUE(std::ranges::equal(std::views::keys(after), std::views::keys(before)));
-        // The turned picture with what is made of it, or neither.
-        const auto changed = [&](const char* file) { return after.at(file) != before.at(file); };
-        EXPECT_EQ(changed("crop.png"), changed("original.png"));
-        EXPECT_EQ(changed("thumbnail.png"), changed("original.png"));
-        if (!crashed) {
-            EXPECT_TRUE(changed("original.png"));
-            break;
+TEST(PhotoActions, ARotationOrAPoseCutShortAnywhereLeavesThePhotoWholeBeforeOrAfter) {
+    const struct {
+        const char* Name;
+        /// Changes with the crop, or not at all.
+        const char* Companion;
+        std::function<void(DetailDriver&)> Ask;
+    } cases[] = {
+        {"rotate", "original.png", [](DetailDriver& app) { app.Choose("RotateBtn", "ConfirmCard/OK"); }},
+        {"pose", "meta.json",
+         [](DetailDriver& app) {
+             app.Choose("MeasSettingsBtn", app.Newest().ForcedPose.empty() ? "Force Frontal" : "Auto Detect");
+         }},
+    };
+    for (const auto& [name, companion, ask] : cases) {
+        DetailDriver app(Phone);
+        app.OpenPhoto(SyntheticFace::Profile());
+        for (int step = 1;; ++step) {
+            SCOPED_TRACE(fmt::format("{}, crashing at step {}", name, step));
+            const auto before = app.StoredFiles();
+            bool crashed = false;
+            {
+                const CrashingDisk disk(step);
+                ask(app);
+                app.FinishWork();
+                crashed = disk.Changes() >= step;
+            }
+            app.Reopen();
+            const auto after = app.StoredFiles();
+            ASSERT_TRUE(std::ranges::equal(std::views::keys(after), std::views::keys(before)));
+            const auto changed = [&](const char* file) { return after.at(file) != before.at(file); };
+            EXPECT_EQ(changed("crop.png"), changed(companion));
+            EXPECT_EQ(changed("thumbnail.png"), changed(companion));
+            if (!crashed) {
+                EXPECT_TRUE(changed(companion));
+                break;
+            }
         }
     }
 }
