@@ -7,7 +7,6 @@
 
 #include <array>
 #include <atomic>
-#include <functional>
 #include <ranges>
 
 namespace quorvane::test {
@@ -178,45 +177,52 @@ private:
     std::atomic<int> _changes = 0;
 };
 
-TEST(PhotoActions, ARotationOrAPoseCutShortAnywhereLeavesThePhotoWholeBeforeOrAfter) {
-    const struct {
-        const char* Name;
-        /// Changes with the crop, or not at all.
-        const char* Companion;
-        std::function<void(DetailDriver&)> Ask;
-    } cases[] = {
-        {"rotate", "original.png", [](DetailDriver& app) { app.Choose("RotateBtn", "ConfirmCard/OK"); }},
-        {"pose", "meta.json",
-         [](DetailDriver& app) {
-             app.Choose("MeasSettingsBtn", app.Newest().ForcedPose.empty() ? "Force Frontal" : "Auto Detect");
-         }},
-    };
-    for (const auto& [name, companion, ask] : cases) {
-        DetailDriver app(Phone);
-        app.OpenPhoto(SyntheticFace::Profile());
-        for (int step = 1;; ++step) {
-            SCOPED_TRACE(fmt::format("{}, crashing at step {}", name, step));
-            const auto before = app.StoredFiles();
-            bool crashed = false;
-            {
-                const CrashingDisk disk(step);
-                ask(app);
-                app.FinishWork();
-                crashed = disk.Changes() >= step;
-            }
-            app.Reopen();
-            const auto after = app.StoredFiles();
-            ASSERT_TRUE(std::ranges::equal(std::views::keys(after), std::views::keys(before)));
-            const auto changed = [&](const char* file) { return after.at(file) != before.at(file); };
-            EXPECT_EQ(changed("crop.png"), changed(companion));
-            EXPECT_EQ(changed("thumbnail.png"), changed(companion));
-            if (!crashed) {
-                EXPECT_TRUE(changed(companion));
-                break;
-            }
+/// A change of a photo's files, and the file that changes with its crop or not at all.
+struct PhotoChange {
+    const char* Name;
+    const char* Companion;
+    void (*Ask)(DetailDriver& app);
+};
+
+class PhotoChangeCutShort : public testing::TestWithParam<PhotoChange> {};
+
+TEST_P(PhotoChangeCutShort, AnywhereLeavesThePhotoWholeBeforeOrAfter) {
+    const auto& [name, companion, ask] = GetParam();
+    DetailDriver app(Phone);
+    app.OpenPhoto(SyntheticFace::Profile());
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE(fmt::format("crashing at step {}", step));
+        const auto before = app.StoredFiles();
+        bool crashed = false;
+        {
+            const CrashingDisk disk(step);
+            ask(app);
+            app.FinishWork();
+            crashed = disk.Changes() >= step;
+        }
+        app.Reopen();
+        const auto after = app.StoredFiles();
+        ASSERT_TRUE(std::ranges::equal(std::views::keys(after), std::views::keys(before)));
+        const auto changed = [&](const char* file) { return after.at(file) != before.at(file); };
+        EXPECT_EQ(changed("crop.png"), changed(companion));
+        EXPECT_EQ(changed("thumbnail.png"), changed(companion));
+        if (!crashed) {
+            EXPECT_TRUE(changed(companion));
+            break;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    PhotoActions, PhotoChangeCutShort,
+    testing::Values(PhotoChange{"Rotate", "original.png",
+                                [](DetailDriver& app) { app.Choose("RotateBtn", "ConfirmCard/OK"); }},
+                    PhotoChange{"Pose", "meta.json",
+                                [](DetailDriver& app) {
+                                    app.Choose("MeasSettingsBtn",
+                                               app.Newest().ForcedPose.empty() ? "Force Frontal" : "Auto Detect");
+                                }}),
+    [](const auto& test) { return std::string(test.param.Name); });
 
 TEST(PhotoActions, AnOriginalThatCannotBeReadIsOnlyLogged) {
     DetailDriver app(Phone);
