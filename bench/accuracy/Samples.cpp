@@ -1,7 +1,7 @@
 #include "bench/accuracy/Samples.h"
 
-#include "core/image/ImageUtils.h"
 #include "core/face/QuorvaneConstants.h"
+#include "core/image/ImageUtils.h"
 #include "core/pipeline/FacePipeline.h"
 #include "host/image/FaceImageBridge.h"
 #include "platform/image/ImageCodec.h"

@@ -1,16 +1,18 @@
-// Kills the real program at seeded moments of imports and re-analyses, and counts the entries that were lost.
-#include "core/image/LandmarkLayout.h"
+// Kills the real program at seeded moments of every kind of change that it makes to its folders, and checks after
+// each next start that every entry is whole and of one state, and that nothing of the killed work is left.
+#include "bench/crash/Works.h"
 #include "harness/Portraits.h"
-#include "harness/RealApp.h"
-#include "host/catalog/FaceCatalog.h"
+#include "platform/files/Files.h"
+#include "platform/image/ImageCodec.h"
+#include "platform/image/QtImage.h"
 #include "platform/system/Device.h"
 
 #include <QCoreApplication>
+#include <QPainter>
 #include <fmt/format.h>
 
-#include <chrono>
+#include <map>
 #include <random>
-#include <set>
 
 namespace {
 
@@ -19,84 +21,112 @@ using namespace quorvane::test;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int Kills = 50;
+constexpr int Kills = 120;
 constexpr unsigned Seed = 98;
 
-/// Work that ends by writing to the catalog.
-struct Work {
-    /// Imported at start-up.
-    fs::path File;
-    /// The work is not that import, but the re-analysis of its photo.
-    bool Recalculate = false;
-    Clock::duration Length{};
-};
+/// The kinds of work in turn; each that needs an entry that is not there imports one instead.
+constexpr std::array Rounds{WorkKind::PhotoImport, WorkKind::Recalculate, WorkKind::Rotate,      WorkKind::ImageExport,
+                            WorkKind::Rotate,      WorkKind::Rotate,      WorkKind::Rotate,      WorkKind::Recalculate,
+                            WorkKind::Delete,      WorkKind::VideoImport, WorkKind::VideoExport, WorkKind::Cut,
+                            WorkKind::Undo,        WorkKind::Undo,        WorkKind::Delete};
+constexpr std::size_t FirstOnVideo = 9;
 
-/// The time of the last change that completes a piece of work: a new entry shown, or a new crop.
-fs::file_time_type LastCompletion(const Home& home) {
-    auto last = fs::file_time_type::min();
-    for (const fs::path& entry : home.ShownEntries()) {
-        std::error_code absent;
-        last = std::max(
-            {last, fs::last_write_time(entry / "measures.json"), fs::last_write_time(entry / "crop.png", absent)});
+/// The work of that round on the catalog as it is, and whether it is to be killed. Work that only prepares the planned
+/// kind runs to its end: an import of the entry that a killed one did not make, a cut before its undo, an undo before
+/// the next cut.
+std::pair<Work, bool> Plan(std::size_t round, const Audit& audit) {
+    const WorkKind planned = Rounds[round % Rounds.size()];
+    const bool video = round % Rounds.size() >= FirstOnVideo;
+    const StoredEntry* target = audit.Newest(video);
+    if (planned == WorkKind::PhotoImport || planned == WorkKind::VideoImport || !target) {
+        const bool wasPlanned = planned == WorkKind::PhotoImport || planned == WorkKind::VideoImport;
+        return {{video ? WorkKind::VideoImport : WorkKind::PhotoImport, std::nullopt}, wasPlanned};
     }
-    return last;
+    if (planned == WorkKind::Cut && target->Cut)
+        return {{WorkKind::Undo, *target}, false};
+    if (planned == WorkKind::Undo && !target->Cut)
+        return {{WorkKind::Cut, *target}, false};
+    return {{planned, *target}, true};
 }
 
-void BeginRecalculation(RealApp& app) {
-    constexpr int PhotoToolsButton = 5;
-    constexpr float PhotoToolsCardHeight = 460;
-    app.Click(app.ActionButton(PhotoToolsButton, false).Centre());
-    app.Click(app.PopupRow(PhotoToolsCardHeight, 0));
+/// Two faces, one upright and one on its side, so that a quarter turn shows the other: an analysis that does not
+/// belong to the stored photo is then one of another face.
+fs::path WriteTwoFacesJpeg(const fs::path& path) {
+    constexpr int Width = 1200;
+    constexpr int Height = 1600;
+    QImage photo(Width + Height, Height, QImage::Format_RGB32);
+    photo.fill(Qt::gray);
+    QPainter painter(&photo);
+    painter.drawImage(0, 0, platform::ToQImage(HeadShot(Width, Height)));
+    painter.drawImage(Width, (Height - Width) / 2,
+                      platform::ToQImage(HeadShot(Width, Height)).transformed(QTransform().rotate(-90)));
+    painter.end();
+    platform::Files::Write(path, platform::ImageCodec::EncodeJpeg(platform::FromQImage(std::move(photo)), 92));
+    return path;
 }
 
-bool OpensWhole(const std::string& id) {
-    const auto clip = FaceCatalog::Instance().LoadClip(id);
-    return clip && clip->Source().GetAlignedCrop(0) && clip->Frames()[0].Wflw98.size() == LandmarkLayout::Count &&
-           clip->Frames()[0].Analysis && clip->Entry()->Thumbnail() &&
-           (clip->Entry()->IsVideo() || FaceCatalog::Instance().LoadOriginal(id));
-}
-
-/// Every entry that was ever complete on disk must load, as the app's next start would load it.
+/// Every entry must stay whole, and be of a state that some work has left it in when it was not cut short.
 class Ledger {
 public:
-    void Audit(const Home& home) {
-        for (const auto& folder : fs::directory_iterator(home.DataDir() / "catalog")) {
-            if (folder.is_directory() && fs::exists(folder.path() / "meta.json"))
-                Stored.insert(folder.path().filename());
+    void Check(const Audit& audit, const std::optional<Work>& last, bool completed) {
+        for (const std::string& id : _ids) {
+            const bool deleted = last && last->Kind == WorkKind::Delete && last->Target->Id == id;
+            if (!audit.Find(id) && !deleted)
+                Report(_lost, id, "lost");
         }
-        FaceCatalog::Release();
-        for (const std::string& id : Stored) {
-            if (!OpensWhole(id))
-                Lost.insert(id);
+        _ids.clear();
+        for (const StoredEntry& entry : audit.Entries) {
+            _ids.insert(entry.Id);
+            if (entry.State.empty())
+                Report(_lost, entry.Id, "does not open whole");
+            else if (completed)
+                _states.insert(entry.State);
+            else if (!_states.contains(entry.State))
+                Report(_mismatched, entry.Id, "holds files of different states");
+        }
+        for (const fs::path& leftover : audit.Leftovers) {
+            if (_leftovers.insert(leftover).second)
+                fmt::print(stderr, "left over: {}\n", leftover.string());
         }
     }
 
-    std::set<std::string> Stored;
-    std::set<std::string> Lost;
+    /// The bench's own tidying, which the app is not asked to keep.
+    void Forget(const std::string& id) { _ids.erase(id); }
+
+    [[nodiscard]] std::size_t Lost() const { return _lost.size(); }
+    [[nodiscard]] std::size_t Mismatched() const { return _mismatched.size(); }
+    [[nodiscard]] std::size_t Leftovers() const { return _leftovers.size(); }
+    [[nodiscard]] std::size_t States() const { return _states.size(); }
+
+private:
+    static void Report(std::set<std::string>& found, const std::string& id, std::string_view what) {
+        if (found.insert(id).second)
+            fmt::print(stderr, "entry {} {}\n", id, what);
+    }
+
+    std::set<std::string> _ids;
+    std::set<std::string> _states;
+    std::set<std::string> _lost;
+    std::set<std::string> _mismatched;
+    std::set<fs::path> _leftovers;
 };
 
-/// Kills the program at `moment` of the work, or as soon as the work ends, which then corrects its length. Answers
-/// whether the work was interrupted.
-bool RunUntilKilled(const VirtualDisplay& display, const Home& home, Work& work, Clock::duration moment,
-                    Ledger& ledger) {
-    auto before = LastCompletion(home);
-    const auto isComplete = [&] { return LastCompletion(home) > before; };
-    RealApp app(display, home, {work.File.c_str()});
-    app.WaitForWindow();
-    if (work.Recalculate) {
-        app.WaitForDetail(false);
-        before = LastCompletion(home);
-        BeginRecalculation(app);
+/// Keeps one entry of each kind, the newest, so that each is in the grid's first row.
+void KeepNewest(const Home& home, Ledger& ledger) {
+    std::set<bool> kept;
+    for (const StoredEntry& entry : Examine(home).Entries) {
+        if (!kept.insert(entry.Video).second) {
+            fs::remove_all(home.DataDir() / "catalog" / entry.Id);
+            ledger.Forget(entry.Id);
+        }
     }
-    const auto start = Clock::now();
-    app.WaitUntil("the moment", [&] { return Clock::now() - start >= moment || isComplete(); });
-    const bool interrupted = !isComplete();
-    if (!interrupted)
-        work.Length = Clock::now() - start;
-    app.Kill();
-    ledger.Audit(home);
-    return interrupted;
 }
+
+struct Tally {
+    std::optional<Clock::duration> Length;
+    int Kills = 0;
+    int BeforeTheEnd = 0;
+};
 
 } // namespace
 
@@ -105,26 +135,56 @@ int main(int argc, char** argv) try {
     const VirtualDisplay display;
     const Home home;
     platform::Device::Current().DataDir = home.DataDir();
+    const Inputs inputs{WriteTwoFacesJpeg(home.Dir() / "photo.jpg"),
+                        WriteSwayingVideo(home.Dir() / "clip.mp4", 640, 480, 12)};
 
-    const fs::path photo = WriteHeadShotJpeg(home.Dir() / "photo.jpg", 3000, 4000);
-    std::vector<Work> works{{photo}, {photo, true}, {WriteSwayingVideo(home.Dir() / "clip.mp4", 640, 480, 12)}};
     Ledger ledger;
-    for (Work& work : works)
-        RunUntilKilled(display, home, work, Clock::duration::max(), ledger);
-
-    // The writing comes last, so the moments lie towards the end.
+    std::map<WorkKind, Tally> tallies;
     std::mt19937 random(Seed);
     std::uniform_real_distribution share(0.5, 1.0);
-    int interrupted = 0;
-    for (int kill = 0; kill < Kills; ++kill) {
-        Work& work = works[kill % works.size()];
-        const auto moment = std::chrono::duration_cast<Clock::duration>(work.Length * share(random));
-        interrupted += RunUntilKilled(display, home, work, moment, ledger) ? 1 : 0;
+    std::optional<Work> last;
+    bool completed = true;
+    int kills = 0;
+    // Each kind of work runs to its end first, which measures how long it takes.
+    for (std::size_t round = 0;; ++round) {
+        KeepNewest(home, ledger);
+        RealApp app(display, home);
+        app.WaitForWindow();
+        app.WaitForCatalog();
+        const Audit audit = Examine(home);
+        ledger.Check(audit, last, completed);
+        if (kills >= Kills)
+            break;
+
+        const auto [work, killed] = Plan(round, audit);
+        Tally& tally = tallies[work.Kind];
+        const auto done = Begin(app, home, work, inputs, audit);
+        const auto start = Clock::now();
+        // The first round of each kind leaves every state that a work can lead to once: a killed work may end just
+        // after it has stored its change, and that must be a state seen before.
+        const bool measured = round >= Rounds.size() && tally.Length && killed;
+        const auto moment = measured ? std::chrono::duration_cast<Clock::duration>(*tally.Length * share(random))
+                                     : Clock::duration::max();
+        app.WaitUntil(NameOf(work.Kind), [&] { return Clock::now() - start >= moment || done(); });
+        completed = done();
+        if (!tally.Length) {
+            tally.Length = Clock::now() - start;
+        } else if (measured) {
+            ++kills;
+            ++tally.Kills;
+            tally.BeforeTheEnd += completed ? 0 : 1;
+        }
+        app.Kill();
+        fmt::print(stderr, "{} {}: {}\n", round, NameOf(work.Kind), completed ? "ended" : "cut short");
+        last = work;
     }
 
-    fmt::print("kills {}\nentries_lost {}\nkills_before_the_work_ended {}\nentries_stored {}\n", Kills,
-               ledger.Lost.size(), interrupted, ledger.Stored.size());
-    return ledger.Lost.empty() ? EXIT_SUCCESS : EXIT_FAILURE;
+    fmt::print("kills {}\nentries_lost {}\nentries_mismatched {}\nleftovers {}\n", kills, ledger.Lost(),
+               ledger.Mismatched(), ledger.Leftovers());
+    fmt::print("states_seen {}\n", ledger.States());
+    for (const auto& [kind, tally] : tallies)
+        fmt::print("kills_{0} {1}\ncut_short_{0} {2}\n", NameOf(kind), tally.Kills, tally.BeforeTheEnd);
+    return ledger.Lost() + ledger.Mismatched() + ledger.Leftovers() == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 } catch (const std::exception& error) {
     fmt::print(stderr, "bench_crash: {}\n", error.what());
     return EXIT_FAILURE;

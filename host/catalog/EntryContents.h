@@ -24,6 +24,14 @@ struct OriginalPhoto {
     bool FlipHorizontal = false;
 };
 
+/// What a re-analysis was made from, where that changed with it: each is stored in the same step as its crop.
+struct ReanalysisSource {
+    /// The stored photo turned, or none.
+    platform::Texture TurnedOriginal;
+    /// The pose that the analysis was told, from now on the entry's, or none to leave the entry's as it is.
+    std::optional<std::string> ForcedPose;
+};
+
 /// The stored switches of one measure.
 struct MeasureState {
     std::string Label;

@@ -2,6 +2,7 @@
 
 #include "host/catalog/CatalogLog.h"
 #include "host/catalog/CorruptFile.h"
+#include "host/image/FaceImageBridge.h"
 #include "platform/files/PendingFile.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/system/Log.h"
@@ -16,6 +17,7 @@ namespace quorvane {
 
 namespace fs = std::filesystem;
 namespace Files = platform::Files;
+using platform::Texture;
 
 namespace {
 
@@ -24,9 +26,15 @@ namespace {
 constexpr std::string_view UndoFolder = ".undo";
 /// Marks a file that had no predecessor.
 constexpr std::string_view AbsentExtension = ".absent";
-/// The only files that a Replace writes, and so the only ones that an undo may bring back or remove. The originals are
-/// never among them: a made-up marker must not be able to delete the only copy of a photo or a video.
-constexpr std::array ReplaceableFiles{EntryFile::Crop, EntryFile::Thumbnail, EntryFile::Landmarks, EntryFile::Analysis};
+/// The only files that a Replace writes, and so the only ones that an undo may bring back or remove. A photo's original
+/// is turned together with what is made from it, and "meta.json" changes with an analysis of a forced pose; neither is
+/// ever marked as absent (below), so that a made-up marker cannot delete the only copy of a photo nor an entry's
+/// record. A video is never among them.
+constexpr std::array ReplaceableFiles{EntryFile::Crop,     EntryFile::Thumbnail,     EntryFile::Landmarks,
+                                      EntryFile::Analysis, EntryFile::OriginalImage, EntryFile::Meta};
+/// What a new entry's folder holds before its "meta.json", apart from the photo or the video itself.
+constexpr std::array MadeFromTheOriginal{EntryFile::Thumbnail, EntryFile::Crop,   EntryFile::Landmarks,
+                                         EntryFile::Analysis,  EntryFile::Frames, EntryFile::OriginalSettings};
 
 /// The one of them that an entry may lack, and so the only one that an undo may find marked as absent: every other file
 /// exists from the entry's first save on.
@@ -88,6 +96,12 @@ EntryFolder::EntryFolder(const fs::path& catalogDir, const std::string& id) : _p
     Files::RefuseLink(_path);
 }
 
+EntryFolder EntryFolder::ForNew(const fs::path& catalogDir, const std::string& id) {
+    EntryFolder folder(catalogDir, Files::TemporaryName());
+    folder._publishedPath = EntryFolder(catalogDir, id).Path();
+    return folder;
+}
+
 fs::path EntryFolder::operator/(std::string_view name) const {
     return Files::RefuseLink(_path / name);
 }
@@ -120,9 +134,21 @@ void EntryFolder::Create(std::span<const FileContent> files) const {
 }
 
 void EntryFolder::Publish(const Files::Bytes& meta) const {
-    Files::SyncFolder(_path);
-    Files::SyncFolder(_path.parent_path());
+    if (_publishedPath.empty())
+        throw std::logic_error(_path.string() + " is published already");
     Files::Write(*this / EntryFile::Meta, meta);
+    Files::SyncFolder(_path);
+    if (!Files::MoveIfAbsent(_path, _publishedPath))
+        throw platform::FileError("create", _publishedPath, std::make_error_code(std::errc::file_exists));
+}
+
+bool EntryFolder::IsUnfinishedNew(std::span<const Files::FolderItem> items) const {
+    return Files::IsRandomName(_path.filename().string()) &&
+           std::ranges::all_of(items, [](const Files::FolderItem& item) {
+               return !item.IsFolder && !item.IsLink &&
+                      (Files::IsTemporaryName(item.Name) ||
+                       std::ranges::find(MadeFromTheOriginal, item.Name) != MadeFromTheOriginal.end());
+           });
 }
 
 void EntryFolder::Replace(std::span<const FileContent> files) const {
@@ -174,6 +200,8 @@ void EntryFolder::UndoUnfinishedReplace() const {
     if (!Has(UndoFolder))
         return;
     const fs::path undo = *this / UndoFolder;
+    // One mounted there holds files of elsewhere, which must neither take an entry's place nor go.
+    Files::RefuseOtherMount(undo);
     std::vector<Files::FolderItem> kept = Files::List(undo);
     // All or nothing: a link among them would leave the entry half rolled back.
     for (const Files::FolderItem& item : kept) {
@@ -185,7 +213,9 @@ void EntryFolder::UndoUnfinishedReplace() const {
         const fs::path name = item.Name;
         const bool absent = name.extension() == AbsentExtension;
         const std::string target = (absent ? name.stem() : name).string();
-        if (Files::IsTemporaryName(item.Name) || (absent ? target == OptionalFile : IsReplaceable(target)))
+        if (Files::IsTemporaryName(item.Name) ||
+            (absent ? target == OptionalFile
+                    : IsReplaceable(target) && (target != EntryFile::OriginalImage || IsTurnedFrom(undo / name))))
             return false;
         CatalogLog::Warn("Ignored {}: no unfinished replacement leaves it, so {} is kept as it is",
                          (undo / name).string(), target);
@@ -200,6 +230,23 @@ void EntryFolder::UndoUnfinishedReplace() const {
     }
     Files::SyncFolder(_path);
     Files::RemoveFolder(undo);
+}
+
+bool EntryFolder::IsTurnedFrom(const fs::path& kept) const {
+    const fs::path current = *this / EntryFile::OriginalImage;
+    try {
+        const Files::Bytes keptPng = ReadAtMost(kept, MaxPngBytes(PictureSide::Original));
+        const Files::Bytes currentPng = Read(EntryFile::OriginalImage);
+        if (keptPng == currentPng)
+            return true;
+        const Texture before = DecodePicture(keptPng, PictureSide::Original, kept);
+        const Texture now = DecodePicture(currentPng, PictureSide::Original, current);
+        const Texture turned = FaceImageBridge::RotateCw90(before);
+        return turned.Width() == now.Width() && turned.Height() == now.Height() &&
+               std::ranges::equal(turned.Pixels(), now.Pixels());
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void EntryFolder::Tidy(std::span<const Files::FolderItem> items) const {

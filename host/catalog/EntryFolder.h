@@ -34,6 +34,9 @@ class EntryFolder {
 public:
     /// Throws std::invalid_argument unless `id` is one plain folder name, and a FileError when it names a link.
     EntryFolder(const std::filesystem::path& catalogDir, const std::string& id);
+    /// For a new entry, which is written under a temporary name beside and takes `id` in Publish: a crash before that
+    /// leaves only a name that the next start clears away.
+    [[nodiscard]] static EntryFolder ForNew(const std::filesystem::path& catalogDir, const std::string& id);
 
     [[nodiscard]] const std::filesystem::path& Path() const { return _path; }
     /// Throws when that is a link.
@@ -60,10 +63,14 @@ public:
             throw;
         }
     }
-    /// Writes "meta.json" once everything else is on disk. A failure leaves the folder without one.
+    /// Writes "meta.json" once everything else is on disk, and gives a folder made with ForNew its name. A failure
+    /// leaves no entry.
     void Publish(const platform::Files::Bytes& meta) const;
+    /// `items`, the listing of a folder without "meta.json", are only what an import that was cut short in an earlier
+    /// version wrote: none of them the photo or the video itself, which such a folder keeps for the user to rescue.
+    [[nodiscard]] bool IsUnfinishedNew(std::span<const platform::Files::FolderItem> items) const;
 
-    /// Replaces all of the files or none of them.
+    /// Replaces all of the files or none of them, even across a crash: the next load finishes or undoes it.
     void Replace(std::span<const FileContent> files) const;
     /// Brings the old files back when a Replace was cut short. Call it before reading what belongs together.
     void UndoUnfinishedReplace() const;
@@ -75,8 +82,13 @@ public:
 
 private:
     void KeepForUndo(std::span<const FileContent> files) const;
+    /// A kept original is brought back only when the stored one is it, or it turned a quarter clockwise: nothing else
+    /// may take the place of the only copy of a photo.
+    [[nodiscard]] bool IsTurnedFrom(const std::filesystem::path& kept) const;
 
     std::filesystem::path _path;
+    /// Where Publish moves a new entry's folder; empty for one that is published.
+    std::filesystem::path _publishedPath;
 };
 
 inline constexpr int ThumbnailSize = 256;

@@ -48,7 +48,12 @@ FaceCatalog::EntryPtr LoadEntry(const fs::path& catalogDir, const std::string& i
     const auto lists = [&](std::string_view name) {
         return std::ranges::find(items, name, &Files::FolderItem::Name) != items.end();
     };
-    if (!lists(EntryFile::Meta) || !lists(EntryFile::Thumbnail))
+    if (!lists(EntryFile::Meta)) {
+        if (folder.IsUnfinishedNew(items))
+            Files::Discard(folder.Path());
+        return nullptr;
+    }
+    if (!lists(EntryFile::Thumbnail))
         return nullptr;
     folder.RefuseLinks(items);
 
@@ -99,11 +104,12 @@ void FaceCatalog::LoadAll() {
     for (const Files::FolderItem& item : Files::List(_dir)) {
         if (item.IsLink) {
             Warn("Skipped the symbolic link {}", (_dir / item.Name).string());
+        } else if (Files::IsTemporaryName(item.Name) || (!item.IsFolder && IsStagedName(item.Name))) {
+            // A new entry's folder before it took its name, a deleted one's after it lost it, or a file's successor.
+            Files::Discard(_dir / item.Name);
         } else if (item.IsFolder) {
             if (auto entry = OrWarn("Could not read entry " + item.Name, [&] { return LoadEntry(_dir, item.Name); }))
                 _entries.push_back(std::move(entry));
-        } else if (IsStagedName(item.Name) || Files::IsTemporaryName(item.Name)) {
-            Files::Discard(_dir / item.Name);
         }
     }
     std::ranges::sort(_entries, std::greater(), [](const EntryPtr& entry) { return entry->Timestamp; });
@@ -119,7 +125,7 @@ Task<FaceCatalog::EntryPtr> FaceCatalog::Save(Texture crop, std::vector<Vec2> la
                                               FaceImage original, int rotAngle, bool flipHorizontal,
                                               std::optional<Files::Bytes> originalPng) {
     const EntryMeta meta = NewMeta(std::move(source));
-    auto write = [folder = EntryFolder(_dir, meta.Id), meta,
+    auto write = [folder = EntryFolder::ForNew(_dir, meta.Id), meta,
                   detail = PhotoDetail{std::move(crop), std::move(landmarks), std::move(analysis)},
                   image = std::move(original), rotAngle, flipHorizontal, png = std::move(originalPng)]() mutable {
         return PhotoEntry::Write(folder, meta, detail, {FaceImageBridge::IntoTexture(image), rotAngle, flipHorizontal},
@@ -157,7 +163,7 @@ Task<FaceCatalog::EntryPtr> FaceCatalog::SaveVideo(fs::path sourceVideoPath, std
     meta.Kind = EntryMeta::VideoKind;
     meta.Fps = fps;
     meta.FrameCount = static_cast<int>(frames.size());
-    auto write = [folder = EntryFolder(_dir, meta.Id), meta,
+    auto write = [folder = EntryFolder::ForNew(_dir, meta.Id), meta,
                   input = VideoEntry::Input{std::move(sourceVideoPath), moveSource, std::move(frames),
                                             std::move(thumbCrop)}] { return VideoEntry::Write(folder, meta, input); };
     return AddWhenWritten(meta, platform::RunOnWorker(std::move(write)));
@@ -208,7 +214,20 @@ PhotoDetail FaceCatalog::LoadDetail(const std::string& id) {
 }
 
 void FaceCatalog::Delete(const std::string& id) {
-    Files::RemoveFolder(EntryFolder(_dir, id).Path());
+    const EntryFolder folder(_dir, id);
+    // Out of the catalog in one rename, so that a crash while its files go leaves nothing of the entry to come back:
+    // the next start clears away the rest, as it does whatever has a temporary name there.
+    const fs::path removed = _dir / Files::TemporaryName();
+    try {
+        Files::RefuseOtherMount(folder.Path());
+        if (!Files::MoveIfAbsent(folder.Path(), removed))
+            throw platform::FileError("move", removed, std::make_error_code(std::errc::file_exists));
+    } catch (const platform::FileError& error) {
+        if (!error.IsMissing())
+            throw;
+    }
+    OrWarn("Could not remove the rest of " + id, [&] { Files::RemoveFolder(removed); });
+    // Last, as `id` may be the entry's own.
     Forget(id);
 }
 

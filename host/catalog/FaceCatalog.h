@@ -78,14 +78,18 @@ public:
 
     [[nodiscard]] bool HasOriginal(const std::string& id) const;
     [[nodiscard]] std::optional<OriginalPhoto> LoadOriginal(const std::string& id) const;
-    /// Turns the stored picture; its stored angle stays. False, logged, when there is none that can be read; a turned
-    /// picture that cannot be saved is an error, thrown, for the user to be told.
-    [[nodiscard]] bool RotateOriginalCw90(const std::string& id);
+    /// The stored picture turned a quarter clockwise, with its stored angle, which applies on top of the turn; none,
+    /// logged, when there is none that can be read. Nothing is stored: SaveReanalysis stores the turned picture with
+    /// what is made of it, SaveOriginal alone.
+    [[nodiscard]] std::optional<OriginalPhoto> TurnedOriginal(const std::string& id) const;
+    /// Replaces the stored picture; throws on failure.
+    void SaveOriginal(const std::string& id, const platform::Texture& image);
 
-    /// Replaces landmarks, analysis, crop and thumbnail together: after an error, which is thrown, or a crash the entry
-    /// has all of the old ones.
+    /// Replaces landmarks, analysis, crop and thumbnail together, with the turned picture and the forced pose that they
+    /// were made with when those are given: after an error, which is thrown, or a crash the entry has all of the old
+    /// ones or all of the new.
     void SaveReanalysis(const std::string& id, const platform::Texture& crop, std::span<const Vec2> landmarks,
-                        const std::optional<FaceAnalysisMeta>& analysis);
+                        const std::optional<FaceAnalysisMeta>& analysis, const ReanalysisSource& source = {});
     /// Both throw on failure.
     void SaveLandmarks(const std::string& id, std::span<const Vec2> landmarks);
     void SaveAnalysis(const std::string& id, const std::optional<FaceAnalysisMeta>& analysis);

@@ -44,20 +44,31 @@ std::optional<OriginalPhoto> FaceCatalog::LoadOriginal(const std::string& id) co
                   [&] { return std::optional(PhotoEntry::ReadOriginal(EntryFolder(_dir, id))); });
 }
 
-bool FaceCatalog::RotateOriginalCw90(const std::string& id) {
-    const Texture turned =
-        OrWarn("Rotate original failed for " + id, [&] { return PhotoEntry::RotatedOriginal(EntryFolder(_dir, id)); });
-    if (!turned)
-        return false;
-    PhotoEntry::ReplaceOriginal(EntryFolder(_dir, id), turned);
-    return true;
+std::optional<OriginalPhoto> FaceCatalog::TurnedOriginal(const std::string& id) const {
+    if (!HasOriginal(id))
+        return std::nullopt;
+    return OrWarn("Rotate original failed for " + id,
+                  [&] { return PhotoEntry::TurnedOriginal(EntryFolder(_dir, id)); });
+}
+
+void FaceCatalog::SaveOriginal(const std::string& id, const Texture& image) {
+    EntryFolder(_dir, id).Replace(std::array{PhotoEntry::OriginalFile(image)});
 }
 
 void FaceCatalog::SaveReanalysis(const std::string& id, const Texture& crop, std::span<const Vec2> landmarks,
-                                 const std::optional<FaceAnalysisMeta>& analysis) {
-    CacheThumbnail(id,
-                   PhotoEntry::ReplaceCrop(EntryFolder(_dir, id), crop,
-                                           {PhotoEntry::LandmarksFile(landmarks), PhotoEntry::AnalysisFile(analysis)}));
+                                 const std::optional<FaceAnalysisMeta>& analysis, const ReanalysisSource& source) {
+    std::vector companions{PhotoEntry::LandmarksFile(landmarks), PhotoEntry::AnalysisFile(analysis)};
+    if (source.TurnedOriginal)
+        companions.push_back(PhotoEntry::OriginalFile(source.TurnedOriginal));
+    const EntryPtr entry = FindEntry(id);
+    if (source.ForcedPose && entry) {
+        EntryMeta meta = *entry;
+        meta.ForcedPose = *source.ForcedPose;
+        companions.push_back({EntryFile::Meta, JsonRecords::SerializeMeta(meta)});
+    }
+    CacheThumbnail(id, PhotoEntry::ReplaceCrop(EntryFolder(_dir, id), crop, std::move(companions)));
+    if (source.ForcedPose && entry)
+        entry->ForcedPose = *source.ForcedPose;
 }
 
 void FaceCatalog::SaveLandmarks(const std::string& id, std::span<const Vec2> landmarks) {

@@ -64,17 +64,19 @@ OriginalPhoto ReadOriginal(const EntryFolder& folder) {
     return original;
 }
 
-Texture RotatedOriginal(const EntryFolder& folder) {
-    if (!folder.Has(EntryFile::OriginalImage))
-        return {};
+std::optional<OriginalPhoto> TurnedOriginal(const EntryFolder& folder) {
+    OriginalPhoto original = JsonRecords::DeserializeOriginal(folder.Read(EntryFile::OriginalSettings));
     const Files::Bytes png = folder.Read(EntryFile::OriginalImage);
     RefuseOversized(png, PictureSide::Original, folder / EntryFile::OriginalImage);
     const Texture image = DecodePng(png);
-    return image ? FaceImageBridge::RotateCw90(image) : Texture();
+    if (!image)
+        return std::nullopt;
+    original.Image = FaceImageBridge::RotateCw90(image);
+    return original;
 }
 
-void ReplaceOriginal(const EntryFolder& folder, const Texture& image) {
-    Files::Write(folder / EntryFile::OriginalImage, EncodePng(image));
+FileContent OriginalFile(const Texture& image) {
+    return {EntryFile::OriginalImage, EncodePng(image)};
 }
 
 FileContent LandmarksFile(std::span<const Vec2> landmarks) {

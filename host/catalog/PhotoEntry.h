@@ -18,9 +18,9 @@ platform::Texture Write(const EntryFolder& folder, const EntryMeta& meta, const 
 
 [[nodiscard]] bool HasOriginal(const EntryFolder& folder);
 [[nodiscard]] OriginalPhoto ReadOriginal(const EntryFolder& folder);
-/// The original turned a quarter clockwise; none when there is no picture that can be decoded.
-[[nodiscard]] platform::Texture RotatedOriginal(const EntryFolder& folder);
-void ReplaceOriginal(const EntryFolder& folder, const platform::Texture& image);
+/// The original turned a quarter clockwise, with its stored angle; none when its picture cannot be decoded.
+[[nodiscard]] std::optional<OriginalPhoto> TurnedOriginal(const EntryFolder& folder);
+[[nodiscard]] FileContent OriginalFile(const platform::Texture& image);
 
 [[nodiscard]] FileContent LandmarksFile(std::span<const Vec2> landmarks);
 [[nodiscard]] FileContent AnalysisFile(const std::optional<FaceAnalysisMeta>& analysis);

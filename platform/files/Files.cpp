@@ -41,6 +41,8 @@ std::string FileError::UserMessage() const {
         return "The file is no longer there.";
     case ENOTDIR:
         return "A file is where a folder was expected: another program may have changed it.";
+    case EXDEV:
+        return "The folder belongs to another disk or folder mounted there, which Quorvane leaves alone.";
     default:
         return "The device reported: " + code().message() + ".";
     }
@@ -203,15 +205,38 @@ void Remove(const fs::path& file) {
         SystemCalls::Fail("delete", file, errno);
 }
 
+namespace {
+
+int RemoveAll(const fs::path& path) {
+    return SystemCalls::At(path, [&](const Place& place) { return SystemCalls::RemoveAll(place, path); });
+}
+
+} // namespace
+
 void RemoveFolder(const fs::path& folder) {
-    if (SystemCalls::Try("delete", folder, [&] { return SystemCalls::At(folder, SystemCalls::RemoveAll); }) < 0 &&
-        errno != ENOENT)
+    if (RemoveAll(folder) < 0 && errno != ENOENT)
         SystemCalls::Fail("delete", folder, errno);
 }
 
+void RefuseOtherMount(const fs::path& folder) {
+    SystemCalls::Run("delete", folder, [&] { return SystemCalls::At(folder, SystemCalls::RefuseOtherMount); });
+}
+
 void Discard(const fs::path& path) {
-    if (SystemCalls::InjectedFault("delete", path) == 0)
-        std::ignore = SystemCalls::At(path, SystemCalls::RemoveAll);
+    std::ignore = RemoveAll(path);
+}
+
+void DiscardTemporaryFiles(const fs::path& folder) {
+    std::vector<FolderItem> items;
+    if (SystemCalls::Try("list", folder, [&] { return SystemCalls::ListFolder(folder, items); }) < 0) {
+        if (errno != ENOENT)
+            SystemCalls::Fail("list", folder, errno);
+        return;
+    }
+    for (const FolderItem& item : items) {
+        if (!item.IsFolder && !item.IsLink && IsTemporaryName(item.Name))
+            Remove(folder / item.Name);
+    }
 }
 
 void CreateFolder(const fs::path& folder) {

@@ -75,10 +75,17 @@ void Move(const std::filesystem::path& from, const std::filesystem::path& to);
 
 /// A path that does not exist is no error.
 void Remove(const std::filesystem::path& file);
-/// With everything in it. Symbolic links are not followed.
+/// With everything in it. Symbolic links are not followed, and no folder mounted within is entered: that fails the
+/// removal with EXDEV, and what the mounted folder holds stays as it is.
 void RemoveFolder(const std::filesystem::path& folder);
+/// Throws a FileError, with EXDEV, when the folder is mounted on the one that holds it: another disk, or a folder of
+/// elsewhere bound there.
+void RefuseOtherMount(const std::filesystem::path& folder);
 /// Removes a file or a folder where nothing depends on it; never throws.
 void Discard(const std::filesystem::path& path);
+/// Removes the files of `folder` that have a name TemporaryName makes, and nothing else: no folder nor link of such a
+/// name, no other name. A folder that is not there holds none.
+void DiscardTemporaryFiles(const std::filesystem::path& folder);
 
 /// With any missing parents.
 void CreateFolder(const std::filesystem::path& folder);

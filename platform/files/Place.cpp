@@ -2,6 +2,7 @@
 #include "platform/files/SystemCalls.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -87,7 +88,25 @@ int ListOpenFolder(int fd, std::vector<Named>& names) {
     return errno == 0 ? 0 : -1;
 }
 
-int RemoveAt(int folder, const char* name) {
+/// The mount that `name` in `folder` lies on, or the folder itself for an empty name. A folder mounted on another, a
+/// bind mount of a folder of the same disk among them, has a mount of its own, though its device number is the same.
+std::optional<std::uint64_t> MountOf(int folder, const char* name) {
+    struct statx status = {};
+    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | (*name == '\0' ? AT_EMPTY_PATH : 0), STATX_MNT_ID, &status) < 0)
+        return std::nullopt;
+    if ((status.stx_mask & STATX_MNT_ID) != 0)
+        return status.stx_mnt_id;
+    // A kernel that does not tell mounts apart still tells devices apart.
+    return (std::uint64_t{status.stx_dev_major} << 32) | status.stx_dev_minor;
+}
+
+/// Never crosses into another mount: removing a folder mounted there would remove what it holds, which is not ours.
+/// `path` is the one to tell a test's faults, which may end the removal at any item, as a crash would.
+int RemoveAt(int folder, const char* name, std::optional<std::uint64_t> mount, const fs::path& path) {
+    if (const int fault = SystemCalls::InjectedFault("delete", path)) {
+        errno = fault;
+        return -1;
+    }
     if (::unlinkat(folder, name, 0) == 0 || errno == ENOENT)
         return 0;
     if (errno != EISDIR && errno != EPERM)
@@ -95,6 +114,11 @@ int RemoveAt(int folder, const char* name) {
     const int fd = ::openat(folder, name, FolderFlags | O_NOFOLLOW);
     if (fd < 0)
         return errno == ENOENT ? 0 : -1;
+    if (const auto own = MountOf(fd, ""); !own || own != mount) {
+        ::close(fd);
+        errno = own ? EXDEV : errno;
+        return -1;
+    }
     std::vector<Named> names;
     // Listed whole first: a folder that changes while it is read may list a name twice or not at all.
     if (ListOpenFolder(::dup(fd), names) < 0) {
@@ -102,7 +126,7 @@ int RemoveAt(int folder, const char* name) {
         return -1;
     }
     for (const Named& inside : names) {
-        if (RemoveAt(fd, inside.Name.c_str()) < 0) {
+        if (RemoveAt(fd, inside.Name.c_str(), mount, path / inside.Name) < 0) {
             CloseKeepingError(fd);
             return -1;
         }
@@ -170,8 +194,21 @@ bool IsConfined(const fs::path& path) {
     return !PartsBelow(CurrentConfinement()->Folder, path).empty();
 }
 
-int RemoveAll(const Place& place) {
-    return RemoveAt(place.Folder(), place.Name());
+int RemoveAll(const Place& place, const fs::path& path) {
+    const auto mount = MountOf(place.Folder(), "");
+    return mount ? RemoveAt(place.Folder(), place.Name(), mount, path) : -1;
+}
+
+int RefuseOtherMount(const Place& place) {
+    const auto outer = MountOf(place.Folder(), "");
+    const auto own = MountOf(place.Folder(), place.Name());
+    if (!outer || !own)
+        return -1;
+    if (own != outer) {
+        errno = EXDEV;
+        return -1;
+    }
+    return 0;
 }
 
 int ListFolder(const fs::path& path, std::vector<Files::FolderItem>& items) {

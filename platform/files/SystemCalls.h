@@ -102,9 +102,12 @@ int At(const std::filesystem::path& path, Call call, bool create = false) {
     return call(place);
 }
 
-/// The file or folder at `place` and everything in it, never following a link. Nothing there is no error. Answers -1
-/// with `errno` set on failure.
-int RemoveAll(const Place& place);
+/// The file or folder at `place` and everything in it, never following a link nor entering a folder mounted within,
+/// which fails it with EXDEV. Nothing there is no error. Answers -1 with `errno` set on failure. `path` is where
+/// `place` is; a test's faults are asked about each item below it.
+int RemoveAll(const Place& place, const std::filesystem::path& path);
+/// Answers -1 with `errno` EXDEV when the folder at `place` is mounted on the one that holds it.
+int RefuseOtherMount(const Place& place);
 /// The names in the folder at `path`, in the file system's order. Answers -1 with `errno` set on failure.
 int ListFolder(const std::filesystem::path& path, std::vector<Files::FolderItem>& items);
 /// Makes the folder at `path` with its missing parents.

@@ -62,6 +62,16 @@ Exports::Exports(ui::Node& canvas, const Sources& sources, Action beforeVideo)
     AddExportRow(list, "Cancel", Theme::Cancel, [this] { CloseExportPanel(); });
 }
 
+void Exports::DiscardLeftovers() {
+    for (const std::filesystem::path& folder : {DesktopVideoExportDir(), platform::Gallery::Album(PhotosAlbum)}) {
+        try {
+            Files::DiscardTemporaryFiles(folder);
+        } catch (const std::exception& error) {
+            Log::Warning(fmt::format("[Export] Could not clear {}: {}", folder.string(), error.what()));
+        }
+    }
+}
+
 void Exports::OnExportButton() {
     _videoRow->SetActive(_shown.Item.IsVideo() && VideoEncoderFactory::IsSupported());
     if (IsPanelOpen())

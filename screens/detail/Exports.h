@@ -25,6 +25,10 @@ public:
         const StatisticsPanel& Statistics;
     };
 
+    /// Removes what an export that was cut short by a crash left in the folders that exports go to: its own temporary
+    /// file, by its exact name, and nothing else. For the start, before any export.
+    static void DiscardLeftovers();
+
     /// `beforeVideo` runs when a video export starts.
     Exports(ui::Node& canvas, const Sources& sources, Action beforeVideo);
 

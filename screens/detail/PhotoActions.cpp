@@ -105,36 +105,48 @@ Task<> PhotoActions::RotateAsync(std::shared_ptr<FaceClip> clip) {
 
     app.ShowProcessing();
     co_await platform::NextFrame();
-    bool rotated = false;
+    const std::string id = clip->Entry()->Id;
+    const std::optional<OriginalPhoto> turned = FaceCatalog::Instance().TurnedOriginal(id);
+    if (!turned) {
+        Log::Warning("[FaceDetailView] Rotate failed — no stored original for this entry.");
+        app.HideProcessing();
+        co_return;
+    }
+    std::optional<FacePipelineResult> result;
+    std::exception_ptr analysisError;
+    try {
+        auto analysed = AnalyseAsync(*turned, ParseForcedPose(clip->Entry()->ForcedPose));
+        result = co_await analysed;
+    } catch (...) {
+        analysisError = std::current_exception();
+    }
+    // The turned picture is stored with what is made of it, in one step, so that no crash can leave it turned under
+    // the old analysis. Without a new analysis the turn is stored alone: it stays, as the user asked for it.
     std::exception_ptr error;
     try {
-        rotated = FaceCatalog::Instance().RotateOriginalCw90(clip->Entry()->Id);
+        if (!result || !ReplacePhoto(*clip, std::move(*result), {.TurnedOriginal = turned->Image}))
+            FaceCatalog::Instance().SaveOriginal(id, turned->Image);
     } catch (...) {
         error = std::current_exception();
     }
-    if (error) {
-        auto reported = app.ReportFailureAsync(error, "[FaceDetailView] Rotate failed: ", "Rotate Failed",
-                                               "The photo could not be rotated.");
+    if (error || analysisError) {
+        auto reported = error ? app.ReportFailureAsync(error, "[FaceDetailView] Rotate failed: ", "Rotate Failed",
+                                                       "The photo could not be rotated.")
+                              : ReportAnalysisFailureAsync(analysisError);
         co_await reported;
         co_return;
-    }
-    if (rotated) {
-        auto recalculated = RecalculateAsync(clip, ParseForcedPose(clip->Entry()->ForcedPose));
-        co_await recalculated;
-    } else {
-        Log::Warning("[FaceDetailView] Rotate failed — no stored original for this entry.");
     }
     app.HideProcessing();
 }
 
 Task<> PhotoActions::ForcePoseAsync(std::shared_ptr<FaceClip> clip, std::string key) {
-    auto recalculated = RecalculateAsync(clip, ParseForcedPose(key));
-    const bool replaced = co_await recalculated;
-    if (replaced)
-        FaceCatalog::Instance().UpdateForcedPose(clip->Entry()->Id, key);
+    const FacePose pose = ParseForcedPose(key);
+    auto recalculated = RecalculateAsync(clip, pose, std::move(key));
+    co_await recalculated;
 }
 
-Task<bool> PhotoActions::RecalculateAsync(std::shared_ptr<FaceClip> clip, FacePose forcePose) {
+Task<bool> PhotoActions::RecalculateAsync(std::shared_ptr<FaceClip> clip, FacePose forcePose,
+                                          std::optional<std::string> storedPose) {
     const std::optional<OriginalPhoto> original = FaceCatalog::Instance().LoadOriginal(clip->Entry()->Id);
     if (!original) {
         Log::Warning("[FaceDetailView] No original photo stored for this entry — cannot recalculate.");
@@ -147,24 +159,34 @@ Task<bool> PhotoActions::RecalculateAsync(std::shared_ptr<FaceClip> clip, FacePo
 
     std::exception_ptr error;
     try {
-        auto analysed = FacePipelineRunner::RunAsync(FaceImageBridge::ViewOf(original->Image), original->RotAngle,
-                                                     original->FlipHorizontal, forcePose);
+        auto analysed = AnalyseAsync(*original, forcePose);
         std::optional<FacePipelineResult> result = co_await analysed;
-        if (!result)
-            Log::Warning(fmt::format("[FaceDetailView] Recalculate found no face (pose: {}).", NameOf(forcePose)));
-        const bool replaced = result && ReplacePhoto(*clip, std::move(*result));
+        const bool replaced = result && ReplacePhoto(*clip, std::move(*result), {.ForcedPose = std::move(storedPose)});
         app.HideProcessing();
         co_return replaced;
     } catch (...) {
         error = std::current_exception();
     }
-    auto reported = app.ReportFailureAsync(error, "[FaceDetailView] Recalculate failed: ", "Recalculate Failed",
-                                           "The photo could not be re-analyzed.");
+    auto reported = ReportAnalysisFailureAsync(error);
     co_await reported;
     co_return false;
 }
 
-bool PhotoActions::ReplacePhoto(FaceClip& clip, FacePipelineResult result) {
+Task<std::optional<FacePipelineResult>> PhotoActions::AnalyseAsync(const OriginalPhoto& original, FacePose pose) {
+    auto analysed = FacePipelineRunner::RunAsync(FaceImageBridge::ViewOf(original.Image), original.RotAngle,
+                                                 original.FlipHorizontal, pose);
+    std::optional<FacePipelineResult> result = co_await analysed;
+    if (!result)
+        Log::Warning(fmt::format("[FaceDetailView] Recalculate found no face (pose: {}).", NameOf(pose)));
+    co_return result;
+}
+
+Task<> PhotoActions::ReportAnalysisFailureAsync(const std::exception_ptr& error) {
+    return AppController::Instance().ReportFailureAsync(
+        error, "[FaceDetailView] Recalculate failed: ", "Recalculate Failed", "The photo could not be re-analyzed.");
+}
+
+bool PhotoActions::ReplacePhoto(FaceClip& clip, FacePipelineResult result, const ReanalysisSource& source) {
     auto* still = dynamic_cast<StillFrameSource*>(&clip.Source());
     if (!still) {
         Log::Warning("[FaceDetailView] Recalculate is only supported for still entries.");
@@ -174,7 +196,7 @@ bool PhotoActions::ReplacePhoto(FaceClip& clip, FacePipelineResult result) {
     FrameRecord frame{result.Wflw98, FaceAnalysisMeta::From(result)};
     const platform::Texture crop = FaceImageBridge::IntoTexture(std::move(result.AlignedCrop));
     // Stored first, so that the screen never shows an analysis that the entry does not have.
-    FaceCatalog::Instance().SaveReanalysis(clip.Entry()->Id, crop, frame.Wflw98, frame.Analysis);
+    FaceCatalog::Instance().SaveReanalysis(clip.Entry()->Id, crop, frame.Wflw98, frame.Analysis, source);
     still->Replace(crop);
     clip.Frames().front() = std::move(frame);
     if (&clip == _item.Clip().get()) {

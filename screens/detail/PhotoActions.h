@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/pipeline/FacePipelineResult.h"
+#include "host/catalog/EntryContents.h"
 #include "platform/loop/TaskScope.h"
 #include "screens/detail/ShownItem.h"
 #include "screens/shell/Widgets.h"
@@ -31,9 +32,16 @@ private:
 
     platform::Task<> RotateAsync(std::shared_ptr<FaceClip> clip);
     platform::Task<> ForcePoseAsync(std::shared_ptr<FaceClip> clip, std::string key);
-    /// Yields whether the photo was replaced. Otherwise what is stored and shown is as it was.
-    platform::Task<bool> RecalculateAsync(std::shared_ptr<FaceClip> clip, FacePose forcePose);
-    [[nodiscard]] bool ReplacePhoto(FaceClip& clip, FacePipelineResult result);
+    /// Yields whether the photo was replaced. Otherwise what is stored and shown is as it was. `storedPose`, the key of
+    /// `forcePose`, becomes the entry's with the new analysis.
+    platform::Task<bool> RecalculateAsync(std::shared_ptr<FaceClip> clip, FacePose forcePose,
+                                          std::optional<std::string> storedPose = std::nullopt);
+    /// None, with a warning, when no face is found.
+    static platform::Task<std::optional<FacePipelineResult>> AnalyseAsync(const OriginalPhoto& original, FacePose pose);
+    static platform::Task<> ReportAnalysisFailureAsync(const std::exception_ptr& error);
+    /// Stores the result, with what it was made from where that changed, and shows it. False, changing nothing, for a
+    /// clip that is no photo.
+    [[nodiscard]] bool ReplacePhoto(FaceClip& clip, FacePipelineResult result, const ReanalysisSource& source = {});
 
     ShownItem& _item;
     Action _redraw;

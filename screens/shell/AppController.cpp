@@ -10,6 +10,7 @@
 #include "platform/system/SystemServices.h"
 #include "screens/camera/CameraSource.h"
 #include "screens/catalog/CatalogView.h"
+#include "screens/detail/Exports.h"
 #include "screens/detail/FaceDetailView.h"
 #include "screens/shell/AppSettings.h"
 #include "screens/shell/SafeAreaPanel.h"
@@ -68,6 +69,7 @@ AppController::AppController(std::shared_ptr<IQuorvaneInference> inference)
     FacePipeline::Initialize(_inference.get(), &_windowThreads);
     NumberFormat::SetDecimalSeparator(platform::Locale::DecimalSeparator());
     AppSettings::Apply();
+    Exports::DiscardLeftovers();
     BuildUI();
     ShowCatalog();
 }

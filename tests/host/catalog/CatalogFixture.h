@@ -31,6 +31,14 @@ protected:
         return ids;
     }
 
+    /// As a rotation that finds no face stores it.
+    static bool TurnOriginal(const std::string& id) {
+        const std::optional<OriginalPhoto> turned = Catalog().TurnedOriginal(id);
+        if (turned)
+            Catalog().SaveOriginal(id, turned->Image);
+        return turned.has_value();
+    }
+
     static FaceAnalysisMeta Analysis() { return {0.24f, {-70, 4.5f, 0.1f}, true, {{1, 2}, {-1, -1}}, {5, 6}, {7, 8}}; }
 
     std::string SavePhoto(std::vector<Vec2> landmarks = {{1.5f, 2}, {3, 4}},

@@ -58,6 +58,8 @@ protected:
         const std::vector<std::string> listed = Ids();
         Reopen();
         EXPECT_EQ(Ids(), listed);
+        // Not even a folder of what was written before the crash.
+        EXPECT_EQ(platform::Files::List(_dir).size(), listed.size());
         EXPECT_TRUE(std::ranges::includes(ContentsOf(_dir), _before));
         EXPECT_TRUE(Catalog().LoadClip(listed.front()));
     }
@@ -98,7 +100,7 @@ TEST_P(DiskFailure, WhileUpdatingAnEntry) {
     ExpectAllOrNothing("landmarks", [&] { Catalog().SaveLandmarks(_photo, _newLandmarks); });
     ExpectAllOrNothing("analysis", [&] { Catalog().SaveAnalysis(_photo, std::nullopt); });
     ExpectAllOrNothing("crop", [&] { Catalog().SaveCrop(_photo, NumberedFrame(1)); });
-    ExpectAllOrNothing("original", [&] { std::ignore = Catalog().RotateOriginalCw90(_photo); });
+    ExpectAllOrNothing("original", [&] { std::ignore = TurnOriginal(_photo); });
     ExpectAllOrNothing("measures", [&] { Catalog().SaveMeasures(_photo, {}); });
     ExpectAllOrNothing("pose", [&] { Catalog().UpdateForcedPose(_photo, "frontal"); });
     ExpectAllOrNothing("kept range", [&] { Catalog().UpdateCutRange(_video, 2, 7); });
@@ -108,6 +110,13 @@ TEST_P(DiskFailure, WhileSavingAReanalysis) {
     // One of the four files has no predecessor to go back to.
     _before.erase(_photo + "/analysis.json");
     ExpectAllOrNothing("re-analysis", [&] { Reanalyse(); });
+    const platform::Texture turned = Catalog().TurnedOriginal(_photo).value().Image;
+    ExpectAllOrNothing("turned", [&] {
+        Catalog().SaveReanalysis(_photo, NumberedFrame(1), _newLandmarks, std::nullopt, {.TurnedOriginal = turned});
+    });
+    ExpectAllOrNothing("forced pose", [&] {
+        Catalog().SaveReanalysis(_photo, NumberedFrame(1), _newLandmarks, std::nullopt, {.ForcedPose = "frontal"});
+    });
 }
 
 TEST_P(DiskFailure, WhileUndoingAReanalysisThatWasCutShort) {
@@ -131,6 +140,20 @@ TEST_P(DiskFailure, WhileUndoingAReanalysisThatWasCutShort) {
         Reopen();
         EXPECT_TRUE(ContentsOf(_dir) == whole);
     });
+}
+
+TEST_P(DiskFailure, WhileDeleting) {
+    FolderContents without = _before;
+    std::erase_if(without, [&](const auto& file) { return file.first.starts_with(_photo + "/"); });
+    FailEachStep([&] { Catalog().Delete(_photo); },
+                 [&](bool) {
+                     // Gone, or whole and listed: never half of it, which would be moved aside as damaged.
+                     Reopen();
+                     const bool gone = Ids().size() == 1;
+                     EXPECT_TRUE(ContentsOf(_dir) == (gone ? without : _before));
+                     EXPECT_EQ(platform::Files::List(_dir).size(), Ids().size());
+                     EXPECT_FALSE(std::filesystem::exists(_dir.parent_path() / "damaged"));
+                 });
 }
 
 TEST_P(DiskFailure, WhileReadingDeletesNothing) {

@@ -58,13 +58,13 @@ TEST_F(FaceCatalogTest, TheOriginalTurnsWhileItsAngleStays) {
     const OriginalPhoto stored = Catalog().LoadOriginal(id).value();
     EXPECT_TRUE(SameImage(FaceImageBridge::FromTexture(stored.Image), SyntheticFace::Photo(6, 4)));
 
-    ASSERT_TRUE(Catalog().RotateOriginalCw90(id));
+    ASSERT_TRUE(TurnOriginal(id));
     const OriginalPhoto turned = Catalog().LoadOriginal(id).value();
     EXPECT_EQ(PixelFromTop(turned.Image, 3, 0), PixelFromTop(stored.Image, 0, 0));
     EXPECT_THAT(turned, FieldsAre(Property(&platform::Texture::Width, 4), 90, true));
 
     fs::remove(_dir / id / "original.png");
-    EXPECT_FALSE(Catalog().HasOriginal(id) || Catalog().LoadOriginal(id) || Catalog().RotateOriginalCw90(id));
+    EXPECT_FALSE(Catalog().HasOriginal(id) || Catalog().LoadOriginal(id) || TurnOriginal(id));
     EXPECT_THAT(NewWarnings(), IsEmpty());
 }
 
@@ -105,15 +105,26 @@ TEST_F(FaceCatalogTest, StartUpListsNewestFirstAndClearsOnlyItsOwnLeftovers) {
         PutFile(_dir / name, "the user's");
         PutFile(_dir / "old" / name, "the user's");
     }
+    // Folders that an import cut short in an earlier version left without "meta.json": one that holds the photo is
+    // kept for the user to rescue, as is one that holds anything else.
+    PutFile(_dir / random / "original.png", "");
+    PutFile(_dir / random / "thumbnail.png", "");
+    PutFile(_dir / Files::RandomName() / "notes.txt", "");
     const FolderContents kept = ContentsOf(_dir);
-    for (const fs::path& leftover : {_dir / ("staged_" + random + ".mp4"), _dir / ("staged_" + Files::RandomName()),
-                                     _dir / Files::TemporaryName(), _dir / "old" / Files::TemporaryName()})
+    const std::string unfinished = Files::RandomName();
+    for (const fs::path& leftover :
+         {_dir / ("staged_" + random + ".mp4"), _dir / ("staged_" + Files::RandomName()), _dir / Files::TemporaryName(),
+          _dir / "old" / Files::TemporaryName(), _dir / unfinished / "thumbnail.png", _dir / unfinished / "crop.png",
+          _dir / unfinished / Files::TemporaryName()})
         PutFile(leftover, "");
+    // An entry that was being deleted or written, with all that makes an entry.
+    PutEntry(Files::TemporaryName(), SomeTime);
 
     EXPECT_THAT(Ids(), ElementsAre("far", "new", "middle", "old"));
     EXPECT_EQ(Timestamp::Format(Catalog().Entries()[2]->Timestamp), SomeTime);
     EXPECT_EQ(Catalog().Entries()[2]->Timestamp.time_since_epoch(), std::chrono::nanoseconds(1709251198'123456700));
     EXPECT_EQ(ContentsOf(_dir), kept);
+    EXPECT_FALSE(fs::exists(_dir / unfinished));
     EXPECT_THAT(NewWarnings(), IsEmpty());
 
     const std::string added = SavePhoto();
@@ -156,7 +167,7 @@ TEST_F(FaceCatalogTest, NoIdReachesBeyondItsOwnFolder) {
         Catalog().UpdateCutRange(id, 0, 1);
         Catalog().UpdateForcedPose(id, "frontal");
         EXPECT_FALSE(Catalog().LoadClip(id) || Catalog().LoadDetail(id).Crop || Catalog().LoadOriginal(id) ||
-                     Catalog().RotateOriginalCw90(id) || Catalog().LoadMeasures(id));
+                     TurnOriginal(id) || Catalog().LoadMeasures(id));
     }
     EXPECT_TRUE(ContentsOf(_platform.Dir()) == before);
 }

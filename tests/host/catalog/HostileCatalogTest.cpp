@@ -4,7 +4,12 @@
 #include "tests/host/catalog/CatalogFixture.h"
 #include "tests/support/BlackPng.h"
 
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+
+#include <cstring>
 
 #include <functional>
 
@@ -21,6 +26,34 @@ long PeakMegabytes() {
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
 }
+
+/// Binds a folder over another for as long as it lives, as a user may bind a folder of theirs into the catalog.
+class BindMount {
+public:
+    BindMount(const fs::path& folder, const fs::path& at) {
+        fs::create_directories(at);
+        if (::mount(folder.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) < 0)
+            _refusal = std::strerror(errno);
+        else
+            _mounted = ::open(at.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    /// Wherever the folder that it is bound over has been moved since.
+    ~BindMount() {
+        if (_mounted >= 0) {
+            ::umount2(fmt::format("/proc/self/fd/{}", _mounted).c_str(), MNT_DETACH);
+            ::close(_mounted);
+        }
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+
+    /// Why it could not be made, or nothing.
+    [[nodiscard]] const std::string& Refusal() const { return _refusal; }
+
+private:
+    int _mounted = -1;
+    std::string _refusal;
+};
 
 class HostileCatalog : public CatalogFixture {
 protected:
@@ -55,7 +88,7 @@ protected:
         };
         attempt([&] { std::ignore = Catalog().LoadClip(id); });
         attempt([&] { std::ignore = Catalog().LoadOriginal(id); });
-        attempt([&] { std::ignore = Catalog().RotateOriginalCw90(id); });
+        attempt([&] { std::ignore = TurnOriginal(id); });
         attempt([&] { std::ignore = Catalog().LoadMeasures(id); });
         attempt([&] { Catalog().SaveMeasures(id, {}); });
         attempt([&] { Catalog().SaveLandmarks(id, {}); });
@@ -147,7 +180,7 @@ TEST_F(HostileCatalog, AnEntrySwappedForALinkAfterItsCheckLeadsNowhere) {
         {"re-analysis", [](const std::string& id) { Catalog().SaveReanalysis(id, Quadrants(4, 4), {}, {}); }},
         {"measures", [](const std::string& id) { Catalog().SaveMeasures(id, {}); }},
         {"landmarks", [](const std::string& id) { Catalog().SaveLandmarks(id, {}); }},
-        {"original", [](const std::string& id) { std::ignore = Catalog().RotateOriginalCw90(id); }},
+        {"original", [](const std::string& id) { std::ignore = TurnOriginal(id); }},
     };
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
@@ -190,6 +223,30 @@ TEST_F(HostileCatalog, MadeUpUndoMarkersDeleteNoOriginal) {
     EXPECT_TRUE(Catalog().LoadClip(photo) && Catalog().LoadClip(video) && Catalog().LoadOriginal(photo));
 }
 
+TEST_F(HostileCatalog, NoDeleteReachesIntoAFolderMountedInTheCatalog) {
+    const struct {
+        const char* MountedAt;
+        bool EntryStays;
+    } cases[] = {{"", true}, {"album", false}, {".undo", false}};
+    for (const auto& [at, entryStays] : cases) {
+        SCOPED_TRACE(at);
+        const std::string id = SavePhoto();
+        const BindMount mount(_decoy, _dir / id / at);
+        if (!mount.Refusal().empty())
+            GTEST_SKIP() << "This process may not mount a folder: " << mount.Refusal();
+        Reopen();
+        try {
+            Catalog().Delete(id);
+        } catch (const platform::FileError& error) {
+            EXPECT_EQ(error.code(), std::errc::cross_device_link);
+        }
+        EXPECT_EQ(std::ranges::count(Ids(), id), entryStays ? 1 : 0);
+        EXPECT_TRUE(ContentsOf(_decoy) == _decoyContents);
+        Reopen();
+        EXPECT_TRUE(ContentsOf(_decoy) == _decoyContents);
+    }
+}
+
 TEST_F(HostileCatalog, APictureThatClaimsTooMuchIsNeverDecoded) {
     const std::string id = SavePhoto();
     const std::string huge = BlackPng(16000, 16000);
@@ -215,7 +272,7 @@ TEST_F(HostileCatalog, APictureThatClaimsTooMuchIsNeverDecoded) {
             EXPECT_THAT([&] { _platform.Await(reopened->LoadThumbnailAsync()); }, ThrowsMessage<CorruptFile>(claims));
         } else {
             if (std::string_view(file) == "original.png")
-                EXPECT_FALSE(Catalog().LoadOriginal(id) || Catalog().RotateOriginalCw90(id));
+                EXPECT_FALSE(Catalog().LoadOriginal(id) || TurnOriginal(id));
             else
                 EXPECT_FALSE(Catalog().LoadClip(id));
             EXPECT_THAT(NewWarnings(), AllOf(Not(IsEmpty()), Each(claims)));

@@ -273,6 +273,37 @@ TEST(Exports, AVideoIntoTheFolderTakesAFreeNameAndLeavesFilesAndLinksAlone) {
     EXPECT_TRUE(after == before);
 }
 
+TEST(Exports, AStartClearsWhatAKilledExportLeftAndNothingElse) {
+    DetailDriver app(Desktop);
+    const path user = OlderFile(app, "the user's.mp4");
+    const std::vector<path> folders{Device::Current().VideosDir, Device::Current().PicturesDir / "Quorvane"};
+    for (const path& folder : folders) {
+        for (const std::string& name :
+             {std::string(".quorvane-backup.tmp"), ".quorvane-" + Files::RandomName() + ".tmp.mp4",
+              std::string("Quorvane_20260101_120000.mp4")})
+            PutFile(folder / name, "the user's");
+        // The export's own name, but not a file that it writes.
+        Files::CreateFolder(folder / Files::TemporaryName());
+        std::filesystem::create_symlink(user, folder / Files::TemporaryName());
+    }
+    const auto everything = [&] {
+        std::vector<std::pair<std::vector<path>, FolderContents>> found;
+        for (const path& folder : folders) {
+            std::vector<path> names = FilesIn(folder);
+            std::ranges::sort(names);
+            found.emplace_back(names, ContentsOf(folder));
+        }
+        return found;
+    };
+    const auto before = everything();
+    for (const path& folder : folders)
+        PutFile(folder / Files::TemporaryName(), "cut short");
+
+    app.Restart();
+    EXPECT_TRUE(everything() == before);
+    ExpectUntouched(user);
+}
+
 TEST(Exports, ACancelledVideoKeepsTheFileThatWasThere) {
     DetailDriver app(Desktop);
     app.OpenClip(std::vector(10, true));

@@ -3,6 +3,11 @@
 #include "platform/files/Files.h"
 #include "screens/shell/AppSettings.h"
 #include "tests/screens/detail/DetailDriver.h"
+#include <fmt/format.h>
+
+#include <array>
+#include <atomic>
+#include <ranges>
 
 namespace quorvane::test {
 namespace {
@@ -149,6 +154,75 @@ TEST(PhotoActions, ARotationThatCannotBeSavedIsReported) {
     app.Tap("ConfirmCard/OK");
     EXPECT_EQ(app.StoredFiles(), stored);
 }
+
+/// While it exists, the disk fails from the `crashing`th step on that changes it, as a crash there would leave it. An
+/// opening is not counted: one that makes a file is followed by a write that is.
+class CrashingDisk {
+public:
+    explicit CrashingDisk(int crashing) {
+        platform::Files::InjectFaults([this, crashing](std::string_view operation, const std::filesystem::path&) {
+            constexpr std::array Reading{"examine", "read", "list", "open"};
+            _changes += std::ranges::find(Reading, operation) == Reading.end() ? 1 : 0;
+            return _changes >= crashing ? EIO : 0;
+        });
+    }
+    ~CrashingDisk() { platform::Files::InjectFaults(nullptr); }
+    CrashingDisk(const CrashingDisk&) = delete;
+    CrashingDisk& operator=(const CrashingDisk&) = delete;
+
+    [[nodiscard]] int Changes() const { return _changes; }
+
+private:
+    /// Workers reach the disk too.
+    std::atomic<int> _changes = 0;
+};
+
+/// A change of a photo's files, and the file that changes with its crop or not at all.
+struct PhotoChange {
+    const char* Name;
+    const char* Companion;
+    void (*Ask)(DetailDriver& app);
+};
+
+class PhotoChangeCutShort : public testing::TestWithParam<PhotoChange> {};
+
+TEST_P(PhotoChangeCutShort, AnywhereLeavesThePhotoWholeBeforeOrAfter) {
+    const auto& [name, companion, ask] = GetParam();
+    DetailDriver app(Phone);
+    app.OpenPhoto(SyntheticFace::Profile());
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE(fmt::format("crashing at step {}", step));
+        const auto before = app.StoredFiles();
+        bool crashed = false;
+        {
+            const CrashingDisk disk(step);
+            ask(app);
+            app.FinishWork();
+            crashed = disk.Changes() >= step;
+        }
+        app.Reopen();
+        const auto after = app.StoredFiles();
+        ASSERT_TRUE(std::ranges::equal(std::views::keys(after), std::views::keys(before)));
+        const auto changed = [&](const char* file) { return after.at(file) != before.at(file); };
+        EXPECT_EQ(changed("crop.png"), changed(companion));
+        EXPECT_EQ(changed("thumbnail.png"), changed(companion));
+        if (!crashed) {
+            EXPECT_TRUE(changed(companion));
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhotoActions, PhotoChangeCutShort,
+    testing::Values(PhotoChange{"Rotate", "original.png",
+                                [](DetailDriver& app) { app.Choose("RotateBtn", "ConfirmCard/OK"); }},
+                    PhotoChange{"Pose", "meta.json",
+                                [](DetailDriver& app) {
+                                    app.Choose("MeasSettingsBtn",
+                                               app.Newest().ForcedPose.empty() ? "Force Frontal" : "Auto Detect");
+                                }}),
+    [](const auto& test) { return std::string(test.param.Name); });
 
 TEST(PhotoActions, AnOriginalThatCannotBeReadIsOnlyLogged) {
     DetailDriver app(Phone);

@@ -1,0 +1,54 @@
+// What the app's folders hold after a start has settled, read from outside without changing anything.
+#pragma once
+
+#include "harness/RealApp.h"
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quorvane::test {
+
+struct StoredEntry {
+    std::string Id;
+    bool Video = false;
+    /// Its place in the catalog's grid, newest first.
+    int Cell = 0;
+    /// Of a video: some frames are cut away.
+    bool Cut = false;
+    /// A hash of the files that must belong together: of a photo its original, crop, thumbnail, landmarks and analysis,
+    /// of a video its frames and its copy of the video. Empty when the entry does not open whole.
+    std::string State;
+    /// Of the file that the work on it changes last, so that the work's end can be seen.
+    std::filesystem::file_time_type Changed;
+};
+
+struct Audit {
+    /// Complete entries: a folder with "meta.json" and "thumbnail.png".
+    std::vector<StoredEntry> Entries;
+    /// Anything else in the catalog, in an entry, beside the catalog or in an export folder that a killed operation
+    /// may have left.
+    std::vector<std::filesystem::path> Leftovers;
+    /// Files in the export folders.
+    std::size_t Exported = 0;
+
+    [[nodiscard]] const StoredEntry* Find(const std::string& id) const;
+    /// The newest of that kind that opens whole.
+    [[nodiscard]] const StoredEntry* Newest(bool video) const;
+};
+
+[[nodiscard]] Audit Examine(const Home& home);
+
+// Quick looks, for while the app is at work, which do without whatever vanishes as they read.
+
+/// Of the files of an entry that the entry's own changes write.
+[[nodiscard]] std::filesystem::file_time_type LastChange(const std::filesystem::path& entryFolder);
+[[nodiscard]] std::size_t CountEntries(const Home& home);
+[[nodiscard]] std::size_t CountExported(const Home& home);
+[[nodiscard]] std::filesystem::path VideoExportFolder(const Home& home);
+[[nodiscard]] std::filesystem::path ImageExportFolder(const Home& home);
+
+} // namespace quorvane::test

@@ -1,0 +1,132 @@
+#include "bench/crash/Works.h"
+
+#include "platform/files/Files.h"
+#include "screens/detail/DetailLayout.h"
+#include "screens/shell/Theme.h"
+
+namespace quorvane::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int ExportButton = 0;
+constexpr int PhotoToolsButton = 5;
+constexpr int PhotoDeleteButton = 4;
+constexpr int VideoDeleteButton = 3;
+constexpr float ExportCardHeight = 720;
+constexpr float PhotoToolsCardHeight = 460;
+constexpr int ImageToPhotosRow = 1;
+constexpr int VideoRow = 4;
+
+/// The first row of a list that begins `listTop` below the top of a card that is never scaled.
+ui::Point FirstRowOfUnscaledCard(const RealApp& app, float cardHeight, float listTop) {
+    constexpr float RowHeight = 88;
+    return {app.Metrics().Width / 2, app.Metrics().Height / 2 + cardHeight / 2 - listTop - RowHeight / 2};
+}
+
+/// The OK of a question that offers Cancel too.
+ui::Point ConfirmButton(const RealApp& app) {
+    constexpr float CardHeight = 640;
+    constexpr float CardMargin = 60;
+    constexpr float OkAboveCardBottom = 130 + 88 / 2.0f;
+    const float scale = std::min(1.0f, app.Metrics().Height / (CardHeight + CardMargin));
+    return {app.Metrics().Width / 2, app.Metrics().Height / 2 - (CardHeight / 2 - OkAboveCardBottom) * scale};
+}
+
+ui::Rect Transport(const RealApp& app, ui::Placement DetailLayout::TransportControls::*control) {
+    const ui::Point strip = DetailLayout::MeasurementLayout(app.Metrics(), true).Transport.Size();
+    return (DetailLayout::TransportLayout(app.Metrics()).*control).RectIn(strip);
+}
+
+void Open(RealApp& app, const StoredEntry& entry) {
+    app.Click(app.Cell(entry.Cell));
+    app.WaitForDetail(entry.Video);
+}
+
+/// The entry has changed since it was examined.
+std::function<bool()> Changes(const Home& home, const StoredEntry& entry) {
+    return [folder = home.DataDir() / "catalog" / entry.Id, entry] { return LastChange(folder) > entry.Changed; };
+}
+
+/// The photo's detail screen, with nothing over it.
+bool ShowsDetail(const RealApp& app) {
+    constexpr float OverBlack = 0.85f;
+    const ui::Color deleteButton{Theme::Danger.R * OverBlack, Theme::Danger.G * OverBlack, Theme::Danger.B * OverBlack};
+    return app.Shows(app.ActionButton(PhotoDeleteButton, false).At({0.1f, 0.7f}), deleteButton);
+}
+
+/// Re-analyses, by the log, that found no face, and so changed nothing.
+std::ptrdiff_t FacelessAnalyses(const Home& home) {
+    std::error_code absent;
+    if (!fs::exists(home.DataDir() / "quorvane.log", absent))
+        return 0;
+    const std::string log = platform::Files::ReadText(home.DataDir() / "quorvane.log");
+    std::ptrdiff_t count = 0;
+    for (auto at = log.find("found no face"); at != std::string::npos; at = log.find("found no face", at + 1))
+        ++count;
+    return count;
+}
+
+std::function<bool()> BeginImport(RealApp& app, const Home& home, const fs::path& file, const Audit& before) {
+    app.Open(file);
+    return [&home, count = before.Entries.size()] { return CountEntries(home) > count; };
+}
+
+} // namespace
+
+const char* NameOf(WorkKind kind) {
+    constexpr std::array Names{"photo_import", "video_import", "rotate",       "recalculate", "image_export",
+                               "cut",          "undo",         "video_export", "delete"};
+    return Names[static_cast<std::size_t>(kind)];
+}
+
+std::function<bool()> Begin(RealApp& app, const Home& home, const Work& work, const Inputs& files,
+                            const Audit& before) {
+    if (work.Kind == WorkKind::PhotoImport)
+        return BeginImport(app, home, files.Photo, before);
+    if (work.Kind == WorkKind::VideoImport)
+        return BeginImport(app, home, files.Video, before);
+
+    const StoredEntry& entry = *work.Target;
+    Open(app, entry);
+    switch (work.Kind) {
+    case WorkKind::Rotate:
+    case WorkKind::Recalculate: {
+        app.Click(app.ActionButton(PhotoToolsButton, false).Centre());
+        app.Click(app.PopupRow(PhotoToolsCardHeight, work.Kind == WorkKind::Rotate ? 1 : 0));
+        if (work.Kind == WorkKind::Rotate)
+            app.Click(ConfirmButton(app));
+        // A photo turned on its side may show no face, and then a re-analysis changes nothing. Either ends when the
+        // processing overlay has gone.
+        return [&app, &home, changes = Changes(home, entry), faceless = FacelessAnalyses(home)] {
+            return (changes() || FacelessAnalyses(home) > faceless) && ShowsDetail(app);
+        };
+    }
+    case WorkKind::Cut:
+        app.Click(Transport(app, &DetailLayout::TransportControls::Slider).Centre());
+        app.Click(Transport(app, &DetailLayout::TransportControls::CutLeft).Centre());
+        return Changes(home, entry);
+    case WorkKind::Undo:
+        app.Click(Transport(app, &DetailLayout::TransportControls::Restore).Centre());
+        return Changes(home, entry);
+    case WorkKind::ImageExport:
+    case WorkKind::VideoExport: {
+        const bool video = work.Kind == WorkKind::VideoExport;
+        app.Click(app.ActionButton(ExportButton, video).Centre());
+        app.Click(app.PopupRow(ExportCardHeight, video ? VideoRow : ImageToPhotosRow));
+        return [&home, exported = before.Exported] { return CountExported(home) > exported; };
+    }
+    case WorkKind::Delete: {
+        constexpr float DeleteCardHeight = 420;
+        constexpr float DeleteListTop = 130;
+        app.Click(app.ActionButton(entry.Video ? VideoDeleteButton : PhotoDeleteButton, entry.Video).Centre());
+        app.Click(FirstRowOfUnscaledCard(app, DeleteCardHeight, DeleteListTop));
+        return [&home, id = entry.Id] { return !fs::exists(home.DataDir() / "catalog" / id); };
+    }
+    default:
+        throw std::logic_error("No such work");
+    }
+}
+
+} // namespace quorvane::test
