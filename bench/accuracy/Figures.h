@@ -19,6 +19,7 @@ struct Figure {
 std::vector<Figure> FrontalFigures(const std::filesystem::path& faces);
 std::vector<Figure> ProfileFigures(const std::filesystem::path& faces);
 std::vector<Figure> RepeatFigures(const std::filesystem::path& faces);
+std::vector<Figure> FeatureFigures(const std::filesystem::path& faces);
 
 inline double Mean(const std::vector<double>& values) {
     return values.empty() ? NAN : std::reduce(values.begin(), values.end()) / static_cast<double>(values.size());

@@ -12,11 +12,13 @@
 int main(int argc, char** argv) try {
     using namespace quorvane;
     using Group = std::vector<bench::Figure> (*)(const std::filesystem::path&);
-    const std::map<std::string, Group> groups{
-        {"front", bench::FrontalFigures}, {"repeat", bench::RepeatFigures}, {"profile", bench::ProfileFigures}};
+    const std::map<std::string, Group> groups{{"front", bench::FrontalFigures},
+                                              {"features", bench::FeatureFigures},
+                                              {"repeat", bench::RepeatFigures},
+                                              {"profile", bench::ProfileFigures}};
     if (argc < 2 || !std::filesystem::is_directory(argv[1]))
         throw std::runtime_error("name one folder of faces, laid out as bench/README.md describes, and optionally "
-                                 "some of the groups front, repeat and profile");
+                                 "some of the groups front, features, repeat and profile");
     std::set<std::string> chosen(argv + 2, argv + argc);
     for (const std::string& name : chosen) {
         if (!groups.contains(name))
@@ -32,7 +34,7 @@ int main(int argc, char** argv) try {
     LentThreads threads(pool);
     FacePipeline::Initialize(&inference, &threads);
 
-    for (const std::string name : {"front", "repeat", "profile"}) {
+    for (const std::string name : {"front", "features", "repeat", "profile"}) {
         if (!chosen.empty() && !chosen.contains(name))
             continue;
         for (const auto& [figure, value] : groups.at(name)(argv[1]))
