@@ -6,6 +6,7 @@
 #include "core/pipeline/QuorvaneConstants.h"
 
 #include <array>
+#include <cmath>
 #include <functional>
 
 namespace quorvane::bench {
@@ -55,8 +56,8 @@ constexpr std::array Pulls{
     Pull{"brow_drop_response", RightMidBrow, 4, 20, BrowDifference, "brow_drop_ideal"},
 };
 
-std::optional<Points> FrontalLandmarks(const FaceImage& photo) {
-    const auto result = Analyze(photo);
+std::optional<Points> FrontalLandmarks(const FaceImage& photo, bool mirrored = false) {
+    const auto result = Analyze(photo, FacePose::Detect, mirrored);
     return result && !result->IsLateral ? std::optional(result->Wflw98) : std::nullopt;
 }
 
@@ -70,11 +71,17 @@ Points ReferenceOr(const fs::path& photo, Points points) {
 
 std::vector<Figure> FeatureFigures(const fs::path& faces) {
     std::array<std::vector<double>, Pulls.size()> responses, ideals;
+    std::vector<double> eyeMirror, browMirror;
     for (const fs::path& file : PhotosIn(faces / "front")) {
         const FaceImage photo = LoadPhoto(file);
         const auto found = FrontalLandmarks(photo);
         if (!found)
             continue;
+        // The mirror image shows the same differences with the sides swapped.
+        if (const auto mirrored = FrontalLandmarks(photo, true)) {
+            eyeMirror.push_back(std::abs(EyeAreaDifference(*found) + EyeAreaDifference(*mirrored)));
+            browMirror.push_back(std::abs(BrowDifference(*found) + BrowDifference(*mirrored)));
+        }
         // Pulled where the reference has the point, otherwise where the network found it.
         const Points reference = ReferenceOr(file, *found);
         const float pixelsPerMm =
@@ -92,7 +99,7 @@ std::vector<Figure> FeatureFigures(const fs::path& faces) {
                 responses[k].push_back((pull.Measure(*pulled) - pull.Measure(*found)) / ideal);
         }
     }
-    std::vector<Figure> figures;
+    std::vector<Figure> figures{{"mirror_eye_diff_mm2", Mean(eyeMirror)}, {"mirror_brow_mm", Mean(browMirror)}};
     for (std::size_t k = 0; k < Pulls.size(); ++k)
         figures.push_back({Pulls[k].Name, Mean(responses[k])});
     for (std::size_t k = 0; k < Pulls.size(); ++k)

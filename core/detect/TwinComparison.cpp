@@ -19,6 +19,9 @@ using namespace LandmarkLayout;
 
 // Each step of the search is found again between its neighbours on a grid this many times finer.
 constexpr int Refinements = 4;
+// Where each side's features fall between its pixels differs from the other side's, which tells their shift only to
+// within that: a pixel's placement has a variance of a twelfth, on each side.
+constexpr double PlacementVariance = 2.0 / 12;
 
 /// The samples about both points for any shift, and their unlikeness at one.
 class Comparison {
@@ -179,7 +182,8 @@ Reading Measure(const FaceImage& photo, std::span<const Vec2> landmarks, Pair tw
     // it. Samples closer than their squares read the same pixels again, so they count as one a square.
     const double residual = least / comparison.TotalWeight();
     const double curvature = coarseBend / (static_cast<double>(step) * step);
-    const double variance = 2 * residual * comparison.MeanWeight() * comparison.Repeats() / curvature;
+    const double variance =
+        2 * residual * comparison.MeanWeight() * comparison.Repeats() / curvature + PlacementVariance;
     const double networkVariance = std::pow(setting.NetworkSpreadMm * axes.PixelsPerMm, 2);
     // Surroundings that hardly correlate with their twin's mirror image, as where one side is hidden or the picture is
     // of no face, are no likeness of it, however sharp their best fit: their share falls smoothly to none.

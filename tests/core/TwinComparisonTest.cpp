@@ -109,7 +109,10 @@ TEST(TwinComparison, SetsEachPointAsHighOnItsSurroundingsAsItsTwin) {
                 const auto placed =
                     scene.Landmarks(feature.Pair, (c.RightDownMm + c.RightPlacedMm) * mm, c.LeftPlacedMm * mm);
                 const auto refined = feature.Refine(photo, placed);
-                EXPECT_NEAR((refined[right].Y - refined[left].Y) / mm, c.RightDownMm, 0.05f);
+                // A face of 4 pixels a millimetre is read to within a twentieth of how far the network was out.
+                const float placedApart = (placed[right].Y - placed[left].Y) / mm;
+                EXPECT_NEAR((refined[right].Y - refined[left].Y) / mm, c.RightDownMm,
+                            0.02f + 0.05f * std::abs(placedApart - c.RightDownMm));
                 // Both move about where the network put them between them, and only up or down.
                 EXPECT_NEAR(refined[right].Y + refined[left].Y, placed[right].Y + placed[left].Y, 0.01f * mm);
                 EXPECT_NEAR(refined[right].X, placed[right].X, 0.01f * mm);
