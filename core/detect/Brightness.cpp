@@ -4,14 +4,15 @@
 
 namespace quorvane {
 
-Brightness::Brightness(const FaceImage& photo, Vec2 centre, float radius, int blur)
-    : _left(static_cast<int>(std::floor(centre.X - radius))), _top(static_cast<int>(std::floor(centre.Y - radius))),
-      _side(static_cast<int>(std::ceil(2 * radius)) + 2), _values(static_cast<std::size_t>(_side) * _side) {
+Brightness::Brightness(const FaceImage& photo, Vec2 centre, Vec2 reach, int blur)
+    : _left(static_cast<int>(std::floor(centre.X - reach.X))), _top(static_cast<int>(std::floor(centre.Y - reach.Y))),
+      _width(static_cast<int>(std::ceil(2 * reach.X)) + 2), _height(static_cast<int>(std::ceil(2 * reach.Y)) + 2),
+      _values(static_cast<std::size_t>(_width) * _height) {
     // Sums of the brightness over every rectangle from the plane's top left, with the blur's margin about it.
-    const int wide = _side + 2 * blur;
-    std::vector<double> sums(static_cast<std::size_t>(wide + 1) * (wide + 1));
+    const int wide = _width + 2 * blur, high = _height + 2 * blur;
+    std::vector<double> sums(static_cast<std::size_t>(wide + 1) * (high + 1));
     const auto at = [&](int x, int y) -> double& { return sums[static_cast<std::size_t>(y) * (wide + 1) + x]; };
-    for (int y = 0; y < wide; ++y) {
+    for (int y = 0; y < high; ++y) {
         const auto row = photo.RowFromTop(std::clamp(_top - blur + y, 0, photo.Height() - 1));
         double along = 0;
         for (int x = 0; x < wide; ++x) {
@@ -22,10 +23,10 @@ Brightness::Brightness(const FaceImage& photo, Vec2 centre, float radius, int bl
     }
     const int square = 2 * blur + 1;
     const double share = 1.0 / (square * square);
-    for (int y = 0; y < _side; ++y) {
-        for (int x = 0; x < _side; ++x) {
+    for (int y = 0; y < _height; ++y) {
+        for (int x = 0; x < _width; ++x) {
             const double sum = at(x + square, y + square) - at(x, y + square) - at(x + square, y) + at(x, y);
-            _values[static_cast<std::size_t>(y) * _side + x] = static_cast<float>(sum * share);
+            _values[static_cast<std::size_t>(y) * _width + x] = static_cast<float>(sum * share);
         }
     }
 }

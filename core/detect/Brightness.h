@@ -13,19 +13,19 @@ namespace quorvane {
 /// alias. Interpolated between pixels; outside the photo its edge continues.
 class Brightness {
 public:
-    /// Covers the square of `radius` pixels about `centre`, in top-left pixels.
-    Brightness(const FaceImage& photo, Vec2 centre, float radius, int blur);
+    /// Covers `reach` pixels on each side of `centre` across and down, in top-left pixels.
+    Brightness(const FaceImage& photo, Vec2 centre, Vec2 reach, int blur);
 
     /// At a point in top-left pixels of the photo.
     [[nodiscard]] float Sample(Vec2 point) const;
 
 private:
     float At(int x, int y) const {
-        return _values[static_cast<std::size_t>(std::clamp(y, 0, _side - 1)) * _side +
-                       static_cast<std::size_t>(std::clamp(x, 0, _side - 1))];
+        return _values[static_cast<std::size_t>(std::clamp(y, 0, _height - 1)) * _width +
+                       static_cast<std::size_t>(std::clamp(x, 0, _width - 1))];
     }
 
-    int _left, _top, _side;
+    int _left, _top, _width, _height;
     std::vector<float> _values;
 };
 

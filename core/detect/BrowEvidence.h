@@ -24,7 +24,6 @@ inline constexpr TwinComparison::Setting Brows{.ReachAcrossMm = 3.0f,
                                                .SigmaDownMm = 2.5f,
                                                .SpacingMm = 0.5f,
                                                .MostShiftMm = 5.0f,
-                                               .SearchStepMm = 0.5f,
                                                .NetworkSpreadMm = 0.6f,
                                                .LeastLikeness = 0.55f,
                                                .FullLikeness = 0.75f};

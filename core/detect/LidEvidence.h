@@ -29,7 +29,6 @@ inline constexpr TwinComparison::Setting Lids{.ReachAcrossMm = 1.5f,
                                               .SigmaDownMm = 1.2f,
                                               .SpacingMm = 0.25f,
                                               .MostShiftMm = 3.0f,
-                                              .SearchStepMm = 0.25f,
                                               .NetworkSpreadMm = 0.5f,
                                               .LeastLikeness = 0.5f,
                                               .FullLikeness = 0.6f};

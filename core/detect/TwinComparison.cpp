@@ -23,6 +23,32 @@ constexpr int Refinements = 4;
 // within that: a pixel's placement has a variance of a twelfth, on each side.
 constexpr double PlacementVariance = 2.0 / 12;
 
+/// The weighted sums over two patches from which their unlikeness follows.
+struct Sums {
+    double Right = 0, RightSquares = 0, Left = 0, LeftSquares = 0, Both = 0;
+
+    void Add(double weight, double right, double left) {
+        Right += weight * right;
+        RightSquares += weight * right * right;
+        Left += weight * left;
+        LeftSquares += weight * left * left;
+        Both += weight * right * left;
+    }
+
+    /// The weighted sum of squared differences of both patches once each is normalised to a weighted mean of 0 and
+    /// spread of 1, so that one side lit more brightly than the other still matches it; infinite where a patch is
+    /// flat. `total` is the sum of the weights.
+    double Unlikeness(double total) const {
+        const double rightMean = Right / total, leftMean = Left / total;
+        const double rightSpread = std::sqrt(std::max(RightSquares / total - rightMean * rightMean, 0.0));
+        const double leftSpread = std::sqrt(std::max(LeftSquares / total - leftMean * leftMean, 0.0));
+        if (!(rightSpread > 1e-3) || !(leftSpread > 1e-3))
+            return std::numeric_limits<double>::infinity();
+        const double correlation = (Both / total - rightMean * leftMean) / (rightSpread * leftSpread);
+        return 2 * total * (1 - correlation);
+    }
+};
+
 /// The samples about both points for any shift, and their unlikeness at one.
 class Comparison {
 public:
@@ -59,53 +85,69 @@ public:
     /// The weights' own weighted mean, which their sum of squares over their sum gives.
     double MeanWeight() const { return _squares / _total; }
 
-    /// The weighted sum of squared differences of both normalised patches, the right one's moved up by half of
-    /// `shift` pixels and the left one's down; infinite where a patch is flat.
+    /// The unlikeness of both patches, the right one's moved up by half of `shift` pixels and the left one's down.
     double Unlikeness(float shift) {
-        if (!Cut(0, _right - _axes.Down * (shift / 2), _axes.Across, _rightSamples) ||
-            !Cut(1, _left + _axes.Down * (shift / 2), -_axes.Across, _leftSamples))
-            return std::numeric_limits<double>::infinity();
-        double sum = 0;
-        for (std::size_t k = 0; k < _weights.size(); ++k) {
-            const double difference = _rightSamples[k] - _leftSamples[k];
-            sum += _weights[k] * difference * difference;
+        Cut(0, _right - _axes.Down * (shift / 2), _axes.Across, _rightSamples);
+        Cut(1, _left + _axes.Down * (shift / 2), -_axes.Across, _leftSamples);
+        Sums sums;
+        for (std::size_t k = 0; k < _weights.size(); ++k)
+            sums.Add(_weights[k], _rightSamples[k], _leftSamples[k]);
+        return sums.Unlikeness(_total);
+    }
+
+    /// Unlikeness at every shift of up to `steps` samples' spacing either way, at index `steps` + the shift. Each side
+    /// moves by half a spacing a step, so a column of samples every half spacing down serves every shift.
+    std::vector<double> WholeSteps(int steps) const {
+        const int rows = 2 * (2 * _downCount + steps) + 1;
+        const int half = rows / 2;
+        const int columns = 2 * _acrossCount + 1;
+        std::array<std::vector<float>, 2> strips;
+        for (int side = 0; side < 2; ++side) {
+            const Vec2 centre = side == 0 ? _right : _left;
+            const Vec2 across = side == 0 ? _axes.Across : -_axes.Across;
+            strips[side].resize(static_cast<std::size_t>(rows) * columns);
+            for (int r = 0; r < rows; ++r) {
+                const Vec2 start = centre + _axes.Down * (_spacing / 2 * static_cast<float>(r - half));
+                for (int i = 0; i < columns; ++i)
+                    strips[side][static_cast<std::size_t>(r) * columns + i] =
+                        _planes[side].Sample(start + across * (_spacing * static_cast<float>(i - _acrossCount)));
+            }
         }
-        return sum;
+        std::vector<double> unlikeness(static_cast<std::size_t>(2 * steps + 1));
+        for (int k = -steps; k <= steps; ++k) {
+            // The right patch's rows are 2 j - k half spacings down, the left one's 2 j + k.
+            Sums sums;
+            for (int j = -_downCount, w = 0; j <= _downCount; ++j) {
+                const float* const rightRow = &strips[0][static_cast<std::size_t>(2 * j - k + half) * columns];
+                const float* const leftRow = &strips[1][static_cast<std::size_t>(2 * j + k + half) * columns];
+                for (int i = 0; i < columns; ++i, ++w)
+                    sums.Add(_weights[w], rightRow[i], leftRow[i]);
+            }
+            unlikeness[k + steps] = sums.Unlikeness(_total);
+        }
+        return unlikeness;
     }
 
 private:
     static std::array<Brightness, 2> MakePlanes(const FaceImage& photo, Vec2 right, Vec2 left, const FaceAxes& axes,
                                                 const Setting& setting) {
         const float spacing = setting.SpacingMm * axes.PixelsPerMm;
-        const int blur = BlurOf(spacing);
-        const float radius = std::hypot(setting.ReachAcrossMm + setting.SpacingMm,
-                                        setting.ReachDownMm + setting.MostShiftMm / 2 + setting.SearchStepMm) *
-                                 axes.PixelsPerMm +
-                             2;
-        return {Brightness(photo, right, radius, blur), Brightness(photo, left, radius, blur)};
+        // As far as a shifted patch reaches along the face's axes, and so along the photo's.
+        const float across = (setting.ReachAcrossMm + setting.SpacingMm) * axes.PixelsPerMm;
+        const float down = (setting.ReachDownMm + setting.MostShiftMm / 2 + setting.SpacingMm) * axes.PixelsPerMm;
+        const Vec2 reach(std::abs(axes.Across.X) * across + std::abs(axes.Down.X) * down + 2,
+                         std::abs(axes.Across.Y) * across + std::abs(axes.Down.Y) * down + 2);
+        return {Brightness(photo, right, reach, BlurOf(spacing)), Brightness(photo, left, reach, BlurOf(spacing))};
     }
 
-    /// Fills `samples` about `centre`, from the midline outward along `across`, and normalises them to a weighted
-    /// mean of 0 and spread of 1, so that one side lit more brightly than the other still matches it.
-    bool Cut(int plane, Vec2 centre, Vec2 across, std::vector<float>& samples) const {
+    /// Fills `samples` about `centre`, from the midline outward along `across`.
+    void Cut(int plane, Vec2 centre, Vec2 across, std::vector<float>& samples) const {
         samples.clear();
-        double sum = 0, square = 0;
-        for (int j = -_downCount, k = 0; j <= _downCount; ++j) {
+        for (int j = -_downCount; j <= _downCount; ++j) {
             const Vec2 start = centre + _axes.Down * (_spacing * static_cast<float>(j));
-            for (int i = -_acrossCount; i <= _acrossCount; ++i, ++k) {
-                const float value = _planes[plane].Sample(start + across * (_spacing * static_cast<float>(i)));
-                samples.push_back(value);
-                sum += _weights[k] * value;
-                square += static_cast<double>(_weights[k]) * value * value;
-            }
+            for (int i = -_acrossCount; i <= _acrossCount; ++i)
+                samples.push_back(_planes[plane].Sample(start + across * (_spacing * static_cast<float>(i))));
         }
-        const double mean = sum / _total;
-        const double spread = std::sqrt(std::max(square / _total - mean * mean, 0.0));
-        if (!(spread > 1e-3))
-            return false;
-        for (float& value : samples)
-            value = static_cast<float>((value - mean) / spread);
-        return true;
     }
 
     Vec2 _right, _left;
@@ -117,13 +159,9 @@ private:
     double _total = 0, _squares = 0;
 };
 
-/// The shift of least unlikeness among `steps` on each side of `centre`, `step` pixels apart, and its index.
-std::pair<int, double> Least(Comparison& comparison, float centre, float step, int steps,
-                             std::vector<double>& unlikeness) {
-    unlikeness.resize(static_cast<std::size_t>(2 * steps + 1));
-    for (int k = -steps; k <= steps; ++k)
-        unlikeness[k + steps] = comparison.Unlikeness(centre + step * static_cast<float>(k));
-    // Of equal ones, the one nearest no shift, so that swapping the sides picks the mirrored one.
+/// The index of the least of the unlikenesses at shifts from -`steps` to `steps`, and that unlikeness; of equal ones,
+/// the one nearest no shift, so that swapping the sides picks the mirrored one.
+std::pair<int, double> Least(const std::vector<double>& unlikeness, int steps) {
     int best = 0;
     for (int k = 1; k <= steps; ++k) {
         for (const int side : {-k, k}) {
@@ -155,10 +193,10 @@ Reading Measure(const FaceImage& photo, std::span<const Vec2> landmarks, Pair tw
     Comparison comparison(photo, landmarks[twins.Right], landmarks[twins.Left], axes, setting);
     // Every step of the range is tried, symmetrically about no shift, so that swapping the sides finds the mirrored
     // answer; then the best is sought again between its neighbours, and its minimum is fitted by a parabola.
-    const float step = setting.SearchStepMm * axes.PixelsPerMm;
-    const int steps = static_cast<int>(std::lround(setting.MostShiftMm / setting.SearchStepMm));
-    std::vector<double> unlikeness;
-    const auto [coarse, coarseLeast] = Least(comparison, 0, step, steps, unlikeness);
+    const float step = comparison.Spacing();
+    const int steps = static_cast<int>(std::lround(setting.MostShiftMm / setting.SpacingMm));
+    std::vector<double> unlikeness = comparison.WholeSteps(steps);
+    const auto [coarse, coarseLeast] = Least(unlikeness, steps);
     // A best shift at the range's end lies beyond it, where the surroundings no longer stand for the point.
     if (!std::isfinite(coarseLeast) || std::abs(coarse) == steps)
         return nothing;
@@ -169,7 +207,10 @@ Reading Measure(const FaceImage& photo, std::span<const Vec2> landmarks, Pair tw
         return nothing;
     const float fine = step / Refinements;
     const float around = step * static_cast<float>(coarse);
-    const auto [best, least] = Least(comparison, around, fine, Refinements, unlikeness);
+    unlikeness.resize(2 * Refinements + 1);
+    for (int k = -Refinements; k <= Refinements; ++k)
+        unlikeness[k + Refinements] = comparison.Unlikeness(around + fine * static_cast<float>(k));
+    const auto [best, least] = Least(unlikeness, Refinements);
     if (std::abs(best) == Refinements)
         return nothing;
     const double before = unlikeness[best + Refinements - 1], after = unlikeness[best + Refinements + 1];

@@ -35,11 +35,11 @@ struct Setting {
     float ReachDownMm = 0;
     float SigmaAcrossMm = 0;
     float SigmaDownMm = 0;
-    /// Between samples; the photo is averaged over about a sample's cell where its pixels are finer.
+    /// Between samples, and between the shifts that are tried; the photo is averaged over about a sample's cell where
+    /// its pixels are finer.
     float SpacingMm = 0;
-    /// Shifts up to this size are tried, in steps of this size.
+    /// Shifts up to this size are tried.
     float MostShiftMm = 0;
-    float SearchStepMm = 0;
     /// How far the network's height of one point against its twin's is known, as a standard deviation.
     float NetworkSpreadMm = 0;
     /// The correlation of a point's surroundings with its twin's mirror image, where they lie best, from which the
