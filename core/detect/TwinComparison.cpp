@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
+#include <iterator>
 #include <limits>
 
 namespace quorvane::TwinComparison {
@@ -18,7 +20,7 @@ namespace {
 using namespace LandmarkLayout;
 
 // Each step of the search is found again between its neighbours on a grid this many times finer.
-constexpr int Refinements = 4;
+constexpr int Refinements = 2;
 // Where each side's features fall between its pixels differs from the other side's, which tells their shift only to
 // within that: a pixel's placement has a variance of a twelfth, on each side.
 constexpr double PlacementVariance = 2.0 / 12;
@@ -49,14 +51,16 @@ struct Sums {
     }
 };
 
+/// The photo's brightness about the right points of some pairs and about the left ones, read once for them all.
+using Planes = std::array<Brightness, 2>;
+
 /// The samples about both points for any shift, and their unlikeness at one.
 class Comparison {
 public:
-    Comparison(const FaceImage& photo, Vec2 right, Vec2 left, const FaceAxes& axes, const Setting& setting)
+    Comparison(const Planes& planes, Vec2 right, Vec2 left, const FaceAxes& axes, const Setting& setting)
         : _right(right), _left(left), _axes(axes), _spacing(setting.SpacingMm * axes.PixelsPerMm),
           _acrossCount(static_cast<int>(setting.ReachAcrossMm / setting.SpacingMm)),
-          _downCount(static_cast<int>(setting.ReachDownMm / setting.SpacingMm)),
-          _planes(MakePlanes(photo, right, left, axes, setting)) {
+          _downCount(static_cast<int>(setting.ReachDownMm / setting.SpacingMm)), _planes(planes) {
         const float acrossSigma = setting.SigmaAcrossMm / setting.SpacingMm;
         const float downSigma = setting.SigmaDownMm / setting.SpacingMm;
         for (int j = -_downCount; j <= _downCount; ++j) {
@@ -129,17 +133,6 @@ public:
     }
 
 private:
-    static std::array<Brightness, 2> MakePlanes(const FaceImage& photo, Vec2 right, Vec2 left, const FaceAxes& axes,
-                                                const Setting& setting) {
-        const float spacing = setting.SpacingMm * axes.PixelsPerMm;
-        // As far as a shifted patch reaches along the face's axes, and so along the photo's.
-        const float across = (setting.ReachAcrossMm + setting.SpacingMm) * axes.PixelsPerMm;
-        const float down = (setting.ReachDownMm + setting.MostShiftMm / 2 + setting.SpacingMm) * axes.PixelsPerMm;
-        const Vec2 reach(std::abs(axes.Across.X) * across + std::abs(axes.Down.X) * down + 2,
-                         std::abs(axes.Across.Y) * across + std::abs(axes.Down.Y) * down + 2);
-        return {Brightness(photo, right, reach, BlurOf(spacing)), Brightness(photo, left, reach, BlurOf(spacing))};
-    }
-
     /// Fills `samples` about `centre`, from the midline outward along `across`.
     void Cut(int plane, Vec2 centre, Vec2 across, std::vector<float>& samples) const {
         samples.clear();
@@ -154,7 +147,7 @@ private:
     FaceAxes _axes;
     float _spacing;
     int _acrossCount, _downCount;
-    std::array<Brightness, 2> _planes;
+    const Planes& _planes;
     std::vector<float> _weights, _rightSamples, _leftSamples;
     double _total = 0, _squares = 0;
 };
@@ -172,25 +165,43 @@ std::pair<int, double> Least(const std::vector<double>& unlikeness, int steps) {
     return {best, unlikeness[best + steps]};
 }
 
-} // namespace
+/// The brightness about the right points of `pairs` and about the left ones, as far as a shifted patch reaches from
+/// each along the face's axes.
+Planes PlanesAbout(const FaceImage& photo, std::span<const Vec2> landmarks, std::span<const Pair> pairs,
+                   const FaceAxes& axes, const Setting& setting) {
+    const float across = (setting.ReachAcrossMm + setting.SpacingMm) * axes.PixelsPerMm;
+    const float down = (setting.ReachDownMm + setting.MostShiftMm / 2 + setting.SpacingMm) * axes.PixelsPerMm;
+    const Vec2 reach(std::abs(axes.Across.X) * across + std::abs(axes.Down.X) * down + 2,
+                     std::abs(axes.Across.Y) * across + std::abs(axes.Down.Y) * down + 2);
+    const auto about = [&](auto side) {
+        Vec2 least = landmarks[side(pairs.front())], most = least;
+        for (const Pair& pair : pairs) {
+            const Vec2 point = landmarks[side(pair)];
+            least = Vec2(std::min(least.X, point.X), std::min(least.Y, point.Y));
+            most = Vec2(std::max(most.X, point.X), std::max(most.Y, point.Y));
+        }
+        return Brightness(photo, (least + most) / 2, (most - least) / 2 + reach,
+                          Comparison::BlurOf(setting.SpacingMm * axes.PixelsPerMm));
+    };
+    return {about([](const Pair& pair) { return pair.Right; }), about([](const Pair& pair) { return pair.Left; })};
+}
 
-Reading Measure(const FaceImage& photo, std::span<const Vec2> landmarks, Pair twins, const Setting& setting) {
-    constexpr Reading nothing{0, std::numeric_limits<float>::infinity(), 0};
-    if (!photo.IsValid() || landmarks.size() < static_cast<std::size_t>(Count))
-        return nothing;
-    const FaceAxes axes = FaceAxes::Of(landmarks);
-    if (!(axes.PixelsPerMm > 0) || !std::isfinite(axes.PixelsPerMm))
-        return nothing;
+/// Whether the pair and the pupils lie in the photo.
+bool Readable(const FaceImage& photo, std::span<const Vec2> landmarks, Pair twins) {
     const auto inPhoto = [&](Vec2 point) {
         return point.X >= 0 && point.Y >= 0 && point.X <= static_cast<float>(photo.Width() - 1) &&
                point.Y <= static_cast<float>(photo.Height() - 1);
     };
-    for (const int index : {twins.Right, twins.Left, RightPupil, LeftPupil}) {
-        if (!inPhoto(landmarks[index]))
-            return nothing;
-    }
+    return std::ranges::all_of(std::initializer_list<int>{twins.Right, twins.Left, RightPupil, LeftPupil},
+                               [&](int index) { return inPhoto(landmarks[index]); });
+}
 
-    Comparison comparison(photo, landmarks[twins.Right], landmarks[twins.Left], axes, setting);
+constexpr Reading Nothing{0, std::numeric_limits<float>::infinity(), 0};
+
+Reading MeasureOn(const Planes& planes, std::span<const Vec2> landmarks, Pair twins, const FaceAxes& axes,
+                  const Setting& setting) {
+    constexpr Reading nothing = Nothing;
+    Comparison comparison(planes, landmarks[twins.Right], landmarks[twins.Left], axes, setting);
     // Every step of the range is tried, symmetrically about no shift, so that swapping the sides finds the mirrored
     // answer; then the best is sought again between its neighbours, and its minimum is fitted by a parabola.
     const float step = comparison.Spacing();
@@ -235,16 +246,37 @@ Reading Measure(const FaceImage& photo, std::span<const Vec2> landmarks, Pair tw
             static_cast<float>(alike * networkVariance / (networkVariance + variance))};
 }
 
+} // namespace
+
+Reading Measure(const FaceImage& photo, std::span<const Vec2> landmarks, Pair twins, const Setting& setting) {
+    if (!photo.IsValid() || landmarks.size() < static_cast<std::size_t>(Count) || !Readable(photo, landmarks, twins))
+        return Nothing;
+    const FaceAxes axes = FaceAxes::Of(landmarks);
+    if (!(axes.PixelsPerMm > 0) || !std::isfinite(axes.PixelsPerMm))
+        return Nothing;
+    const Pair pairs[] = {twins};
+    return MeasureOn(PlanesAbout(photo, landmarks, pairs, axes, setting), landmarks, twins, axes, setting);
+}
+
 std::vector<Vec2> Refine(const FaceImage& photo, std::vector<Vec2> landmarks, std::span<const Pair> pairs,
                          const Setting& setting, Parallel* threads) {
-    if (landmarks.size() < static_cast<std::size_t>(Count))
+    if (!photo.IsValid() || landmarks.size() < static_cast<std::size_t>(Count))
+        return landmarks;
+    const FaceAxes axes = FaceAxes::Of(landmarks);
+    if (!(axes.PixelsPerMm > 0) || !std::isfinite(axes.PixelsPerMm))
+        return landmarks;
+    std::vector<Pair> readable;
+    std::ranges::copy_if(pairs, std::back_inserter(readable),
+                         [&](const Pair& pair) { return Readable(photo, landmarks, pair); });
+    if (readable.empty())
         return landmarks;
     // Every pair is read from the landmarks as they came, so that no pair's move shifts another's surroundings.
-    std::vector<Reading> readings(pairs.size());
-    RunParts(threads, static_cast<int>(pairs.size()),
-             [&](int part) { readings[part] = Measure(photo, landmarks, pairs[part], setting); });
-    for (std::size_t k = 0; k < pairs.size(); ++k)
-        Apply(landmarks, pairs[k], readings[k]);
+    const Planes planes = PlanesAbout(photo, landmarks, readable, axes, setting);
+    std::vector<Reading> readings(readable.size());
+    RunParts(threads, static_cast<int>(readable.size()),
+             [&](int part) { readings[part] = MeasureOn(planes, landmarks, readable[part], axes, setting); });
+    for (std::size_t k = 0; k < readable.size(); ++k)
+        Apply(landmarks, readable[k], readings[k]);
     return landmarks;
 }
 
