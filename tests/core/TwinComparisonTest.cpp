@@ -20,9 +20,21 @@ using namespace LandmarkLayout;
 using Refiner = std::function<std::vector<Vec2>(const FaceImage&, std::vector<Vec2>)>;
 
 /// A made-up face `Zoom` times as many pixels across as the smallest: there, pupils 252 pixels apart, 4 pixels a
-/// millimetre of an average face, and the compared points 25 mm either side of the midline.
+/// millimetre of an average face, and the compared points 25 mm either side of the midline. It leans by `Turn`
+/// radians about the photo's middle.
 struct Scene {
     float Zoom = 1;
+    float Turn = 0;
+
+    Vec2 Middle() const { return Vec2(226, 175) * Zoom; }
+    /// A point of the upright face where the leaning photo shows it, and back.
+    Vec2 Leant(Vec2 upright, float turn) const {
+        const Vec2 from = upright - Middle();
+        return Middle() + Vec2(from.X * std::cos(turn) - from.Y * std::sin(turn),
+                               from.X * std::sin(turn) + from.Y * std::cos(turn));
+    }
+    Vec2 Leant(Vec2 upright) const { return Leant(upright, Turn); }
+    Vec2 Upright(Vec2 leant) const { return Leant(leant, -Turn); }
 
     float Midline() const { return 226 * Zoom; }
     float PixelsPerMm() const { return 4 * Zoom; }
@@ -45,9 +57,10 @@ struct Scene {
             FaceImage::Filled(static_cast<int>(452 * Zoom), static_cast<int>(350 * Zoom), Rgba32(0, 0, 0, 255));
         for (int y = 0; y < photo.Height(); ++y) {
             for (int x = 0; x < photo.Width(); ++x) {
-                const float out = std::abs(static_cast<float>(x) - Midline());
-                const float shift = static_cast<float>(x) < Midline() ? rightDown : 0;
-                const auto level = static_cast<std::uint8_t>(std::lround(Texture(out, static_cast<float>(y) - shift)));
+                const Vec2 upright = Upright(Vec2(static_cast<float>(x), static_cast<float>(y)));
+                const float out = std::abs(upright.X - Midline());
+                const float shift = upright.X < Midline() ? rightDown : 0;
+                const auto level = static_cast<std::uint8_t>(std::lround(Texture(out, upright.Y - shift)));
                 photo.RowFromTop(y)[x] = Rgba32(level, level, level, 255);
             }
         }
@@ -58,14 +71,14 @@ struct Scene {
     /// the photo, where nothing is read, and the rest on the midline.
     std::vector<Vec2> Landmarks(TwinComparison::Pair pair, float rightDown, float leftDown) const {
         std::vector<Vec2> landmarks(Count, Vec2(Midline(), 300 * Zoom));
-        landmarks[RightPupil] = Vec2(Midline() - 126 * Zoom, 100 * Zoom);
-        landmarks[LeftPupil] = Vec2(Midline() + 126 * Zoom, 100 * Zoom);
+        landmarks[RightPupil] = Leant(Vec2(Midline() - 126 * Zoom, 100 * Zoom));
+        landmarks[LeftPupil] = Leant(Vec2(Midline() + 126 * Zoom, 100 * Zoom));
         for (int point = RightBrow.First; point <= LeftEye.Last; ++point) {
             if (!Nose.Contains(point))
                 landmarks[point] = Vec2(Midline(), -30);
         }
-        landmarks[pair.Right] = Vec2(Midline() - PointOut(), PointHeight() + rightDown);
-        landmarks[pair.Left] = Vec2(Midline() + PointOut(), PointHeight() + leftDown);
+        landmarks[pair.Right] = Leant(Vec2(Midline() - PointOut(), PointHeight() + rightDown));
+        landmarks[pair.Left] = Leant(Vec2(Midline() + PointOut(), PointHeight() + leftDown));
         return landmarks;
     }
 };
@@ -99,23 +112,27 @@ TEST(TwinComparison, SetsEachPointAsHighOnItsSurroundingsAsItsTwin) {
         {"right side lowered 2 mm, the left dragged along", 2, -0.8f, 0.6f},
         {"level sides, the left placed 1 mm high", 0, 0, -1},
     };
-    for (const Scene scene : {Scene{1}, Scene{3.5f}}) {
+    // A face of many pixels reads as a small one does, and a leaning one as an upright one.
+    for (const Scene scene : {Scene{1}, Scene{3.5f}, Scene{1, 0.5f}}) {
         const float mm = scene.PixelsPerMm();
         for (const Case& c : cases) {
             const FaceImage photo = scene.Face(c.RightDownMm * mm);
             for (const Feature& feature : Features) {
-                SCOPED_TRACE(testing::Message() << c.Name << ", " << feature.Name << ", zoom " << scene.Zoom);
+                SCOPED_TRACE(testing::Message()
+                             << c.Name << ", " << feature.Name << ", zoom " << scene.Zoom << ", turn " << scene.Turn);
                 const auto [right, left] = feature.Pair;
                 const auto placed =
                     scene.Landmarks(feature.Pair, (c.RightDownMm + c.RightPlacedMm) * mm, c.LeftPlacedMm * mm);
                 const auto refined = feature.Refine(photo, placed);
+                const Vec2 rightBefore = scene.Upright(placed[right]), leftBefore = scene.Upright(placed[left]);
+                const Vec2 rightAfter = scene.Upright(refined[right]), leftAfter = scene.Upright(refined[left]);
                 // A face of 4 pixels a millimetre is read to within a twentieth of how far the network was out.
-                const float placedApart = (placed[right].Y - placed[left].Y) / mm;
-                EXPECT_NEAR((refined[right].Y - refined[left].Y) / mm, c.RightDownMm,
+                const float placedApart = (rightBefore.Y - leftBefore.Y) / mm;
+                EXPECT_NEAR((rightAfter.Y - leftAfter.Y) / mm, c.RightDownMm,
                             0.02f + 0.05f * std::abs(placedApart - c.RightDownMm));
-                // Both move about where the network put them between them, and only up or down.
-                EXPECT_NEAR(refined[right].Y + refined[left].Y, placed[right].Y + placed[left].Y, 0.01f * mm);
-                EXPECT_NEAR(refined[right].X, placed[right].X, 0.01f * mm);
+                // Both move about where the network put them between them, and only up or down the face.
+                EXPECT_NEAR(rightAfter.Y + leftAfter.Y, rightBefore.Y + leftBefore.Y, 0.01f * mm);
+                EXPECT_NEAR(rightAfter.X, rightBefore.X, 0.01f * mm);
                 for (int point = 0; point < Count; ++point) {
                     if (point != right && point != left) {
                         EXPECT_EQ(refined[point], placed[point]) << "landmark " << point;
