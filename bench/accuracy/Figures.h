@@ -19,6 +19,7 @@ struct Figure {
 std::vector<Figure> FrontalFigures(const std::filesystem::path& faces);
 std::vector<Figure> ProfileFigures(const std::filesystem::path& faces);
 std::vector<Figure> RepeatFigures(const std::filesystem::path& faces);
+std::vector<Figure> FeatureFigures(const std::filesystem::path& faces);
 std::vector<Figure> StabilityFigures(const std::filesystem::path& faces);
 
 inline double Mean(const std::vector<double>& values) {

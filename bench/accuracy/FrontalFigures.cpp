@@ -1,5 +1,6 @@
 // How near the landmarks of frontal faces lie to the reference points, and how well they show asymmetry.
 #include "bench/accuracy/Figures.h"
+#include "bench/accuracy/Pulls.h"
 #include "bench/accuracy/Samples.h"
 #include "core/face/QuorvaneConstants.h"
 #include "core/image/ImageUtils.h"
@@ -43,38 +44,6 @@ constexpr std::array Pulls{
     Pull{"lift_response", LandmarkLayout::RightMouthCorner, -DroopMm, DroopSigmaMm, 1},
     Pull{"eye_drop_response", LandmarkLayout::RightEyeInner, 2, 5, -1, "eye_drop_ideal"},
 };
-
-/// How far the warp of Pulled moves a point of the picture at this distance from where the pulled point lands.
-float PullShare(Vec2 fromTarget, float sigma) {
-    const float sigmasSquared = fromTarget.SqrMagnitude() / (sigma * sigma);
-    return sigmasSquared < 25 ? std::exp(-sigmasSquared / 2) : 0;
-}
-
-/// The photo with the point `topLeft` pulled down by `drop` pixels (up, when negative), and its surroundings less the
-/// farther they are.
-FaceImage Pulled(const FaceImage& photo, Vec2 topLeft, float drop, float sigma) {
-    const Vec2 target(topLeft.X, static_cast<float>(photo.Height() - 1) - topLeft.Y - drop);
-    FaceImage pulled = photo.Clone();
-    for (int bufferRow = 0; bufferRow < photo.Height(); ++bufferRow) {
-        for (int x = 0; x < photo.Width(); ++x) {
-            const Vec2 pixel(static_cast<float>(x), static_cast<float>(bufferRow));
-            if (const float share = PullShare(pixel - target, sigma); share > 0)
-                pulled.Row(bufferRow)[x] = ImageUtils::SampleBilinearOrFill(photo, {pixel.X, pixel.Y + drop * share},
-                                                                            QuorvaneConstants::FillColorWhite);
-        }
-    }
-    return pulled;
-}
-
-/// Where Pulled moves a point of the picture, both in top-left pixels: where the warp's sample of it lands.
-Vec2 PulledPoint(Vec2 point, Vec2 topLeft, float drop, float sigma) {
-    const Vec2 target(topLeft.X, topLeft.Y + drop);
-    Vec2 moved = point;
-    // The warp moves a point by less than a fifth of its distance from the next, so this settles quickly.
-    for (int step = 0; step < 50; ++step)
-        moved = point + Vec2(0, drop * PullShare(moved - target, sigma));
-    return moved;
-}
 
 std::optional<std::vector<Vec2>> FrontalLandmarks(const FaceImage& photo, bool mirrored = false) {
     const auto result = Analyze(photo, FacePose::Detect, mirrored);

@@ -13,12 +13,13 @@ int main(int argc, char** argv) try {
     using namespace quorvane;
     using Group = std::vector<bench::Figure> (*)(const std::filesystem::path&);
     const std::map<std::string, Group> groups{{"front", bench::FrontalFigures},
+                                              {"features", bench::FeatureFigures},
                                               {"repeat", bench::RepeatFigures},
                                               {"stability", bench::StabilityFigures},
                                               {"profile", bench::ProfileFigures}};
     if (argc < 2 || !std::filesystem::is_directory(argv[1]))
         throw std::runtime_error("name one folder of faces, laid out as bench/README.md describes, and optionally "
-                                 "some of the groups front, repeat, stability and profile");
+                                 "some of the groups front, features, repeat, stability and profile");
     std::set<std::string> chosen(argv + 2, argv + argc);
     for (const std::string& name : chosen) {
         if (!groups.contains(name))
@@ -34,7 +35,7 @@ int main(int argc, char** argv) try {
     LentThreads threads(pool);
     FacePipeline::Initialize(&inference, &threads);
 
-    for (const std::string name : {"front", "repeat", "stability", "profile"}) {
+    for (const std::string name : {"front", "features", "repeat", "stability", "profile"}) {
         if (!chosen.empty() && !chosen.contains(name))
             continue;
         for (const auto& [figure, value] : groups.at(name)(argv[1]))

@@ -2,7 +2,9 @@
 #include "core/pipeline/FacePipeline.h"
 
 #include "core/detect/BlazeFaceDetector.h"
+#include "core/detect/BrowEvidence.h"
 #include "core/detect/CornerEvidence.h"
+#include "core/detect/LidEvidence.h"
 #include "core/detect/SpigaLandmarkDetector.h"
 #include "core/face/PupilScale.h"
 #include "core/image/ImageUtils.h"
@@ -62,6 +64,8 @@ FacePipelineResult RunFrontal(const FaceImage& working, Face face, FacePose reso
                               bool crop) {
     // A photo and a video frame alike: the same face measures the same in both.
     face.Landmarks = CornerEvidence::Refine(working, std::move(face.Landmarks), state.Threads);
+    face.Landmarks = LidEvidence::Refine(working, std::move(face.Landmarks), state.Threads);
+    face.Landmarks = BrowEvidence::Refine(working, std::move(face.Landmarks), state.Threads);
     const float yaw = face.HeadPose.empty() ? 0 : face.HeadPose[0];
     StyleGanCropper::Result aligned =
         crop ? StyleGanCropper::Crop(working, face.Landmarks, yaw, tiltThreshold, {}, {}, state.Threads)

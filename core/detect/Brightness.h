@@ -1,0 +1,32 @@
+// The photo's brightness about a point, smoothed to the spacing that it is sampled at.
+#pragma once
+
+#include "core/image/FaceImage.h"
+#include "core/image/Vec2.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace quorvane {
+
+/// Each pixel the mean of a square of (2 `blur` + 1) pixels about it, so that samples a few pixels apart do not
+/// alias. Interpolated between pixels; outside the photo its edge continues.
+class Brightness {
+public:
+    /// Covers `reach` pixels on each side of `centre` across and down, in top-left pixels.
+    Brightness(const FaceImage& photo, Vec2 centre, Vec2 reach, int blur);
+
+    /// At a point in top-left pixels of the photo.
+    [[nodiscard]] float Sample(Vec2 point) const;
+
+private:
+    float At(int x, int y) const {
+        return _values[static_cast<std::size_t>(std::clamp(y, 0, _height - 1)) * _width +
+                       static_cast<std::size_t>(std::clamp(x, 0, _width - 1))];
+    }
+
+    int _left, _top, _width, _height;
+    std::vector<float> _values;
+};
+
+} // namespace quorvane
