@@ -3,6 +3,7 @@
 #include "platform/image/ImageCodec.h"
 #include "platform/video/Mp4Track.h"
 #include "screens/catalog/CatalogView.h"
+#include "screens/shell/UserFileError.h"
 #include "tests/screens/support/AppFixture.h"
 #include "tests/support/FakeJavaDecoder.h"
 #include "tests/support/TestDisk.h"
@@ -21,8 +22,13 @@ namespace {
 
 namespace Files = platform::Files;
 using std::filesystem::path;
+using testing::AllOf;
 using testing::ElementsAre;
+using testing::EndsWith;
+using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Lt;
+using testing::SizeIs;
 using testing::StartsWith;
 using Screen = AppController::AppScreen;
 
@@ -224,6 +230,39 @@ TEST_P(ImportTest, AFileThatCannotBeReadIsToldByName) {
         EXPECT_THAT(App.Platform.Warnings().back(), StartsWith("[CatalogView] Cannot read the file to import: "));
     }
     ExpectNothingLeftAndTheNextImportWorks();
+}
+
+TEST_P(ImportTest, AFileNameIsShownAsItIsNamedAndNothingElse) {
+    const path dir = App.Platform.Dir();
+    const std::string longName = "start" + std::string(240, 'x') + "end.png";
+    const std::pair<std::string, std::string> cases[] = {
+        {"caf\xc3\xa9 \xe5\x86\x99\xe7\x9c\x9f.png", "caf\xc3\xa9 \xe5\x86\x99\xe7\x9c\x9f.png"},
+        // Latin-1, a lone continuation byte, an overlong slash, a surrogate, a cut-off character.
+        {"caf\xe9 \x80\xc0\xaf\xed\xa0\x80.png\xe5\x86",
+         "caf\uFFFD \uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD.png\uFFFD\uFFFD"},
+        // Lines of its own that would read as the reason.
+        {"a\n\nIt was imported.\r\t.png", "a\uFFFD\uFFFDIt was imported.\uFFFD\uFFFD.png"},
+        // Text turned around, so that the name would read "photo4pm.png" and the reason backwards.
+        {"photo\u202Egnp.mp4", "photo\uFFFDgnp.mp4"},
+        {"a\u2066b\u200Fc\u0085.png", "a\uFFFDb\uFFFDc\uFFFD.png"},
+        {longName, "start" + std::string(240, 'x') + "end.png"}};
+    for (const auto& [name, shownName] : cases) {
+        SCOPED_TRACE(name);
+        CatalogView::Instance().ImportFromPath(dir / name);
+        WaitForDialog();
+        const std::string shown = UserFileError::Shown(dir / name);
+        EXPECT_THAT(DialogTexts(),
+                    ElementsAre("Import Failed",
+                                "This file could not be imported:\n\n" + shown + "\n\nThere is no such file.", "OK"));
+        if (name != longName)
+            EXPECT_EQ(shown, dir.string() + "/" + shownName);
+        else
+            EXPECT_THAT(shown,
+                        AllOf(StartsWith(dir.string()), EndsWith("xxxend.png"), HasSubstr("\u2026"), SizeIs(Lt(200u))));
+        EXPECT_TRUE(App.Get<ui::Text>("ConfirmCard/Body").Fits()) << "the reason is not cut off";
+        Screenshot("hostile-name");
+        App.Tap("ConfirmCard/OK");
+    }
 }
 
 TEST_P(ImportTest, AFullDiskIsToldInTheUsersWords) {
