@@ -25,6 +25,9 @@ std::optional<int> CauseOf(const std::exception_ptr& error) {
     return std::nullopt;
 }
 
+constexpr const char* NotAFolder = "A part of the path that should be a folder is a file.";
+constexpr const char* TooLong = "The name is longer than the system allows.";
+
 constexpr std::string_view Replacement = "\uFFFD";
 /// A name longer than this keeps its start and its end, which name the file; the card holds a few lines only.
 constexpr std::size_t MostShownCharacters = 150;
@@ -93,6 +96,10 @@ std::string WhyNotRead(const std::exception_ptr& error) {
     case EINVAL:
         // What a regular file is asked to be, when it is a device or a pipe.
         return "It is not a file but a device or a pipe.";
+    case ENOTDIR:
+        return NotAFolder;
+    case ENAMETOOLONG:
+        return TooLong;
     default:
         return FacePipelineRunner::SafeMessage(error);
     }
@@ -111,6 +118,16 @@ std::string WhyNotWritten(const std::exception_ptr& error, const std::filesystem
         return "Quorvane is not allowed to write in this folder.";
     case EROFS:
         return "The folder is on storage that can only be read, not changed.";
+    case EISDIR:
+        return "There is a folder of this name, which is not replaced.";
+    case EINVAL:
+        // Also what some storage says of a name with characters that it does not allow.
+        return "The name cannot be used there: a device or a pipe has it, which is not replaced, or the storage does "
+               "not allow it.";
+    case ENOTDIR:
+        return NotAFolder;
+    case ENAMETOOLONG:
+        return TooLong;
     default:
         break;
     }

@@ -205,13 +205,16 @@ TEST_P(ImportTest, AFileThatCannotBeReadIsToldByName) {
     ASSERT_EQ(::mkfifo((dir / "pipe.mp4").c_str(), 0600), 0);
     std::filesystem::create_symlink("/dev/zero", dir / "zero.mp4");
     const path forbidden = Photo(300, 400, "forbidden.png");
-    const std::pair<path, const char*> cases[] = {{dir / "missing.png", "There is no such file."},
-                                                  {dir / "missing.mp4", "There is no such file."},
-                                                  {dir, "It is a folder, not a file."},
-                                                  {dir / "folder.mp4", "It is a folder, not a file."},
-                                                  {dir / "pipe.mp4", "It is not a file but a device or a pipe."},
-                                                  {dir / "zero.mp4", "It is not a file but a device or a pipe."},
-                                                  {forbidden, "Quorvane is not allowed to read it."}};
+    const std::pair<path, const char*> cases[] = {
+        {dir / "missing.png", "There is no such file."},
+        {dir / "missing.mp4", "There is no such file."},
+        {dir, "It is a folder, not a file."},
+        {dir / "folder.mp4", "It is a folder, not a file."},
+        {dir / "pipe.mp4", "It is not a file but a device or a pipe."},
+        {dir / "zero.mp4", "It is not a file but a device or a pipe."},
+        {forbidden, "Quorvane is not allowed to read it."},
+        {forbidden / "a.png", "A part of the path that should be a folder is a file."},
+        {dir / (std::string(300, 'y') + ".mp4"), "The name is longer than the system allows."}};
     for (const auto& [file, why] : cases) {
         SCOPED_TRACE(file);
         // As the command line names it.
@@ -221,9 +224,10 @@ TEST_P(ImportTest, AFileThatCannotBeReadIsToldByName) {
         CatalogView::Instance().ImportFromPath(file);
         WaitForDialog();
         Files::InjectFaults(nullptr);
-        EXPECT_THAT(
-            DialogTexts(),
-            ElementsAre("Import Failed", "This file could not be imported:\n\n" + file.string() + "\n\n" + why, "OK"));
+        EXPECT_THAT(DialogTexts(),
+                    ElementsAre("Import Failed",
+                                "This file could not be imported:\n\n" + UserFileError::Shown(file) + "\n\n" + why,
+                                "OK"));
         Screenshot("unreadable");
         App.Tap("ConfirmCard/OK");
         EXPECT_EQ(App.App().Screen(), Screen::Catalog);
