@@ -94,12 +94,15 @@ std::string WhyNotRead(const std::exception_ptr& error) {
     case EISDIR:
         return "It is a folder, not a file.";
     case EINVAL:
-        // What a regular file is asked to be, when it is a device or a pipe.
+    // What a regular file is asked to be, when it is a device or a pipe; what a socket answers to being opened.
+    case ENXIO:
         return "It is not a file but a device or a pipe.";
     case ENOTDIR:
         return NotAFolder;
     case ENAMETOOLONG:
         return TooLong;
+    case ELOOP:
+        return "It is a link that leads round in a circle, never to a file.";
     default:
         return FacePipelineRunner::SafeMessage(error);
     }

@@ -11,7 +11,10 @@
 
 #include <fmt/format.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -204,6 +207,14 @@ TEST_P(ImportTest, AFileThatCannotBeReadIsToldByName) {
     Files::CreateFolder(dir / "folder.mp4");
     ASSERT_EQ(::mkfifo((dir / "pipe.mp4").c_str(), 0600), 0);
     std::filesystem::create_symlink("/dev/zero", dir / "zero.mp4");
+    std::filesystem::create_symlink(dir / "loop.png", dir / "loop.png");
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{.sun_family = AF_UNIX};
+    const std::string socketPath = (dir / "socket.png").string();
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::ranges::copy(socketPath, address.sun_path);
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    const std::unique_ptr<const int, void (*)(const int*)> closed(&socket, [](const int* open) { ::close(*open); });
     const path forbidden = Photo(300, 400, "forbidden.png");
     const std::pair<path, const char*> cases[] = {
         {dir / "missing.png", "There is no such file."},
@@ -213,6 +224,8 @@ TEST_P(ImportTest, AFileThatCannotBeReadIsToldByName) {
         {dir / "pipe.mp4", "It is not a file but a device or a pipe."},
         {dir / "zero.mp4", "It is not a file but a device or a pipe."},
         {forbidden, "Quorvane is not allowed to read it."},
+        {dir / "socket.png", "It is not a file but a device or a pipe."},
+        {dir / "loop.png", "It is a link that leads round in a circle, never to a file."},
         {forbidden / "a.png", "A part of the path that should be a folder is a file."},
         {dir / (std::string(300, 'y') + ".mp4"), "The name is longer than the system allows."}};
     for (const auto& [file, why] : cases) {
