@@ -1,5 +1,6 @@
 #include "host/video/NativeVideoDecoderAndroid.h"
 
+#include "host/catalog/StoredRanges.h"
 #include "host/image/FacePipelineRunner.h"
 #include "platform/android/AndroidBridge.h"
 #include "platform/android/JavaPixels.h"
@@ -16,6 +17,14 @@ namespace {
 
 constexpr auto JavaClassName = "com.ostvale.quorvane.QuorvaneVideoDecoder";
 constexpr int MinSdkInt = 28;
+/// What the desktop's reader takes too, where a file gives no rate that a video can have.
+constexpr float UsualFps = 30;
+
+/// The Java side answers what the file claims. A rate that no video has, kept with the entry, would have the entry
+/// taken for a damaged one at the next start.
+float KeptFps(float fps) {
+    return fps > 0 && StoredRanges::IsFrameRate(fps) ? fps : UsualFps;
+}
 
 /// The device's API level; -1 when it cannot be read.
 int SdkInt() {
@@ -49,7 +58,7 @@ std::unique_ptr<NativeVideoDecoderAndroid> NativeVideoDecoderAndroid::TryOpen(co
         decoder->_frameCount = decoder->_java.Call<int>("getFrameCount");
         if (decoder->_width <= 0 || decoder->_height <= 0 || decoder->_frameCount <= 0)
             return nullptr;
-        decoder->_fps = decoder->_java.Call<float>("getFps");
+        decoder->_fps = KeptFps(decoder->_java.Call<float>("getFps"));
         return decoder;
     } catch (...) {
         Log::Warning("[NativeVideoDecoderAndroid] Open failed: " + DescribeCaught());

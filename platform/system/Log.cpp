@@ -33,10 +33,25 @@ void WriteWhole(std::string_view text) {
 }
 std::function<void(Level, std::string_view)> redirected;
 
+/// A message names files, whose names may hold line breaks that would forge lines of their own, or a terminal's escape
+/// sequences: each such character is written as its code.
+std::string OnOneLine(std::string_view message) {
+    std::string line;
+    line.reserve(message.size());
+    for (const char character : message) {
+        const auto code = static_cast<unsigned char>(character);
+        if (code < 0x20 || code == 0x7F)
+            line += fmt::format("\\x{:02x}", code);
+        else
+            line += character;
+    }
+    return line;
+}
+
 void Write(Level level, std::string_view message) {
     constexpr std::array LevelNames{"info", "warning", "error"};
     const std::string line = fmt::format("{:%F %T} {}: {}\n", fmt::localtime(std::time(nullptr)),
-                                         LevelNames[static_cast<size_t>(level)], message);
+                                         LevelNames[static_cast<size_t>(level)], OnOneLine(message));
     const std::lock_guard lock(mutex);
     if (redirected)
         redirected(level, message);

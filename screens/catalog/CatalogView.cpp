@@ -8,6 +8,7 @@
 #include "screens/shell/AppController.h"
 #include "screens/shell/UIIcons.h"
 #include "screens/shell/UIScale.h"
+#include "screens/shell/UserFileError.h"
 
 #include <fmt/format.h>
 
@@ -133,7 +134,7 @@ void CatalogView::TellOfPassedOverFolder() {
     if (!catalog.FolderIsLink() || std::exchange(_toldOfPassedOverFolder, true))
         return;
     _alerts.Start(AppController::Instance().ShowAlertAsync(
-        "Catalog Passed Over", fmt::format(PassedOverMessage, catalog.Folder().string()), "OK"));
+        "Catalog Passed Over", fmt::format(PassedOverMessage, UserFileError::Shown(catalog.Folder())), "OK"));
 }
 
 void CatalogView::Update() {
@@ -243,7 +244,7 @@ void CatalogView::OnEntryTapped(const CatalogEntry& entry) {
     app.ShowCatalog();
     std::string message(video ? Imports::UnopenedVideoMessage : Imports::UnopenedPhotoMessage);
     if (!kept)
-        message = fmt::format(MovedAsideMessage, catalog.DamagedDir().string());
+        message = fmt::format(MovedAsideMessage, UserFileError::Shown(catalog.DamagedDir()));
     _alerts.Start(app.ShowAlertAsync("Open Failed", message, "OK"));
 }
 

@@ -168,8 +168,9 @@ ConfirmOverlay::ConfirmOverlay(ui::Node& canvas)
           canvas,
           {.Name = "ConfirmOverlay", .CardName = "ConfirmCard", .CardHeight = 640, .TitleTop = 24, .TitleHeight = 70},
           [this] { ResolveConfirm(false); }),
-      _body(_popup.Card().Add<ui::Text>("Body", Placement::AlongTop(110, 280, 40), "",
-                                        TextStyle{.Size = 32, .Tint = Theme::SoftText, .Align = ui::TopLeft})),
+      _body(_popup.Card().Add<ui::Text>(
+          "Body", Placement::AlongTop(110, 280, 40), "",
+          TextStyle{.Size = 32, .Tint = Theme::SoftText, .Align = ui::TopLeft, .BestFitMinSize = 20})),
       _ok(BuildSettingsButton(_popup.Card(), "OK", Theme::Primary, UpperCardButton, [this] { ResolveConfirm(true); })),
       _cancel(BuildSettingsButton(_popup.Card(), "Cancel", Theme::Cancel, LowerCardButton,
                                   [this] { ResolveConfirm(false); })) {}

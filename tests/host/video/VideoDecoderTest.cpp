@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
+
 namespace quorvane::test {
 namespace {
 
@@ -88,6 +90,18 @@ TEST_F(AndroidDecoder, FailedReadsAdvanceTheCursorAndOnlyErrorsAreLogged) {
     EXPECT_THAT(_platform.Warnings(), ElementsAre(AllOf(StartsWith("[NativeVideoDecoderAndroid] readFrame(2) failed: "),
                                                         EndsWith("broken"))));
     EXPECT_THAT(_platform.Logged(Log::Level::Info), IsEmpty());
+}
+
+TEST_F(AndroidDecoder, ARateThatNoVideoHasIsTakenAsTheUsualOne) {
+    constexpr float Nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float Infinite = std::numeric_limits<float>::infinity();
+    const std::pair<float, float> cases[] = {{24, 24},  {0.5f, 0.5f},   {10'000, 10'000}, {0, 30},        {-1, 30},
+                                             {Nan, 30}, {Infinite, 30}, {10'001, 30},     {-Infinite, 30}};
+    for (const auto& [answered, kept] : cases) {
+        SCOPED_TRACE(answered);
+        _java.Answers["getFps"] = answered;
+        EXPECT_EQ(VideoDecoderFactory::Open("a.mp4")->Fps(), kept);
+    }
 }
 
 TEST_F(AndroidDecoder, ClosesWhatItOpenedButCannotUse) {

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -85,6 +86,25 @@ TEST_F(LogTest, TheTerminalGetsInformationOnlyWhileThereIsNoFile) {
             EXPECT_THAT(Files::ReadText(log), testing::HasSubstr(tried.Message));
         }
     }
+}
+
+TEST_F(LogTest, AMessageStaysOnItsLineWhateverTheNamesInItHold) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"read a\n2027-01-01 00:00:00 error: forged.png", "read a\\x0a2027-01-01 00:00:00 error: forged.png"},
+        {"read \x1b]0;title\x07\x1b[2J.png", "read \\x1b]0;title\\x07\\x1b[2J.png"},
+        {"read a\r\tb\x7f.png", "read a\\x0d\\x09b\\x7f.png"},
+        {"read caf\xc3\xa9 \xff.png", "read caf\xc3\xa9 \xff.png"}};
+    const fs::path log = _dir / "quorvane.log";
+    Log::OpenFile(log);
+    std::string lines;
+    for (const auto& [message, written] : cases) {
+        SCOPED_TRACE(written);
+        const std::string terminal = OnTheTerminal(Log::Level::Warning, message);
+        EXPECT_THAT(terminal, testing::EndsWith(std::string(written) + "\n"));
+        EXPECT_EQ(std::ranges::count(terminal, '\n'), 1);
+        lines += terminal;
+    }
+    EXPECT_EQ(Files::ReadText(log), lines);
 }
 
 } // namespace

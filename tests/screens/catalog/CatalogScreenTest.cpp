@@ -4,13 +4,17 @@
 #include "platform/image/ImageCodec.h"
 #include "platform/video/Mp4Track.h"
 #include "screens/catalog/CatalogView.h"
+#include "screens/shell/UserFileError.h"
 #include "tests/screens/support/AppFixture.h"
 #include "tests/support/FakeJavaDecoder.h"
 #include "tests/support/TestDisk.h"
 
 #include <fmt/format.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -21,8 +25,13 @@ namespace {
 
 namespace Files = platform::Files;
 using std::filesystem::path;
+using testing::AllOf;
 using testing::ElementsAre;
+using testing::EndsWith;
+using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Lt;
+using testing::SizeIs;
 using testing::StartsWith;
 using Screen = AppController::AppScreen;
 
@@ -202,14 +211,27 @@ TEST_P(ImportTest, AFileThatCannotBeReadIsToldByName) {
     Files::CreateFolder(dir / "folder.mp4");
     ASSERT_EQ(::mkfifo((dir / "pipe.mp4").c_str(), 0600), 0);
     std::filesystem::create_symlink("/dev/zero", dir / "zero.mp4");
+    std::filesystem::create_symlink(dir / "loop.png", dir / "loop.png");
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{.sun_family = AF_UNIX};
+    const std::string socketPath = (dir / "socket.png").string();
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::ranges::copy(socketPath, address.sun_path);
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    const std::unique_ptr<const int, void (*)(const int*)> closed(&socket, [](const int* open) { ::close(*open); });
     const path forbidden = Photo(300, 400, "forbidden.png");
-    const std::pair<path, const char*> cases[] = {{dir / "missing.png", "There is no such file."},
-                                                  {dir / "missing.mp4", "There is no such file."},
-                                                  {dir, "It is a folder, not a file."},
-                                                  {dir / "folder.mp4", "It is a folder, not a file."},
-                                                  {dir / "pipe.mp4", "It is not a file but a device or a pipe."},
-                                                  {dir / "zero.mp4", "It is not a file but a device or a pipe."},
-                                                  {forbidden, "Quorvane is not allowed to read it."}};
+    const std::pair<path, const char*> cases[] = {
+        {dir / "missing.png", "There is no such file."},
+        {dir / "missing.mp4", "There is no such file."},
+        {dir, "It is a folder, not a file."},
+        {dir / "folder.mp4", "It is a folder, not a file."},
+        {dir / "pipe.mp4", "It is not a file but a device or a pipe."},
+        {dir / "zero.mp4", "It is not a file but a device or a pipe."},
+        {forbidden, "Quorvane is not allowed to read it."},
+        {dir / "socket.png", "It is not a file but a device or a pipe."},
+        {dir / "loop.png", "It is a link that leads round in a circle, never to a file."},
+        {forbidden / "a.png", "A part of the path that should be a folder is a file."},
+        {dir / (std::string(300, 'y') + ".mp4"), "The name is longer than the system allows."}};
     for (const auto& [file, why] : cases) {
         SCOPED_TRACE(file);
         // As the command line names it.
@@ -219,15 +241,49 @@ TEST_P(ImportTest, AFileThatCannotBeReadIsToldByName) {
         CatalogView::Instance().ImportFromPath(file);
         WaitForDialog();
         Files::InjectFaults(nullptr);
-        EXPECT_THAT(
-            DialogTexts(),
-            ElementsAre("Import Failed", "This file could not be imported:\n\n" + file.string() + "\n\n" + why, "OK"));
+        EXPECT_THAT(DialogTexts(),
+                    ElementsAre("Import Failed",
+                                "This file could not be imported:\n\n" + UserFileError::Shown(file) + "\n\n" + why,
+                                "OK"));
         Screenshot("unreadable");
         App.Tap("ConfirmCard/OK");
         EXPECT_EQ(App.App().Screen(), Screen::Catalog);
         EXPECT_THAT(App.Platform.Warnings().back(), StartsWith("[CatalogView] Cannot read the file to import: "));
     }
     ExpectNothingLeftAndTheNextImportWorks();
+}
+
+TEST_P(ImportTest, AFileNameIsShownAsItIsNamedAndNothingElse) {
+    const path dir = App.Platform.Dir();
+    const std::string longName = "start" + std::string(240, 'x') + "end.png";
+    const std::pair<std::string, std::string> cases[] = {
+        {"caf\xc3\xa9 \xe5\x86\x99\xe7\x9c\x9f.png", "caf\xc3\xa9 \xe5\x86\x99\xe7\x9c\x9f.png"},
+        // Latin-1, a lone continuation byte, an overlong slash, a surrogate, a cut-off character.
+        {"caf\xe9 \x80\xc0\xaf\xed\xa0\x80.png\xe5\x86",
+         "caf\uFFFD \uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD.png\uFFFD\uFFFD"},
+        // Lines of its own that would read as the reason.
+        {"a\n\nIt was imported.\r\t.png", "a\uFFFD\uFFFDIt was imported.\uFFFD\uFFFD.png"},
+        // Text turned around, so that the name would read "photo4pm.png" and the reason backwards.
+        {"photo\u202Egnp.mp4", "photo\uFFFDgnp.mp4"},
+        {"a\u2066b\u200Fc\u0085.png", "a\uFFFDb\uFFFDc\uFFFD.png"},
+        {longName, "start" + std::string(240, 'x') + "end.png"}};
+    for (const auto& [name, shownName] : cases) {
+        SCOPED_TRACE(name);
+        CatalogView::Instance().ImportFromPath(dir / name);
+        WaitForDialog();
+        const std::string shown = UserFileError::Shown(dir / name);
+        EXPECT_THAT(DialogTexts(),
+                    ElementsAre("Import Failed",
+                                "This file could not be imported:\n\n" + shown + "\n\nThere is no such file.", "OK"));
+        if (name != longName)
+            EXPECT_EQ(shown, dir.string() + "/" + shownName);
+        else
+            EXPECT_THAT(shown,
+                        AllOf(StartsWith(dir.string()), EndsWith("xxxend.png"), HasSubstr("\u2026"), SizeIs(Lt(200u))));
+        EXPECT_TRUE(App.Get<ui::Text>("ConfirmCard/Body").Fits()) << "the reason is not cut off";
+        Screenshot("hostile-name");
+        App.Tap("ConfirmCard/OK");
+    }
 }
 
 TEST_P(ImportTest, AFullDiskIsToldInTheUsersWords) {

@@ -5,10 +5,13 @@
 #include "platform/image/ImageCodec.h"
 #include "screens/detail/FaceDetailView.h"
 #include "screens/detail/MeasuresCsv.h"
+#include "screens/shell/UserFileError.h"
 #include "tests/screens/detail/DetailDriver.h"
 #include "tests/support/TestDisk.h"
 
 #include <fmt/chrono.h>
+
+#include <sys/stat.h>
 
 #include <ctime>
 #include <functional>
@@ -146,6 +149,40 @@ TEST(Exports, EachFailureIsToldNamingTheUsersFileOrFolder) {
     EXPECT_THAT(FilesIn(chosen), IsEmpty());
     EXPECT_THAT(FilesIn(album), IsEmpty());
     EXPECT_THAT(FilesIn(videos), IsEmpty());
+}
+
+TEST(Exports, ANameThatCannotBeWrittenIsToldWhy) {
+    DetailDriver app(Desktop);
+    app.OpenClip({true, true});
+    const path chosen = app.Platform.Dir() / "chosen";
+    Files::CreateFolder(chosen);
+    Files::WriteText(chosen / "file.txt", "kept");
+    const std::string tooLong(300, 'y');
+    const std::pair<std::string, const char*> cases[] = {
+        {"folder", "There is a folder of this name, which is not replaced."},
+        {"pipe", "The name cannot be used there: a device or a pipe has it, which is not replaced, or the storage does "
+                 "not allow it."},
+        {"file.txt/a", "A part of the path that should be a folder is a file."},
+        {tooLong, "The name is longer than the system allows."}};
+    for (const char* extension : {".csv", ".png", ".mp4"}) {
+        for (const auto& [name, why] : cases) {
+            const path file = chosen / (name + extension);
+            SCOPED_TRACE(file);
+            if (name == "folder")
+                Files::CreateFolder(file);
+            if (name == "pipe") {
+                ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+            }
+            app.App().OnNativeMenuSaveFile(file);
+            app.FinishWork();
+            WaitForDialog(app);
+            EXPECT_EQ(app.TextOf("ConfirmCard/Body"),
+                      "The file could not be saved:\n\n" + UserFileError::Shown(file) + "\n\n" + why);
+            app.Tap("ConfirmCard/OK");
+        }
+    }
+    EXPECT_EQ(Files::ReadText(chosen / "file.txt"), "kept");
+    EXPECT_EQ(FilesIn(chosen).size(), 7u) << "the folders and pipes are left as they were";
 }
 
 TEST(Exports, TheClipboardGetsWhatIsShown) {
