@@ -175,16 +175,18 @@ FaceImage ResizeAndClip(const PaddedImage& src, Vec2i scaledSize, Rect topLeftWi
 
     FaceImage dst = FaceImage::Uninitialized(width, height);
     const int topRow = src.Height() - 1;
+    // Named apart from the binding, which a lambda of C++20 may capture but not every tool reads so.
+    const int left = windowX;
+    const int top = windowY;
     InBands(parallel, height, [&](int from, int to) {
-        RowResizer resizer(src, {0, 0, src.Width(), src.Height()}, scaledSize.X, windowX + columns.Begin,
-                           columns.Size());
+        RowResizer resizer(src, {0, 0, src.Width(), src.Height()}, scaledSize.X, left + columns.Begin, columns.Size());
         for (int y = from; y < to; ++y) {
             const std::span<Rgba32> out = dst.RowFromTop(y);
             if (y < rows.Begin || y >= rows.End) {
                 std::ranges::fill(out, background);
                 continue;
             }
-            const BilinearTap fromTop = ResizeTap(windowY + y, scaledSize.Y, 0, src.Height(), src.Height());
+            const BilinearTap fromTop = ResizeTap(top + y, scaledSize.Y, 0, src.Height(), src.Height());
             std::ranges::fill(out.first(columns.Begin), background);
             resizer.Resize({topRow - fromTop.First, topRow - fromTop.Second, fromTop.Weight},
                            out.subspan(columns.Begin, columns.Size()));

@@ -74,8 +74,9 @@ void Read(const JsonIn& value, float& number) {
     if (value.is_number()) {
         // Beyond a float's range, as no value that the app writes is.
         const auto wide = value.get<double>();
-        number = std::abs(wide) <= std::numeric_limits<float>::max() ? static_cast<float>(wide)
-                                                                     : std::copysign(Infinity, wide);
+        number = std::abs(wide) <= std::numeric_limits<float>::max()
+                     ? static_cast<float>(wide)
+                     : std::copysign(Infinity, static_cast<float>(wide));
         return;
     }
     const std::string_view text = value.is_string() ? value.get<std::string_view>() : "";

@@ -69,7 +69,7 @@ Task<> ReportOversizedVideo(int width, int height, bool stored) {
 }
 
 /// A file named to be imported that cannot even be opened: what it is, is never known.
-Task<> ReportUnreadable(path file, std::exception_ptr error) {
+Task<> ReportUnreadable(const path& file, const std::exception_ptr& error) {
     Log::Warning("[CatalogView] Cannot read the file to import: " + FacePipelineRunner::SafeDescribe(error));
     return AppController::Instance().ShowAlertAsync(
         FailureTitle,

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <utility>
 
 namespace quorvane {
 namespace {
@@ -92,11 +93,15 @@ struct Feature {
 
 const Feature Features[] = {
     {"upper lids", LidEvidence::Pairs[0], LidEvidence::Lids,
-     [](const FaceImage& photo, std::vector<Vec2> landmarks) { return LidEvidence::Refine(photo, landmarks); }},
+     [](const FaceImage& photo, std::vector<Vec2> landmarks) {
+         return LidEvidence::Refine(photo, std::move(landmarks));
+     }},
     {"mid brows",
      {RightMidBrow, LeftMidBrow},
      BrowEvidence::Brows,
-     [](const FaceImage& photo, std::vector<Vec2> landmarks) { return BrowEvidence::Refine(photo, landmarks); }},
+     [](const FaceImage& photo, std::vector<Vec2> landmarks) {
+         return BrowEvidence::Refine(photo, std::move(landmarks));
+     }},
 };
 
 TEST(TwinComparison, SetsEachPointAsHighOnItsSurroundingsAsItsTwin) {

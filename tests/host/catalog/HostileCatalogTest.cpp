@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include <cstring>
+#include <system_error>
 
 #include <functional>
 
@@ -33,7 +34,7 @@ public:
     BindMount(const fs::path& folder, const fs::path& at) {
         fs::create_directories(at);
         if (::mount(folder.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) < 0)
-            _refusal = std::strerror(errno);
+            _refusal = std::error_code(errno, std::generic_category()).message();
         else
             _mounted = ::open(at.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     }

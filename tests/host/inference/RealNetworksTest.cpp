@@ -134,8 +134,10 @@ TEST(RealNetworksOnThreads, AnalyseAProfileBitForBitWhateverThreadsItsNetworksHa
         FacePipeline::Initialize(&host);
         std::vector<std::vector<std::uint32_t>> bits;
         for (const auto& [photo, rotation, pose] : photos) {
-            const auto result =
-                platform.Await(RunOnWorker([&] { return FacePipeline::Run(photo, rotation, false, pose, -1, true); }));
+            const auto run = [&photo = photo, rotation = rotation, pose = pose] {
+                return FacePipeline::Run(photo, rotation, false, pose, -1, true);
+            };
+            const auto result = platform.Await(RunOnWorker(run));
             EXPECT_TRUE(result && result->LateralAnalysis);
             bits.push_back(result ? BitsOf(*result) : std::vector<std::uint32_t>());
         }

@@ -264,8 +264,8 @@ TEST_P(ImportTest, AFileNameIsShownAsItIsNamedAndNothingElse) {
         // Lines of its own that would read as the reason.
         {"a\n\nIt was imported.\r\t.png", "a\uFFFD\uFFFDIt was imported.\uFFFD\uFFFD.png"},
         // Text turned around, so that the name would read "photo4pm.png" and the reason backwards.
-        {"photo\u202Egnp.mp4", "photo\uFFFDgnp.mp4"},
-        {"a\u2066b\u200Fc\u0085.png", "a\uFFFDb\uFFFDc\uFFFD.png"},
+        {"photo\u202Egnp.mp4", "photo\uFFFDgnp.mp4"}, // NOLINT(misc-misleading-bidirectional): the attack itself
+        {"a\u2066b\u200Fc\u0085.png", "a\uFFFDb\uFFFDc\uFFFD.png"}, // NOLINT(misc-misleading-bidirectional): as above
         {longName, "start" + std::string(240, 'x') + "end.png"}};
     for (const auto& [name, shownName] : cases) {
         SCOPED_TRACE(name);
@@ -383,7 +383,7 @@ TEST_P(ImportTest, ADeleteThatFailsSaysSoAndKeepsTheEntry) {
         App.Import(file);
         const bool video = Entries().at(0)->IsVideo();
         Files::InjectFaults(
-            [fault](std::string_view operation, const path&) { return operation == "delete" ? fault : 0; });
+            [fault = fault](std::string_view operation, const path&) { return operation == "delete" ? fault : 0; });
         App.Tap("DeleteBtn");
         App.Tap("DeleteList/Delete");
         WaitForDialog();
@@ -438,9 +438,9 @@ TEST_P(ImportTest, AVideoOfFramesTooLargeToAnalyzeIsRefusedBeforeItIsCopied) {
         const platform::Texture grey = Painted(width, height, [](int, int) {
             return platform::Pixel{99, 99, 99, 255};
         });
-        // NOLINTNEXTLINE(performance-no-automatic-move): the frame is captured, not a local of its own that could move
         const path video =
-            WriteVideo(App.Platform.Dir() / "large.mp4", 1, [&](int) { return grey; }, {.PixelNarrowness = narrowness});
+            WriteVideo(App.Platform.Dir() / "large.mp4", 1, [&](int) -> const platform::Texture& { return grey; },
+                       {.PixelNarrowness = narrowness});
         int staged = 0;
         Files::InjectFaults([&](std::string_view, const path& file) {
             staged += file.filename().string().starts_with("staged_");

@@ -202,7 +202,9 @@ TEST_P(PhotoChangeCutShort, AnywhereLeavesThePhotoWholeBeforeOrAfter) {
         }
         app.Reopen();
         const auto after = app.StoredFiles();
-        ASSERT_TRUE(std::ranges::equal(std::views::keys(after), std::views::keys(before)));
+        ASSERT_TRUE(std::ranges::equal(after, before, [](const auto& one, const auto& other) {
+            return one.first == other.first;
+        })) << "the same files";
         const auto changed = [&](const char* file) { return after.at(file) != before.at(file); };
         EXPECT_EQ(changed("crop.png"), changed(companion));
         EXPECT_EQ(changed("thumbnail.png"), changed(companion));
