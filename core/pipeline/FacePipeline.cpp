@@ -15,6 +15,7 @@
 #include "core/pipeline/StyleGanCropper.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 namespace quorvane::FacePipeline {
@@ -60,12 +61,35 @@ std::optional<Face> DetectBboxAndLandmarks(const SpigaLandmarkDetector& spiga, c
     return detection ? spiga.Detect(image, detection->Bbox, std::move(window)) : std::nullopt;
 }
 
+/// The network's landmarks with the corners, the upper lids' middles and the brows set as the photo shows them. Each
+/// step reads only its own pairs and the pupils, which none of them moves, so the corners are read beside the lids and
+/// the brows, where a thread is lent, and their moves are joined: the same points as one step after another gives.
+std::vector<Vec2> ReadFromPhoto(const FaceImage& working, std::vector<Vec2> network) {
+    if (network.size() < static_cast<std::size_t>(LandmarkLayout::Count))
+        return network;
+    std::vector<Vec2> corners, features;
+    RunParts(state.Threads, 2, [&](int part) {
+        if (part == 0)
+            corners = CornerEvidence::Refine(working, network, state.Threads);
+        else
+            features =
+                BrowEvidence::Refine(working, LidEvidence::Refine(working, network, state.Threads), state.Threads);
+    });
+    const auto take = [&](std::span<const TwinComparison::Pair> pairs) {
+        for (const TwinComparison::Pair pair : pairs) {
+            corners[pair.Right] = features[pair.Right];
+            corners[pair.Left] = features[pair.Left];
+        }
+    };
+    take(LidEvidence::Pairs);
+    take(BrowEvidence::Pairs);
+    return corners;
+}
+
 FacePipelineResult RunFrontal(const FaceImage& working, Face face, FacePose resolvedPose, float tiltThreshold,
                               bool crop) {
     // A photo and a video frame alike: the same face measures the same in both.
-    face.Landmarks = CornerEvidence::Refine(working, std::move(face.Landmarks), state.Threads);
-    face.Landmarks = LidEvidence::Refine(working, std::move(face.Landmarks), state.Threads);
-    face.Landmarks = BrowEvidence::Refine(working, std::move(face.Landmarks), state.Threads);
+    face.Landmarks = ReadFromPhoto(working, std::move(face.Landmarks));
     const float yaw = face.HeadPose.empty() ? 0 : face.HeadPose[0];
     StyleGanCropper::Result aligned =
         crop ? StyleGanCropper::Crop(working, face.Landmarks, yaw, tiltThreshold, {}, {}, state.Threads)
