@@ -1,4 +1,5 @@
 // Fails the first, second, ... file operation of everything the catalog does, and looks at what is left.
+#include "host/catalog/JsonRecords.h"
 #include "tests/host/catalog/CatalogFixture.h"
 
 namespace quorvane::test {
@@ -50,7 +51,19 @@ protected:
             }
             EXPECT_EQ(Reopen().Entries().size(), 2u);
             EXPECT_TRUE(ContentsOf(_dir) == (succeeded ? after : _before));
+            ExpectListedAsStored();
         });
+    }
+
+    /// What the list holds of each entry is what its folder says once the start has settled it.
+    void ExpectListedAsStored() const {
+        for (const auto& entry : Catalog().Entries()) {
+            const EntryMeta stored =
+                JsonRecords::DeserializeMeta(platform::Files::Read(_dir / entry->Id / "meta.json"), entry->Id);
+            EXPECT_EQ(entry->ForcedPose, stored.ForcedPose) << entry->Id;
+            EXPECT_EQ(std::pair(entry->CutStart, entry->CutEnd), std::pair(stored.CutStart, stored.CutEnd))
+                << entry->Id;
+        }
     }
 
     void ExpectAWholeNewEntryOrNone(bool succeeded) {
@@ -167,6 +180,31 @@ TEST_P(DiskFailure, WhileReadingDeletesNothing) {
         EXPECT_FALSE(succeeded) << "the failure was not logged";
         EXPECT_TRUE(ContentsOf(_dir) == _before);
     });
+}
+
+class UndoLeftBehind : public CatalogFixture {};
+
+TEST_F(UndoLeftBehind, NoLaterChoiceOfTheUsersIsLostWhenTheNextStartFinishesIt) {
+    const std::string photo = SavePhoto();
+    // The disk fails from the first commit of a re-analysis with a forced pose on, so that even its undo fails and
+    // leaves the predecessors kept, "meta.json" among them.
+    platform::Files::InjectFaults(
+        [crashed = false](std::string_view operation, const std::filesystem::path& path) mutable {
+            crashed = crashed || (operation == "replace" && path.filename() == "crop.png");
+            return crashed ? EIO : 0;
+        });
+    const std::vector<Vec2> landmarks{{9, 9}};
+    EXPECT_THROW(Catalog().SaveReanalysis(photo, NumberedFrame(1), landmarks, std::nullopt, {.ForcedPose = "frontal"}),
+                 platform::FileError);
+    platform::Files::InjectFaults(nullptr);
+    ASSERT_TRUE(std::filesystem::exists(_dir / photo / ".undo" / "meta.json"));
+
+    Catalog().UpdateForcedPose(photo, "lateral");
+    Reopen();
+    EXPECT_EQ(Catalog().Entries().front()->ForcedPose, "lateral");
+    EXPECT_EQ(JsonRecords::DeserializeMeta(platform::Files::Read(_dir / photo / "meta.json"), photo).ForcedPose,
+              "lateral");
+    EXPECT_FALSE(std::filesystem::exists(_dir / photo / ".undo"));
 }
 
 INSTANTIATE_TEST_SUITE_P(, DiskFailure, Values(FailingDisk::Kind::Hiccup, FailingDisk::Kind::Crash),
