@@ -2,6 +2,8 @@
 #include "host/catalog/JsonRecords.h"
 #include "tests/host/catalog/CatalogFixture.h"
 
+#include <fmt/format.h>
+
 namespace quorvane::test {
 namespace {
 
@@ -167,6 +169,71 @@ TEST_P(DiskFailure, WhileDeleting) {
                      EXPECT_EQ(platform::Files::List(_dir).size(), Ids().size());
                      EXPECT_FALSE(std::filesystem::exists(_dir.parent_path() / "damaged"));
                  });
+}
+
+TEST_P(DiskFailure, WhenTheStartThatFinishesAKilledChangeFailsToo) {
+    const platform::Texture turned = Catalog().TurnedOriginal(_photo).value().Image;
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+    } changes[] = {
+        {"delete", [&] { Catalog().Delete(_photo); }},
+        {"rotation",
+         [&] {
+             Catalog().SaveReanalysis(_photo, NumberedFrame(1), _newLandmarks, std::nullopt,
+                                      {.TurnedOriginal = turned});
+         }},
+    };
+    // As the disk is after a kill, with no start yet to settle it.
+    const auto putBack = [&](const FolderContents& contents) {
+        FaceCatalog::Release();
+        std::filesystem::remove_all(_dir);
+        for (const auto& [path, content] : contents)
+            PutFile(_dir / path, content);
+    };
+    for (const auto& [name, change] : changes) {
+        Restore(_before);
+        change();
+        const FolderContents changed = ContentsOf(_dir);
+        for (int killedAt = 1;; ++killedAt) {
+            Restore(_before);
+            // Killed at the step that changes the disk for the killedAt-th time: a read changes nothing to settle.
+            bool cutShort = false;
+            int changesMade = 0;
+            platform::Files::InjectFaults([&](std::string_view operation, const std::filesystem::path&) {
+                const bool changing = !operation.starts_with("read") && operation != "open" && operation != "list" &&
+                                      operation != "examine" && operation != "flush";
+                cutShort = cutShort || (changing && ++changesMade == killedAt);
+                return cutShort ? EIO : 0;
+            });
+            try {
+                change();
+            } catch (const platform::FileError&) {
+            }
+            platform::Files::InjectFaults(nullptr);
+            if (!cutShort)
+                break;
+            const FolderContents killed = ContentsOf(_dir);
+            // The start that settles it fails at each of its own steps, and the app is then started once more.
+            for (int failedAt = 1;; ++failedAt) {
+                SCOPED_TRACE(
+                    fmt::format("{} killed at step {}, its start failing at step {}", name, killedAt, failedAt));
+                putBack(killed);
+                std::optional<FailingDisk> failing(std::in_place, failedAt, GetParam());
+                std::ignore = Catalog();
+                const bool startFailed = failing->HasFailed();
+                failing.reset();
+                Reopen();
+                const FolderContents settled = ContentsOf(_dir);
+                EXPECT_TRUE(settled == _before || settled == changed);
+                EXPECT_EQ(platform::Files::List(_dir).size(), Ids().size());
+                if (!startFailed || HasFailure())
+                    break;
+            }
+            if (HasFailure())
+                return;
+        }
+    }
 }
 
 TEST_P(DiskFailure, WhileReadingDeletesNothing) {
