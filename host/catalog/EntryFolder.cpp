@@ -244,7 +244,9 @@ bool EntryFolder::IsTurnedFrom(const fs::path& kept) const {
         const Texture turned = FaceImageBridge::RotateCw90(before);
         return turned.Width() == now.Width() && turned.Height() == now.Height() &&
                std::ranges::equal(turned.Pixels(), now.Pixels());
-    } catch (const std::exception&) {
+    } catch (const CorruptFile&) {
+        // Only a malformed picture answers no. A read that fails throws, which stops the undo before the kept original
+        // is removed with the rest of ".undo": the next start tries again.
         return false;
     }
 }

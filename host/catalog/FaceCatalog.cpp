@@ -56,11 +56,12 @@ FaceCatalog::EntryPtr LoadEntry(const fs::path& catalogDir, const std::string& i
     if (!lists(EntryFile::Thumbnail))
         return nullptr;
     folder.RefuseLinks(items);
+    // First, as an unfinished change may bring back an older "meta.json": the list must hold what the disk keeps.
+    OrWarn("Could not tidy " + id, [&] { folder.Tidy(items); });
 
     try {
         auto entry = std::make_shared<CatalogEntry>(JsonRecords::DeserializeMeta(folder.Read(EntryFile::Meta), id));
         entry->InitThumbnailPath(folder / EntryFile::Thumbnail);
-        OrWarn("Could not tidy " + id, [&] { folder.Tidy(items); });
         return entry;
     } catch (const CorruptFile& error) {
         Warn("Corrupt entry at {}, moving it aside: {}", folder.Path().string(), error.what());

@@ -118,8 +118,12 @@ void FaceCatalog::UpdateForcedPose(const std::string& id, const std::string& for
 }
 
 void FaceCatalog::WriteMeta(const CatalogEntry& entry) {
-    OrWarn("meta.json write failed for " + entry.Id,
-           [&] { Files::Write(EntryFolder(_dir, entry.Id) / EntryFile::Meta, JsonRecords::SerializeMeta(entry)); });
+    // As a replacement, which first finishes one that was cut short: that would otherwise bring back an older
+    // "meta.json" over this one at the next start.
+    OrWarn("meta.json write failed for " + entry.Id, [&] {
+        EntryFolder(_dir, entry.Id)
+            .Replace(std::array{FileContent{EntryFile::Meta, JsonRecords::SerializeMeta(entry)}});
+    });
 }
 
 } // namespace quorvane

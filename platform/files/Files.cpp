@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -211,6 +212,21 @@ int RemoveAll(const fs::path& path) {
     return SystemCalls::At(path, [&](const Place& place) { return SystemCalls::RemoveAll(place, path); });
 }
 
+/// Another running app may still be writing a temporary file of the same folder: its PendingFile holds the lock.
+void RemoveIfAbandoned(const fs::path& file) {
+    try {
+        // Looked at before it is opened: opening a device or a pipe may do something of its own.
+        if (const auto status = SystemCalls::LinkStatus(file); !status || !S_ISREG(status->st_mode))
+            return;
+        Descriptor candidate(file, O_RDONLY | O_NOFOLLOW);
+        if (S_ISREG(candidate.Status().st_mode) && candidate.Hold())
+            Remove(file);
+    } catch (const FileError& error) {
+        if (!error.IsMissing())
+            throw;
+    }
+}
+
 } // namespace
 
 void RemoveFolder(const fs::path& folder) {
@@ -235,7 +251,7 @@ void DiscardTemporaryFiles(const fs::path& folder) {
     }
     for (const FolderItem& item : items) {
         if (!item.IsFolder && !item.IsLink && IsTemporaryName(item.Name))
-            Remove(folder / item.Name);
+            RemoveIfAbandoned(folder / item.Name);
     }
 }
 

@@ -41,7 +41,10 @@ fs::path Numbered(const fs::path& path, int number) {
 
 PendingFile::PendingFile(fs::path target, Beside)
     : _target(std::move(target)), _path(_target.parent_path() / Files::TemporaryName()) {
-    AsTarget([&] { const Descriptor created(_path, O_WRONLY | O_CREAT | O_EXCL); });
+    AsTarget([&] {
+        _held = std::make_unique<Descriptor>(_path, O_WRONLY | O_CREAT | O_EXCL);
+        _held->Hold();
+    });
 }
 
 PendingFile PendingFile::UnderFreeName(const fs::path& wanted) {
@@ -75,7 +78,7 @@ void PendingFile::AsTarget(Work work) const {
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
-    : _target(std::move(other._target)), _path(std::exchange(other._path, {})) {}
+    : _target(std::move(other._target)), _path(std::exchange(other._path, {})), _held(std::move(other._held)) {}
 
 PendingFile::~PendingFile() {
     if (!_path.empty())
@@ -124,6 +127,7 @@ bool PendingFile::CommitIfAbsent(bool durable) {
 
 void PendingFile::Committed(bool durable) {
     _path.clear();
+    _held.reset();
     if (durable)
         SystemCalls::SyncAfterRename(_target);
 }

@@ -3,7 +3,13 @@
 
 #include "platform/files/Files.h"
 
+#include <memory>
+
 namespace quorvane::platform {
+
+namespace SystemCalls {
+class Descriptor;
+} // namespace SystemCalls
 
 /// The target is untouched until a commit succeeds; destroying an uncommitted file removes it. Failures are FileErrors.
 class PendingFile {
@@ -48,6 +54,9 @@ private:
     std::filesystem::path _target;
     /// Empty once committed.
     std::filesystem::path _path;
+    /// Holds the pending file's lock until it is committed or given up, so that another running app that clears its
+    /// own left-overs from the same folder knows it is no left-over.
+    std::unique_ptr<SystemCalls::Descriptor> _held;
 };
 
 } // namespace quorvane::platform

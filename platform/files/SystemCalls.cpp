@@ -3,6 +3,7 @@
 #include "platform/system/Log.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -121,6 +122,10 @@ void Descriptor::Sync() {
     // EINVAL comes from a file system that has nothing to flush.
     if (Try("flush", _path, [&] { return ::fsync(_fd); }) < 0 && errno != EINVAL)
         Fail("flush", _path, errno);
+}
+
+bool Descriptor::Hold() {
+    return ::flock(_fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
 void Descriptor::StartSync() {

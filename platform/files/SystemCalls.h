@@ -140,6 +140,9 @@ public:
     void Sync();
     /// Starts writing the file's content to disk and returns without waiting for it. Only a hint: it cannot fail.
     void StartSync();
+    /// Takes the file's lock, which this open file holds until it is closed, by a kill too. Answers false, without
+    /// waiting, only when another open file holds it; on a file system without locks it answers true.
+    bool Hold();
 
 private:
     std::filesystem::path _path;

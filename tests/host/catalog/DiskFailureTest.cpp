@@ -1,5 +1,8 @@
 // Fails the first, second, ... file operation of everything the catalog does, and looks at what is left.
+#include "host/catalog/JsonRecords.h"
 #include "tests/host/catalog/CatalogFixture.h"
+
+#include <fmt/format.h>
 
 namespace quorvane::test {
 namespace {
@@ -50,7 +53,19 @@ protected:
             }
             EXPECT_EQ(Reopen().Entries().size(), 2u);
             EXPECT_TRUE(ContentsOf(_dir) == (succeeded ? after : _before));
+            ExpectListedAsStored();
         });
+    }
+
+    /// What the list holds of each entry is what its folder says once the start has settled it.
+    void ExpectListedAsStored() const {
+        for (const auto& entry : Catalog().Entries()) {
+            const EntryMeta stored =
+                JsonRecords::DeserializeMeta(platform::Files::Read(_dir / entry->Id / "meta.json"), entry->Id);
+            EXPECT_EQ(entry->ForcedPose, stored.ForcedPose) << entry->Id;
+            EXPECT_EQ(std::pair(entry->CutStart, entry->CutEnd), std::pair(stored.CutStart, stored.CutEnd))
+                << entry->Id;
+        }
     }
 
     void ExpectAWholeNewEntryOrNone(bool succeeded) {
@@ -156,6 +171,71 @@ TEST_P(DiskFailure, WhileDeleting) {
                  });
 }
 
+TEST_P(DiskFailure, WhenTheStartThatFinishesAKilledChangeFailsToo) {
+    const platform::Texture turned = Catalog().TurnedOriginal(_photo).value().Image;
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+    } changes[] = {
+        {"delete", [&] { Catalog().Delete(_photo); }},
+        {"rotation",
+         [&] {
+             Catalog().SaveReanalysis(_photo, NumberedFrame(1), _newLandmarks, std::nullopt,
+                                      {.TurnedOriginal = turned});
+         }},
+    };
+    // As the disk is after a kill, with no start yet to settle it.
+    const auto putBack = [&](const FolderContents& contents) {
+        FaceCatalog::Release();
+        std::filesystem::remove_all(_dir);
+        for (const auto& [path, content] : contents)
+            PutFile(_dir / path, content);
+    };
+    for (const auto& [name, change] : changes) {
+        Restore(_before);
+        change();
+        const FolderContents changed = ContentsOf(_dir);
+        for (int killedAt = 1;; ++killedAt) {
+            Restore(_before);
+            // Killed at the step that changes the disk for the killedAt-th time: a read changes nothing to settle.
+            bool cutShort = false;
+            int changesMade = 0;
+            platform::Files::InjectFaults([&](std::string_view operation, const std::filesystem::path&) {
+                const bool changing = !operation.starts_with("read") && operation != "open" && operation != "list" &&
+                                      operation != "examine" && operation != "flush";
+                cutShort = cutShort || (changing && ++changesMade == killedAt);
+                return cutShort ? EIO : 0;
+            });
+            try {
+                change();
+            } catch (const platform::FileError&) {
+            }
+            platform::Files::InjectFaults(nullptr);
+            if (!cutShort)
+                break;
+            const FolderContents killed = ContentsOf(_dir);
+            // The start that settles it fails at each of its own steps, and the app is then started once more.
+            for (int failedAt = 1;; ++failedAt) {
+                SCOPED_TRACE(
+                    fmt::format("{} killed at step {}, its start failing at step {}", name, killedAt, failedAt));
+                putBack(killed);
+                std::optional<FailingDisk> failing(std::in_place, failedAt, GetParam());
+                std::ignore = Catalog();
+                const bool startFailed = failing->HasFailed();
+                failing.reset();
+                Reopen();
+                const FolderContents settled = ContentsOf(_dir);
+                EXPECT_TRUE(settled == _before || settled == changed);
+                EXPECT_EQ(platform::Files::List(_dir).size(), Ids().size());
+                if (!startFailed || HasFailure())
+                    break;
+            }
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
 TEST_P(DiskFailure, WhileReadingDeletesNothing) {
     const auto readEverything = [&] {
         std::ignore = Reopen().LoadClip(_photo);
@@ -167,6 +247,31 @@ TEST_P(DiskFailure, WhileReadingDeletesNothing) {
         EXPECT_FALSE(succeeded) << "the failure was not logged";
         EXPECT_TRUE(ContentsOf(_dir) == _before);
     });
+}
+
+class UndoLeftBehind : public CatalogFixture {};
+
+TEST_F(UndoLeftBehind, NoLaterChoiceOfTheUsersIsLostWhenTheNextStartFinishesIt) {
+    const std::string photo = SavePhoto();
+    // The disk fails from the first commit of a re-analysis with a forced pose on, so that even its undo fails and
+    // leaves the predecessors kept, "meta.json" among them.
+    platform::Files::InjectFaults(
+        [crashed = false](std::string_view operation, const std::filesystem::path& path) mutable {
+            crashed = crashed || (operation == "replace" && path.filename() == "crop.png");
+            return crashed ? EIO : 0;
+        });
+    const std::vector<Vec2> landmarks{{9, 9}};
+    EXPECT_THROW(Catalog().SaveReanalysis(photo, NumberedFrame(1), landmarks, std::nullopt, {.ForcedPose = "frontal"}),
+                 platform::FileError);
+    platform::Files::InjectFaults(nullptr);
+    ASSERT_TRUE(std::filesystem::exists(_dir / photo / ".undo" / "meta.json"));
+
+    Catalog().UpdateForcedPose(photo, "lateral");
+    Reopen();
+    EXPECT_EQ(Catalog().Entries().front()->ForcedPose, "lateral");
+    EXPECT_EQ(JsonRecords::DeserializeMeta(platform::Files::Read(_dir / photo / "meta.json"), photo).ForcedPose,
+              "lateral");
+    EXPECT_FALSE(std::filesystem::exists(_dir / photo / ".undo"));
 }
 
 INSTANTIATE_TEST_SUITE_P(, DiskFailure, Values(FailingDisk::Kind::Hiccup, FailingDisk::Kind::Crash),

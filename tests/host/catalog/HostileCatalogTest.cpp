@@ -248,6 +248,32 @@ TEST_F(HostileCatalog, NoDeleteReachesIntoAFolderMountedInTheCatalog) {
     }
 }
 
+TEST_F(HostileCatalog, NoStartReachesIntoAFolderMountedAtANameThatItClears) {
+    const std::string id = SavePhoto();
+    // A folder of made files alone, as an import that was cut short in an earlier version left it.
+    const fs::path madeFiles = _platform.Dir() / "made files";
+    PutFile(madeFiles / "thumbnail.png", "the user's");
+    PutFile(madeFiles / "landmarks.json", "the user's");
+    const FolderContents madeContents = ContentsOf(madeFiles);
+    const struct {
+        fs::path Folder;
+        fs::path At;
+    } cases[] = {{_decoy, _dir / Files::TemporaryName()},
+                 {_decoy, _dir / id / Files::TemporaryName()},
+                 {_decoy, _dir / id / ".undo" / Files::TemporaryName()},
+                 {madeFiles, _dir / Files::RandomName()}};
+    for (const auto& [folder, at] : cases) {
+        SCOPED_TRACE(at.lexically_relative(_dir).string());
+        const BindMount mount(folder, at);
+        if (!mount.Refusal().empty())
+            GTEST_SKIP() << "This process may not mount a folder: " << mount.Refusal();
+        Reopen();
+        EXPECT_TRUE(ContentsOf(_decoy) == _decoyContents);
+        EXPECT_TRUE(ContentsOf(madeFiles) == madeContents);
+        EXPECT_EQ(Ids(), std::vector{id});
+    }
+}
+
 TEST_F(HostileCatalog, APictureThatClaimsTooMuchIsNeverDecoded) {
     const std::string id = SavePhoto();
     const std::string huge = BlackPng(16000, 16000);

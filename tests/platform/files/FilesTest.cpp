@@ -187,6 +187,21 @@ TEST_F(FilesTest, AFolderSwappedForALinkBetweenTheCheckAndTheUseIsNotFollowed) {
     EXPECT_FALSE(fs::exists(_dir / "disk" / "box"));
 }
 
+TEST_F(FilesTest, ClearingTemporaryFilesLeavesThoseStillBeingWrittenAndAnythingButAFile) {
+    // A file that another running app is still writing into the same folder, as its export does.
+    const PendingFile writing = PendingFile::UnderFreeName(_dir / "export.mp4");
+    PutFile(writing.Path(), "half an export");
+    const fs::path pipe = _dir / Files::TemporaryName();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path abandoned = _dir / Files::TemporaryName();
+    PutFile(abandoned, "left by a kill");
+
+    Files::DiscardTemporaryFiles(_dir);
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_EQ(Files::ReadText(writing.Path()), "half an export");
+    EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
 TEST_F(FilesTest, TheGalleryNumbersLaterImagesAndReportsFailure) {
     const fs::path album = Device::Current().PicturesDir / "Album";
     const auto save = [](int width) { return Gallery::SaveImage(test::Quadrants(width, 4), "Album", "face.png"); };
