@@ -1,6 +1,7 @@
 // Lays each corner's surroundings onto its twin's mirror image, and moves the twins by the shift between them.
 #include "core/detect/CornerEvidence.h"
 
+#include "core/detect/FaceAxes.h"
 #include "core/detect/PatchCertainty.h"
 #include "core/image/LandmarkLayout.h"
 
@@ -16,9 +17,7 @@ namespace {
 
 using namespace LandmarkLayout;
 
-// Lengths are taken in shares of the pupils' distance, counted as millimetres of an average face; they only scale
-// the comparison with the face.
-constexpr float PupilDistanceMm = 63;
+// Lengths are in millimetres of an average face, as FaceAxes counts them: they only scale the comparison with the face.
 // The surroundings are sampled on a grid this fine, each sample about the mean of the photo over its cell, and weighed
 // by a bell of this width about the corner: wide enough to hold the lip line and the fold beside a mouth corner, or the
 // lids and the fold beside an eye's, narrow enough to move with the corner alone.
@@ -334,20 +333,8 @@ void Cut(const LumaPlane& plane, Vec2 centre, Vec2 across, Vec2 down, float spac
     }
 }
 
-/// The face's own axes: across from its right pupil to its left, and down, the perpendicular of that; and its scale.
-struct Axes {
-    Vec2 Across, Down;
-    float PixelsPerMm = 0;
-};
-
-Axes AxesOf(std::span<const Vec2> landmarks) {
-    const Vec2 pupils = landmarks[LeftPupil] - landmarks[RightPupil];
-    const Vec2 across = pupils.Normalized();
-    return {across, Vec2(-across.Y, across.X), pupils.Magnitude() / PupilDistanceMm};
-}
-
 /// The comparison on one grid from the shift `start`, found once it settles at least once.
-Shift Settle(const FaceImage& photo, Vec2 right, Vec2 left, const Axes& axes, const Level& level, Shift start) {
+Shift Settle(const FaceImage& photo, Vec2 right, Vec2 left, const FaceAxes& axes, const Level& level, Shift start) {
     const auto [across, down, pixelsPerMm] = axes;
     // Photo pixels between samples.
     const float spacing = SpacingMm * level.Scale * pixelsPerMm;
@@ -469,7 +456,7 @@ Shift Settle(const FaceImage& photo, Vec2 right, Vec2 left, const Axes& axes, co
 void Apply(std::vector<Vec2>& landmarks, Shift shift, std::initializer_list<Pair> twins) {
     if (!shift.Found)
         return;
-    const Axes axes = AxesOf(landmarks);
+    const FaceAxes axes = FaceAxes::Of(landmarks);
     const double squaredPixelsPerMm = static_cast<double>(axes.PixelsPerMm) * axes.PixelsPerMm;
     const Vec2 weighed = PatchCertainty::Weighed(Vec2(shift.Across, shift.Down), shift.Variance,
                                                  NetworkVarianceMm2 * squaredPixelsPerMm);
@@ -488,7 +475,7 @@ Shift Measure(const FaceImage& photo, std::span<const Vec2> landmarks, Pair twin
         return {};
     // The right corner's surroundings are read along the face's axes, the left corner's along their mirror image, so
     // that both read from the midline outward.
-    const Axes axes = AxesOf(landmarks);
+    const FaceAxes axes = FaceAxes::Of(landmarks);
     if (!(axes.PixelsPerMm > 0) || !std::isfinite(axes.PixelsPerMm))
         return {};
     const Vec2 right = landmarks[twins.Right];
