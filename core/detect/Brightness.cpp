@@ -28,7 +28,7 @@ Brightness::Brightness(const FaceImage& photo, Vec2 centre, Vec2 reach, int blur
         here[0] = 0;
         for (int x = 0; x < wide; ++x) {
             const Rgba32 pixel = row[inside ? firstColumn + x : std::clamp(firstColumn + x, 0, photo.Width() - 1)];
-            along += 299 * pixel.R + 587 * pixel.G + 114 * pixel.B;
+            along += Thousandths(pixel);
             here[x + 1] = above[x + 1] + along;
         }
     }

@@ -5,6 +5,7 @@
 #include "core/image/Vec2.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace quorvane {
@@ -13,6 +14,11 @@ namespace quorvane {
 /// alias. Interpolated between pixels; outside the photo its edge continues.
 class Brightness {
 public:
+    /// A pixel's brightness in thousandths of a level, whole, so that sums of it stay exact.
+    [[nodiscard]] static constexpr std::int32_t Thousandths(Rgba32 pixel) {
+        return 299 * pixel.R + 587 * pixel.G + 114 * pixel.B;
+    }
+
     /// Covers `reach` pixels on each side of `centre` across and down, in top-left pixels.
     Brightness(const FaceImage& photo, Vec2 centre, Vec2 reach, int blur);
 

@@ -1,6 +1,7 @@
 // Lays each corner's surroundings onto its twin's mirror image, and moves the twins by the shift between them.
 #include "core/detect/CornerEvidence.h"
 
+#include "core/detect/Brightness.h"
 #include "core/detect/FaceAxes.h"
 #include "core/detect/PatchCertainty.h"
 #include "core/image/LandmarkLayout.h"
@@ -109,7 +110,7 @@ public:
             const Rgba32* const pixels =
                 photo.RowFromTop(std::clamp(firstRow + row * pitch, 0, photo.Height() - 1)).data();
             const auto add = [&](int x, Rgba32 pixel) {
-                const std::int32_t value = Luma(pixel);
+                const std::int32_t value = Brightness::Thousandths(pixel);
                 down[x] += value - leaving[x];
                 leaving[x] = value;
             };
@@ -189,7 +190,6 @@ public:
 private:
     /// Brightness in thousandths, exactly.
     static constexpr int LumaScale = 1000;
-    static std::int32_t Luma(Rgba32 pixel) { return 299 * pixel.R + 587 * pixel.G + 114 * pixel.B; }
 
     /// One row of means from the sums down the columns, for a blur known to the compiler.
     template <int Blur>
