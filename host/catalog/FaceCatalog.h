@@ -78,10 +78,11 @@ public:
 
     [[nodiscard]] bool HasOriginal(const std::string& id) const;
     [[nodiscard]] std::optional<OriginalPhoto> LoadOriginal(const std::string& id) const;
-    /// The stored picture turned a quarter clockwise, with its stored angle, which applies on top of the turn; none,
-    /// logged, when there is none that can be read. Nothing is stored: SaveReanalysis stores the turned picture with
-    /// what is made of it, SaveOriginal alone.
-    [[nodiscard]] std::optional<OriginalPhoto> TurnedOriginal(const std::string& id) const;
+    /// The stored picture turned a quarter clockwise, with its stored angle, which applies on top of the turn. Throws a
+    /// FileError when it is gone or cannot be read, and a CorruptFile when it cannot be decoded, so that the user who
+    /// asked for the turn learns why none came. Nothing is stored: SaveReanalysis stores the turned picture with what
+    /// is made of it, SaveOriginal alone.
+    [[nodiscard]] OriginalPhoto TurnedOriginal(const std::string& id) const;
     /// Replaces the stored picture; throws on failure.
     void SaveOriginal(const std::string& id, const platform::Texture& image);
 

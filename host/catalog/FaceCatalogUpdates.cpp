@@ -44,11 +44,13 @@ std::optional<OriginalPhoto> FaceCatalog::LoadOriginal(const std::string& id) co
                   [&] { return std::optional(PhotoEntry::ReadOriginal(EntryFolder(_dir, id))); });
 }
 
-std::optional<OriginalPhoto> FaceCatalog::TurnedOriginal(const std::string& id) const {
-    if (!HasOriginal(id))
-        return std::nullopt;
-    return OrWarn("Rotate original failed for " + id,
-                  [&] { return PhotoEntry::TurnedOriginal(EntryFolder(_dir, id)); });
+OriginalPhoto FaceCatalog::TurnedOriginal(const std::string& id) const {
+    const EntryFolder folder(_dir, id);
+    // Its record without its picture, or the other way round, is no original either.
+    if (!PhotoEntry::HasOriginal(folder))
+        throw platform::FileError("read", folder / EntryFile::OriginalImage,
+                                  std::make_error_code(std::errc::no_such_file_or_directory));
+    return PhotoEntry::TurnedOriginal(folder);
 }
 
 void FaceCatalog::SaveOriginal(const std::string& id, const Texture& image) {

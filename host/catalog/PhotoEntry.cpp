@@ -64,14 +64,10 @@ OriginalPhoto ReadOriginal(const EntryFolder& folder) {
     return original;
 }
 
-std::optional<OriginalPhoto> TurnedOriginal(const EntryFolder& folder) {
+OriginalPhoto TurnedOriginal(const EntryFolder& folder) {
     OriginalPhoto original = JsonRecords::DeserializeOriginal(folder.Read(EntryFile::OriginalSettings));
-    const Files::Bytes png = folder.Read(EntryFile::OriginalImage);
-    RefuseOversized(png, PictureSide::Original, folder / EntryFile::OriginalImage);
-    const Texture image = DecodePng(png);
-    if (!image)
-        return std::nullopt;
-    original.Image = FaceImageBridge::RotateCw90(image);
+    original.Image = FaceImageBridge::RotateCw90(
+        DecodePicture(folder.Read(EntryFile::OriginalImage), PictureSide::Original, folder / EntryFile::OriginalImage));
     return original;
 }
 

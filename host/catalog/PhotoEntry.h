@@ -18,8 +18,9 @@ platform::Texture Write(const EntryFolder& folder, const EntryMeta& meta, const 
 
 [[nodiscard]] bool HasOriginal(const EntryFolder& folder);
 [[nodiscard]] OriginalPhoto ReadOriginal(const EntryFolder& folder);
-/// The original turned a quarter clockwise, with its stored angle; none when its picture cannot be decoded.
-[[nodiscard]] std::optional<OriginalPhoto> TurnedOriginal(const EntryFolder& folder);
+/// The original turned a quarter clockwise, with its stored angle. Throws a CorruptFile when its picture cannot be
+/// decoded.
+[[nodiscard]] OriginalPhoto TurnedOriginal(const EntryFolder& folder);
 [[nodiscard]] FileContent OriginalFile(const platform::Texture& image);
 
 [[nodiscard]] FileContent LandmarksFile(std::span<const Vec2> landmarks);

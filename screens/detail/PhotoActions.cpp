@@ -1,5 +1,6 @@
 #include "screens/detail/PhotoActions.h"
 
+#include "host/catalog/CorruptFile.h"
 #include "host/catalog/FaceCatalog.h"
 #include "host/catalog/StillFrameSource.h"
 #include "host/image/FaceImageBridge.h"
@@ -16,6 +17,10 @@ using platform::Task;
 namespace Log = platform::Log;
 
 namespace {
+
+constexpr const char* CannotRotate = "The photo could not be rotated.";
+constexpr const char* RecalculateFailed = "Recalculate Failed";
+constexpr const char* CannotReanalyze = "The photo could not be re-analyzed.";
 
 const char* NameOf(FacePose pose) {
     constexpr std::array Names{"Frontal", "Lateral", "Quarter", "Detect"};
@@ -106,10 +111,22 @@ Task<> PhotoActions::RotateAsync(std::shared_ptr<FaceClip> clip) {
     app.ShowProcessing();
     co_await platform::NextFrame();
     const std::string id = clip->Entry()->Id;
-    const std::optional<OriginalPhoto> turned = FaceCatalog::Instance().TurnedOriginal(id);
-    if (!turned) {
-        Log::Warning("[FaceDetailView] Rotate failed — no stored original for this entry.");
-        app.HideProcessing();
+    std::optional<OriginalPhoto> turned;
+    std::exception_ptr unreadable;
+    try {
+        turned = FaceCatalog::Instance().TurnedOriginal(id);
+    } catch (const CorruptFile& damaged) {
+        // Its message is about the file's bytes, which the user neither wrote nor can mend.
+        Log::Warning(std::string("[FaceDetailView] Rotate failed: ") + damaged.what());
+        unreadable = std::make_exception_ptr(CorruptFile("Its stored original photo is damaged."));
+    } catch (...) {
+        unreadable = std::current_exception();
+    }
+    if (unreadable) {
+        // The button is there only while the original is, so another program has changed the entry's files since.
+        auto reported =
+            app.ReportFailureAsync(unreadable, "[FaceDetailView] Rotate failed: ", "Rotate Failed", CannotRotate);
+        co_await reported;
         co_return;
     }
     std::optional<FacePipelineResult> result;
@@ -130,9 +147,9 @@ Task<> PhotoActions::RotateAsync(std::shared_ptr<FaceClip> clip) {
         error = std::current_exception();
     }
     if (error || analysisError) {
-        auto reported = error ? app.ReportFailureAsync(error, "[FaceDetailView] Rotate failed: ", "Rotate Failed",
-                                                       "The photo could not be rotated.")
-                              : ReportAnalysisFailureAsync(analysisError);
+        auto reported =
+            error ? app.ReportFailureAsync(error, "[FaceDetailView] Rotate failed: ", "Rotate Failed", CannotRotate)
+                  : ReportAnalysisFailureAsync(analysisError);
         co_await reported;
         co_return;
     }
@@ -150,6 +167,11 @@ Task<bool> PhotoActions::RecalculateAsync(std::shared_ptr<FaceClip> clip, FacePo
     const std::optional<OriginalPhoto> original = FaceCatalog::Instance().LoadOriginal(clip->Entry()->Id);
     if (!original) {
         Log::Warning("[FaceDetailView] No original photo stored for this entry — cannot recalculate.");
+        // The action is offered only while the original is there, so another program has changed the entry's files.
+        auto told = AppController::Instance().ShowAlertAsync(
+            RecalculateFailed,
+            std::string(CannotReanalyze) + "\n\nIts stored original photo is missing or can no longer be read.", "OK");
+        co_await told;
         co_return false;
     }
 
@@ -183,7 +205,7 @@ Task<std::optional<FacePipelineResult>> PhotoActions::AnalyseAsync(const Origina
 
 Task<> PhotoActions::ReportAnalysisFailureAsync(const std::exception_ptr& error) {
     return AppController::Instance().ReportFailureAsync(
-        error, "[FaceDetailView] Recalculate failed: ", "Recalculate Failed", "The photo could not be re-analyzed.");
+        error, "[FaceDetailView] Recalculate failed: ", RecalculateFailed, CannotReanalyze);
 }
 
 bool PhotoActions::ReplacePhoto(FaceClip& clip, FacePipelineResult result, const ReanalysisSource& source) {

@@ -32,12 +32,7 @@ protected:
     }
 
     /// As a rotation that finds no face stores it.
-    static bool TurnOriginal(const std::string& id) {
-        const std::optional<OriginalPhoto> turned = Catalog().TurnedOriginal(id);
-        if (turned)
-            Catalog().SaveOriginal(id, turned->Image);
-        return turned.has_value();
-    }
+    static void TurnOriginal(const std::string& id) { Catalog().SaveOriginal(id, Catalog().TurnedOriginal(id).Image); }
 
     static FaceAnalysisMeta Analysis() { return {0.24f, {-70, 4.5f, 0.1f}, true, {{1, 2}, {-1, -1}}, {5, 6}, {7, 8}}; }
 

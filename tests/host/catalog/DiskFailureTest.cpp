@@ -115,7 +115,7 @@ TEST_P(DiskFailure, WhileUpdatingAnEntry) {
     ExpectAllOrNothing("landmarks", [&] { Catalog().SaveLandmarks(_photo, _newLandmarks); });
     ExpectAllOrNothing("analysis", [&] { Catalog().SaveAnalysis(_photo, std::nullopt); });
     ExpectAllOrNothing("crop", [&] { Catalog().SaveCrop(_photo, NumberedFrame(1)); });
-    ExpectAllOrNothing("original", [&] { std::ignore = TurnOriginal(_photo); });
+    ExpectAllOrNothing("original", [&] { TurnOriginal(_photo); });
     ExpectAllOrNothing("measures", [&] { Catalog().SaveMeasures(_photo, {}); });
     ExpectAllOrNothing("pose", [&] { Catalog().UpdateForcedPose(_photo, "frontal"); });
     ExpectAllOrNothing("kept range", [&] { Catalog().UpdateCutRange(_video, 2, 7); });
@@ -125,7 +125,7 @@ TEST_P(DiskFailure, WhileSavingAReanalysis) {
     // One of the four files has no predecessor to go back to.
     _before.erase(_photo + "/analysis.json");
     ExpectAllOrNothing("re-analysis", [&] { Reanalyse(); });
-    const platform::Texture turned = Catalog().TurnedOriginal(_photo).value().Image;
+    const platform::Texture turned = Catalog().TurnedOriginal(_photo).Image;
     ExpectAllOrNothing("turned", [&] {
         Catalog().SaveReanalysis(_photo, NumberedFrame(1), _newLandmarks, std::nullopt, {.TurnedOriginal = turned});
     });
@@ -172,7 +172,7 @@ TEST_P(DiskFailure, WhileDeleting) {
 }
 
 TEST_P(DiskFailure, WhenTheStartThatFinishesAKilledChangeFailsToo) {
-    const platform::Texture turned = Catalog().TurnedOriginal(_photo).value().Image;
+    const platform::Texture turned = Catalog().TurnedOriginal(_photo).Image;
     const struct {
         const char* Name;
         std::function<void()> Change;

@@ -58,13 +58,15 @@ TEST_F(FaceCatalogTest, TheOriginalTurnsWhileItsAngleStays) {
     const OriginalPhoto stored = Catalog().LoadOriginal(id).value();
     EXPECT_TRUE(SameImage(FaceImageBridge::FromTexture(stored.Image), SyntheticFace::Photo(6, 4)));
 
-    ASSERT_TRUE(TurnOriginal(id));
+    TurnOriginal(id);
     const OriginalPhoto turned = Catalog().LoadOriginal(id).value();
     EXPECT_EQ(PixelFromTop(turned.Image, 3, 0), PixelFromTop(stored.Image, 0, 0));
     EXPECT_THAT(turned, FieldsAre(Property(&platform::Texture::Width, 4), 90, true));
 
     fs::remove(_dir / id / "original.png");
-    EXPECT_FALSE(Catalog().HasOriginal(id) || Catalog().LoadOriginal(id) || TurnOriginal(id));
+    EXPECT_FALSE(Catalog().HasOriginal(id) || Catalog().LoadOriginal(id));
+    EXPECT_THAT([&] { TurnOriginal(id); },
+                Throws<platform::FileError>(Property(&platform::FileError::IsMissing, true)));
     EXPECT_THAT(NewWarnings(), IsEmpty());
 }
 
@@ -166,8 +168,9 @@ TEST_F(FaceCatalogTest, NoIdReachesBeyondItsOwnFolder) {
         Catalog().SaveCrop(id, Quadrants(2, 2));
         Catalog().UpdateCutRange(id, 0, 1);
         Catalog().UpdateForcedPose(id, "frontal");
+        EXPECT_THROW(TurnOriginal(id), std::invalid_argument);
         EXPECT_FALSE(Catalog().LoadClip(id) || Catalog().LoadDetail(id).Crop || Catalog().LoadOriginal(id) ||
-                     TurnOriginal(id) || Catalog().LoadMeasures(id));
+                     Catalog().LoadMeasures(id));
     }
     EXPECT_TRUE(ContentsOf(_platform.Dir()) == before);
 }

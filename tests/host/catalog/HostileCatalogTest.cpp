@@ -89,7 +89,7 @@ protected:
         };
         attempt([&] { std::ignore = Catalog().LoadClip(id); });
         attempt([&] { std::ignore = Catalog().LoadOriginal(id); });
-        attempt([&] { std::ignore = TurnOriginal(id); });
+        attempt([&] { TurnOriginal(id); });
         attempt([&] { std::ignore = Catalog().LoadMeasures(id); });
         attempt([&] { Catalog().SaveMeasures(id, {}); });
         attempt([&] { Catalog().SaveLandmarks(id, {}); });
@@ -181,7 +181,7 @@ TEST_F(HostileCatalog, AnEntrySwappedForALinkAfterItsCheckLeadsNowhere) {
         {"re-analysis", [](const std::string& id) { Catalog().SaveReanalysis(id, Quadrants(4, 4), {}, {}); }},
         {"measures", [](const std::string& id) { Catalog().SaveMeasures(id, {}); }},
         {"landmarks", [](const std::string& id) { Catalog().SaveLandmarks(id, {}); }},
-        {"original", [](const std::string& id) { std::ignore = TurnOriginal(id); }},
+        {"original", [](const std::string& id) { TurnOriginal(id); }},
     };
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
@@ -298,9 +298,10 @@ TEST_F(HostileCatalog, APictureThatClaimsTooMuchIsNeverDecoded) {
             // The grid moves the entry aside when it comes to load it.
             EXPECT_THAT([&] { _platform.Await(reopened->LoadThumbnailAsync()); }, ThrowsMessage<CorruptFile>(claims));
         } else {
-            if (std::string_view(file) == "original.png")
-                EXPECT_FALSE(Catalog().LoadOriginal(id) || TurnOriginal(id));
-            else
+            if (std::string_view(file) == "original.png") {
+                EXPECT_FALSE(Catalog().LoadOriginal(id));
+                EXPECT_THAT([&] { TurnOriginal(id); }, ThrowsMessage<CorruptFile>(claims));
+            } else
                 EXPECT_FALSE(Catalog().LoadClip(id));
             EXPECT_THAT(NewWarnings(), AllOf(Not(IsEmpty()), Each(claims)));
         }

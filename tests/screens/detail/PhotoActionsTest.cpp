@@ -155,6 +155,34 @@ TEST(PhotoActions, ARotationThatCannotBeSavedIsReported) {
     EXPECT_EQ(app.StoredFiles(), stored);
 }
 
+TEST(PhotoActions, ARotationWhoseOriginalWentOrBrokeIsReported) {
+    // Another program has changed the entry's folder while the photo was on screen.
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "The file is no longer there."},
+        {"not a picture", "Its stored original photo is damaged."},
+    };
+    for (const auto& [content, why] : cases) {
+        SCOPED_TRACE(why);
+        DetailDriver app(Phone);
+        app.OpenPhoto();
+        const auto original = platform::Device::Current().DataDir / "catalog" / app.Newest().Id / "original.png";
+        if (*content)
+            platform::Files::WriteText(original, content);
+        else
+            std::filesystem::remove(original);
+        const auto stored = app.StoredFiles();
+        const int analyses = app.Inference.SpigaCalls;
+        app.Choose("RotateBtn", "ConfirmCard/OK");
+        app.FinishWork();
+        EXPECT_EQ(app.TextOf("ConfirmCard/Title"), "Rotate Failed");
+        EXPECT_EQ(app.TextOf("ConfirmCard/Body"), std::string("The photo could not be rotated.\n\n") + why);
+        app.Tap("ConfirmCard/OK");
+        EXPECT_FALSE(app.App().IsProcessing());
+        EXPECT_EQ(app.StoredFiles(), stored);
+        EXPECT_EQ(app.Inference.SpigaCalls, analyses);
+    }
+}
+
 /// While it exists, the disk fails from the `crashing`th step on that changes it, as a crash there would leave it. An
 /// opening is not counted: one that makes a file is followed by a write that is.
 class CrashingDisk {
@@ -226,17 +254,25 @@ INSTANTIATE_TEST_SUITE_P(
                                 }}),
     [](const auto& test) { return std::string(test.param.Name); });
 
-TEST(PhotoActions, AnOriginalThatCannotBeReadIsOnlyLogged) {
+TEST(PhotoActions, AnOriginalThatCannotBeReadIsReported) {
     DetailDriver app(Phone);
     app.OpenPhoto();
+    const auto stored = app.StoredFiles();
     FailFilesContaining("original.png");
     Recalculate(app);
+    EXPECT_EQ(app.TextOf("ConfirmCard/Title"), "Recalculate Failed");
+    EXPECT_EQ(app.TextOf("ConfirmCard/Body"), "The photo could not be re-analyzed.\n\nIts stored original photo is "
+                                              "missing or can no longer be read.");
+    app.Tap("ConfirmCard/OK");
     app.Choose("RotateBtn", "ConfirmCard/OK");
     app.FinishWork();
+    EXPECT_EQ(app.TextOf("ConfirmCard/Title"), "Rotate Failed");
+    app.Tap("ConfirmCard/OK");
     EXPECT_THAT(app.Platform.Warnings(),
-                testing::IsSupersetOf({"[FaceDetailView] No original photo stored for this entry — cannot recalculate.",
-                                       "[FaceDetailView] Rotate failed — no stored original for this entry."}));
+                testing::Contains("[FaceDetailView] No original photo stored for this entry — cannot recalculate."));
     EXPECT_FALSE(app.IsShown("ConfirmOverlay"));
+    platform::Files::InjectFaults({});
+    EXPECT_EQ(app.StoredFiles(), stored);
 }
 
 } // namespace
