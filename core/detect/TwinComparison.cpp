@@ -180,8 +180,10 @@ Planes PlanesAbout(const FaceImage& photo, std::span<const Vec2> landmarks, std:
             least = Vec2(std::min(least.X, point.X), std::min(least.Y, point.Y));
             most = Vec2(std::max(most.X, point.X), std::max(most.Y, point.Y));
         }
-        return Brightness(photo, (least + most) / 2, (most - least) / 2 + reach,
-                          Comparison::BlurOf(setting.SpacingMm * axes.PixelsPerMm));
+        Brightness plane(photo, (least + most) / 2, (most - least) / 2 + reach,
+                         Comparison::BlurOf(setting.SpacingMm * axes.PixelsPerMm));
+        plane.RemoveSmallHighlights(static_cast<int>(setting.HighlightMm * axes.PixelsPerMm / 2));
+        return plane;
     };
     return {about([](const Pair& pair) { return pair.Right; }), about([](const Pair& pair) { return pair.Left; })};
 }

@@ -26,6 +26,9 @@ using Refiner = std::function<std::vector<Vec2>(const FaceImage&, std::vector<Ve
 struct Scene {
     float Zoom = 1;
     float Turn = 0;
+    /// The lights' small reflections in each eye below the points, at the same place across the photo on both sides,
+    /// and left where they are when a side moves, as on a cornea beneath a lid.
+    bool Lights = false;
 
     Vec2 Middle() const { return Vec2(226, 175) * Zoom; }
     /// A point of the upright face where the leaning photo shows it, and back.
@@ -52,6 +55,20 @@ struct Scene {
                30 * bell((down - 5) / 2) * (1 + 0.5f * std::cos(out / 3));
     }
 
+    /// Whether an upright point lies in a reflection of the lights: two spots half a millimetre wide, 1 to 2 mm below
+    /// each point and to the photo's right of it on either side.
+    bool Lit(Vec2 upright) const {
+        if (!Lights)
+            return false;
+        for (const float point : {Midline() - PointOut(), Midline() + PointOut()}) {
+            for (const Vec2 spot : {Vec2(4, 5), Vec2(-3, 7)}) {
+                if (Vec2::Distance(upright, Vec2(point, PointHeight()) + spot * Zoom) < Zoom)
+                    return true;
+            }
+        }
+        return false;
+    }
+
     /// A face whose halves are mirror images, but for the right one's being moved down by these pixels.
     FaceImage Face(float rightDown) const {
         FaceImage photo =
@@ -61,7 +78,8 @@ struct Scene {
                 const Vec2 upright = Upright(Vec2(static_cast<float>(x), static_cast<float>(y)));
                 const float out = std::abs(upright.X - Midline());
                 const float shift = upright.X < Midline() ? rightDown : 0;
-                const auto level = static_cast<std::uint8_t>(std::lround(Texture(out, upright.Y - shift)));
+                const auto level =
+                    static_cast<std::uint8_t>(Lit(upright) ? 250 : std::lround(Texture(out, upright.Y - shift)));
                 photo.RowFromTop(y)[x] = Rgba32(level, level, level, 255);
             }
         }
@@ -117,14 +135,15 @@ TEST(TwinComparison, SetsEachPointAsHighOnItsSurroundingsAsItsTwin) {
         {"right side lowered 2 mm, the left dragged along", 2, -0.8f, 0.6f},
         {"level sides, the left placed 1 mm high", 0, 0, -1},
     };
-    // A face of many pixels reads as a small one does, and a leaning one as an upright one.
-    for (const Scene scene : {Scene{1}, Scene{3.5f}, Scene{1, 0.5f}}) {
+    // A face of many pixels reads as a small one does, a leaning one as an upright one, and one with the lights
+    // reflected in its eyes as one without.
+    for (const Scene scene : {Scene{1}, Scene{3.5f}, Scene{1, 0.5f}, Scene{1, 0, true}, Scene{3.5f, 0, true}}) {
         const float mm = scene.PixelsPerMm();
         for (const Case& c : cases) {
             const FaceImage photo = scene.Face(c.RightDownMm * mm);
             for (const Feature& feature : Features) {
-                SCOPED_TRACE(testing::Message()
-                             << c.Name << ", " << feature.Name << ", zoom " << scene.Zoom << ", turn " << scene.Turn);
+                SCOPED_TRACE(testing::Message() << c.Name << ", " << feature.Name << ", zoom " << scene.Zoom
+                                                << ", turn " << scene.Turn << ", lights " << scene.Lights);
                 const auto [right, left] = feature.Pair;
                 const auto placed =
                     scene.Landmarks(feature.Pair, (c.RightDownMm + c.RightPlacedMm) * mm, c.LeftPlacedMm * mm);
