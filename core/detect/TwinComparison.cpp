@@ -170,7 +170,8 @@ std::pair<int, double> Least(const std::vector<double>& unlikeness, int steps) {
 Planes PlanesAbout(const FaceImage& photo, std::span<const Vec2> landmarks, std::span<const Pair> pairs,
                    const FaceAxes& axes, const Setting& setting) {
     const float across = (setting.ReachAcrossMm + setting.SpacingMm) * axes.PixelsPerMm;
-    const float down = (setting.ReachDownMm + setting.MostShiftMm / 2 + setting.SpacingMm) * axes.PixelsPerMm;
+    const float down = (std::abs(setting.BelowMm) + setting.ReachDownMm + setting.MostShiftMm / 2 + setting.SpacingMm) *
+                       axes.PixelsPerMm;
     const Vec2 reach(std::abs(axes.Across.X) * across + std::abs(axes.Down.X) * down + 2,
                      std::abs(axes.Across.Y) * across + std::abs(axes.Down.Y) * down + 2);
     const auto about = [&](auto side) {
@@ -203,7 +204,8 @@ constexpr Reading Nothing{0, std::numeric_limits<float>::infinity(), 0};
 Reading MeasureOn(const Planes& planes, std::span<const Vec2> landmarks, Pair twins, const FaceAxes& axes,
                   const Setting& setting) {
     constexpr Reading nothing = Nothing;
-    Comparison comparison(planes, landmarks[twins.Right], landmarks[twins.Left], axes, setting);
+    const Vec2 below = axes.Down * (setting.BelowMm * axes.PixelsPerMm);
+    Comparison comparison(planes, landmarks[twins.Right] + below, landmarks[twins.Left] + below, axes, setting);
     // Every step of the range is tried, symmetrically about no shift, so that swapping the sides finds the mirrored
     // answer; then the best is sought again between its neighbours, and its minimum is fitted by a parabola.
     const float step = comparison.Spacing();

@@ -29,8 +29,9 @@ struct Pair {
 /// How a feature's points are compared. Lengths are in millimetres of an average face, taken from the pupils'
 /// distance.
 struct Setting {
-    /// The compared surroundings reach this far from the point across the face and down it, weighed by a bell of
-    /// these widths.
+    /// The compared surroundings are centred this far below the point, and reach this far from their centre across
+    /// the face and down it, weighed by a bell of these widths.
+    float BelowMm = 0;
     float ReachAcrossMm = 0;
     float ReachDownMm = 0;
     float SigmaAcrossMm = 0;
