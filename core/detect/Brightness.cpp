@@ -44,6 +44,43 @@ Brightness::Brightness(const FaceImage& photo, Vec2 centre, Vec2 reach, int blur
     }
 }
 
+namespace {
+
+/// Each value replaced by the least (or the most) of those within `radius` of it along rows or, with `rows` false,
+/// along columns, the plane's edge continuing.
+template <typename Pick>
+void ExtremeAlong(std::vector<float>& values, int width, int height, int radius, bool rows, Pick pick) {
+    const int lines = rows ? height : width, length = rows ? width : height;
+    const auto at = [&](int line, int k) -> float& {
+        return values[rows ? static_cast<std::size_t>(line) * width + k : static_cast<std::size_t>(k) * width + line];
+    };
+    thread_local std::vector<float> line;
+    line.resize(static_cast<std::size_t>(length));
+    for (int l = 0; l < lines; ++l) {
+        for (int k = 0; k < length; ++k)
+            line[k] = at(l, k);
+        for (int k = 0; k < length; ++k) {
+            float chosen = line[k];
+            for (int d = std::max(0, k - radius); d <= std::min(length - 1, k + radius); ++d)
+                chosen = pick(chosen, line[d]);
+            at(l, k) = chosen;
+        }
+    }
+}
+
+} // namespace
+
+void Brightness::RemoveSmallHighlights(int radius) {
+    if (radius < 1)
+        return;
+    const auto least = [](float a, float b) { return std::min(a, b); };
+    const auto most = [](float a, float b) { return std::max(a, b); };
+    for (const bool rows : {true, false})
+        ExtremeAlong(_values, _width, _height, radius, rows, least);
+    for (const bool rows : {true, false})
+        ExtremeAlong(_values, _width, _height, radius, rows, most);
+}
+
 float Brightness::Sample(Vec2 point) const {
     const float column = point.X - static_cast<float>(_left);
     const float row = point.Y - static_cast<float>(_top);

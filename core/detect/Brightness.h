@@ -22,6 +22,11 @@ public:
     /// Covers `reach` pixels on each side of `centre` across and down, in top-left pixels.
     Brightness(const FaceImage& photo, Vec2 centre, Vec2 reach, int blur);
 
+    /// Takes out every bright spot that a square of (2 `radius` + 1) pixels does not fit inside, as the lights' small
+    /// reflections in an eye are, and leaves a broader bright area and every dark detail as it was: a grey opening,
+    /// the least over each such square and then the most over it.
+    void RemoveSmallHighlights(int radius);
+
     /// At a point in top-left pixels of the photo.
     [[nodiscard]] float Sample(Vec2 point) const;
 

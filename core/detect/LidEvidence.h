@@ -20,18 +20,21 @@ inline constexpr std::array<TwinComparison::Pair, 1> Pairs{
 
 // A lid's edge is sharp and its curve short: the surroundings reach little across, to follow a lid that sags in one
 // place, and down far enough to hold the fold above the lid and the eye below it. A lid moves by a few millimetres at
-// the most. On studio fronts, as they are and with a lid moved, the lids' middles correlate at 0.86 for most and 0.6
-// for one in twenty; a picture of no face whose sides share only a gradient at 0.45, an eye beside one hidden under
-// something else at 0.48.
+// the most. The eye below the lid holds the lights' reflections, a millimetre or less across, which lie where the
+// lights are and not where the face is: they are taken out, or a lid beside them matches its twin poorly. So, on
+// studio fronts as they are and with a lid moved, the lids' middles correlate at 0.95 for most and 0.77 for one in
+// twenty; a picture of no face whose sides share only a gradient at 0.58, an eye beside one hidden under something
+// else at 0.49. A network that reads a lid's move at a third to a half of it is out by more than half a millimetre.
 inline constexpr TwinComparison::Setting Lids{.ReachAcrossMm = 1.5f,
                                               .ReachDownMm = 2.0f,
                                               .SigmaAcrossMm = 1.0f,
                                               .SigmaDownMm = 1.2f,
                                               .SpacingMm = 0.25f,
+                                              .HighlightMm = 1.5f,
                                               .MostShiftMm = 3.0f,
-                                              .NetworkSpreadMm = 0.5f,
-                                              .LeastLikeness = 0.5f,
-                                              .FullLikeness = 0.6f};
+                                              .NetworkSpreadMm = 0.6f,
+                                              .LeastLikeness = 0.65f,
+                                              .FullLikeness = 0.75f};
 
 /// `landmarks` are the 98 points in top-left pixels of `photo`.
 [[nodiscard]] std::vector<Vec2> Refine(const FaceImage& photo, std::vector<Vec2> landmarks,

@@ -170,7 +170,8 @@ std::pair<int, double> Least(const std::vector<double>& unlikeness, int steps) {
 Planes PlanesAbout(const FaceImage& photo, std::span<const Vec2> landmarks, std::span<const Pair> pairs,
                    const FaceAxes& axes, const Setting& setting) {
     const float across = (setting.ReachAcrossMm + setting.SpacingMm) * axes.PixelsPerMm;
-    const float down = (setting.ReachDownMm + setting.MostShiftMm / 2 + setting.SpacingMm) * axes.PixelsPerMm;
+    const float down = (std::abs(setting.BelowMm) + setting.ReachDownMm + setting.MostShiftMm / 2 + setting.SpacingMm) *
+                       axes.PixelsPerMm;
     const Vec2 reach(std::abs(axes.Across.X) * across + std::abs(axes.Down.X) * down + 2,
                      std::abs(axes.Across.Y) * across + std::abs(axes.Down.Y) * down + 2);
     const auto about = [&](auto side) {
@@ -180,8 +181,10 @@ Planes PlanesAbout(const FaceImage& photo, std::span<const Vec2> landmarks, std:
             least = Vec2(std::min(least.X, point.X), std::min(least.Y, point.Y));
             most = Vec2(std::max(most.X, point.X), std::max(most.Y, point.Y));
         }
-        return Brightness(photo, (least + most) / 2, (most - least) / 2 + reach,
-                          Comparison::BlurOf(setting.SpacingMm * axes.PixelsPerMm));
+        Brightness plane(photo, (least + most) / 2, (most - least) / 2 + reach,
+                         Comparison::BlurOf(setting.SpacingMm * axes.PixelsPerMm));
+        plane.RemoveSmallHighlights(static_cast<int>(setting.HighlightMm * axes.PixelsPerMm / 2));
+        return plane;
     };
     return {about([](const Pair& pair) { return pair.Right; }), about([](const Pair& pair) { return pair.Left; })};
 }
@@ -201,7 +204,8 @@ constexpr Reading Nothing{0, std::numeric_limits<float>::infinity(), 0};
 Reading MeasureOn(const Planes& planes, std::span<const Vec2> landmarks, Pair twins, const FaceAxes& axes,
                   const Setting& setting) {
     constexpr Reading nothing = Nothing;
-    Comparison comparison(planes, landmarks[twins.Right], landmarks[twins.Left], axes, setting);
+    const Vec2 below = axes.Down * (setting.BelowMm * axes.PixelsPerMm);
+    Comparison comparison(planes, landmarks[twins.Right] + below, landmarks[twins.Left] + below, axes, setting);
     // Every step of the range is tried, symmetrically about no shift, so that swapping the sides finds the mirrored
     // answer; then the best is sought again between its neighbours, and its minimum is fitted by a parabola.
     const float step = comparison.Spacing();

@@ -29,8 +29,9 @@ struct Pair {
 /// How a feature's points are compared. Lengths are in millimetres of an average face, taken from the pupils'
 /// distance.
 struct Setting {
-    /// The compared surroundings reach this far from the point across the face and down it, weighed by a bell of
-    /// these widths.
+    /// The compared surroundings are centred this far below the point, and reach this far from their centre across
+    /// the face and down it, weighed by a bell of these widths.
+    float BelowMm = 0;
     float ReachAcrossMm = 0;
     float ReachDownMm = 0;
     float SigmaAcrossMm = 0;
@@ -38,6 +39,10 @@ struct Setting {
     /// Between samples, and between the shifts that are tried; the photo is averaged over about a sample's cell where
     /// its pixels are finer.
     float SpacingMm = 0;
+    /// Bright spots narrower than this are taken out of the photo's brightness before it is compared, as the lights'
+    /// reflections in an eye: they lie where the lights are, not where the face is, so they are no mirror image of
+    /// each other. None where 0.
+    float HighlightMm = 0;
     /// Shifts up to this size are tried.
     float MostShiftMm = 0;
     /// How far the network's height of one point against its twin's is known, as a standard deviation.

@@ -5,6 +5,7 @@
 #include "core/detect/BrowEvidence.h"
 #include "core/detect/CornerEvidence.h"
 #include "core/detect/LidEvidence.h"
+#include "core/detect/PupilEvidence.h"
 #include "core/detect/SpigaLandmarkDetector.h"
 #include "core/face/PupilScale.h"
 #include "core/image/ImageUtils.h"
@@ -61,12 +62,14 @@ std::optional<Face> DetectBboxAndLandmarks(const SpigaLandmarkDetector& spiga, c
     return detection ? spiga.Detect(image, detection->Bbox, std::move(window)) : std::nullopt;
 }
 
-/// The network's landmarks with the corners, the upper lids' middles and the brows set as the photo shows them. Each
-/// step reads only its own pairs and the pupils, which none of them moves, so the corners are read beside the lids and
-/// the brows, where a thread is lent, and their moves are joined: the same points as one step after another gives.
+/// The network's landmarks with the pupils, the corners, the upper lids' middles and the brows set as the photo shows
+/// them. The pupils come first, as every other step is levelled on them; each other step reads only its own pairs and
+/// the pupils, which none of them moves, so the corners are read beside the lids and the brows, where a thread is lent,
+/// and their moves are joined: the same points as one step after another gives.
 std::vector<Vec2> ReadFromPhoto(const FaceImage& working, std::vector<Vec2> network) {
     if (network.size() < static_cast<std::size_t>(LandmarkLayout::Count))
         return network;
+    network = PupilEvidence::Refine(working, std::move(network), state.Threads);
     std::vector<Vec2> corners, features;
     RunParts(state.Threads, 2, [&](int part) {
         if (part == 0)

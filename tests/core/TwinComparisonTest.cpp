@@ -1,7 +1,9 @@
 // Where the lids' and the brows' evidence in the photo sets twins that the network placed at the wrong heights.
 #include "core/detect/TwinComparison.h"
 #include "core/detect/BrowEvidence.h"
+#include "core/detect/FaceAxes.h"
 #include "core/detect/LidEvidence.h"
+#include "core/detect/PupilEvidence.h"
 #include "core/image/ImageUtils.h"
 #include "core/image/LandmarkLayout.h"
 #include "tests/support/SyntheticFace.h"
@@ -26,6 +28,9 @@ using Refiner = std::function<std::vector<Vec2>(const FaceImage&, std::vector<Ve
 struct Scene {
     float Zoom = 1;
     float Turn = 0;
+    /// The lights' small reflections in each eye below the points, at the same place across the photo on both sides,
+    /// and left where they are when a side moves, as on a cornea beneath a lid.
+    bool Lights = false;
 
     Vec2 Middle() const { return Vec2(226, 175) * Zoom; }
     /// A point of the upright face where the leaning photo shows it, and back.
@@ -52,6 +57,20 @@ struct Scene {
                30 * bell((down - 5) / 2) * (1 + 0.5f * std::cos(out / 3));
     }
 
+    /// Whether an upright point lies in a reflection of the lights: two spots half a millimetre wide, 1 to 2 mm below
+    /// each point and to the photo's right of it on either side.
+    bool Lit(Vec2 upright) const {
+        if (!Lights)
+            return false;
+        for (const float point : {Midline() - PointOut(), Midline() + PointOut()}) {
+            for (const Vec2 spot : {Vec2(4, 5), Vec2(-3, 7)}) {
+                if (Vec2::Distance(upright, Vec2(point, PointHeight()) + spot * Zoom) < Zoom)
+                    return true;
+            }
+        }
+        return false;
+    }
+
     /// A face whose halves are mirror images, but for the right one's being moved down by these pixels.
     FaceImage Face(float rightDown) const {
         FaceImage photo =
@@ -61,7 +80,8 @@ struct Scene {
                 const Vec2 upright = Upright(Vec2(static_cast<float>(x), static_cast<float>(y)));
                 const float out = std::abs(upright.X - Midline());
                 const float shift = upright.X < Midline() ? rightDown : 0;
-                const auto level = static_cast<std::uint8_t>(std::lround(Texture(out, upright.Y - shift)));
+                const auto level =
+                    static_cast<std::uint8_t>(Lit(upright) ? 250 : std::lround(Texture(out, upright.Y - shift)));
                 photo.RowFromTop(y)[x] = Rgba32(level, level, level, 255);
             }
         }
@@ -69,8 +89,9 @@ struct Scene {
     }
 
     /// Landmarks with the twins of `pair` at these heights over the points' own, every other lid and brow point above
-    /// the photo, where nothing is read, and the rest on the midline.
-    std::vector<Vec2> Landmarks(TwinComparison::Pair pair, float rightDown, float leftDown) const {
+    /// the photo, where nothing is read, and the rest on the midline. Twins whose surroundings are compared `belowMm`
+    /// under them, in millimetres of the face's pupils, are placed that far above the points.
+    std::vector<Vec2> Landmarks(TwinComparison::Pair pair, float rightDown, float leftDown, float belowMm = 0) const {
         std::vector<Vec2> landmarks(Count, Vec2(Midline(), 300 * Zoom));
         landmarks[RightPupil] = Leant(Vec2(Midline() - 126 * Zoom, 100 * Zoom));
         landmarks[LeftPupil] = Leant(Vec2(Midline() + 126 * Zoom, 100 * Zoom));
@@ -78,8 +99,13 @@ struct Scene {
             if (!Nose.Contains(point))
                 landmarks[point] = Vec2(Midline(), -30);
         }
-        landmarks[pair.Right] = Leant(Vec2(Midline() - PointOut(), PointHeight() + rightDown));
-        landmarks[pair.Left] = Leant(Vec2(Midline() + PointOut(), PointHeight() + leftDown));
+        float above = 0;
+        for (int placing = 0; placing < 2; ++placing) {
+            landmarks[pair.Right] = Leant(Vec2(Midline() - PointOut(), PointHeight() + rightDown - above));
+            landmarks[pair.Left] = Leant(Vec2(Midline() + PointOut(), PointHeight() + leftDown - above));
+            // The pair may be the pupils, which set the face's millimetre.
+            above = belowMm * FaceAxes::Of(landmarks).PixelsPerMm;
+        }
         return landmarks;
     }
 };
@@ -102,6 +128,10 @@ const Feature Features[] = {
      [](const FaceImage& photo, std::vector<Vec2> landmarks) {
          return BrowEvidence::Refine(photo, std::move(landmarks));
      }},
+    {"pupils", PupilEvidence::Pairs[0], PupilEvidence::Pupils,
+     [](const FaceImage& photo, std::vector<Vec2> landmarks) {
+         return PupilEvidence::Refine(photo, std::move(landmarks));
+     }},
 };
 
 TEST(TwinComparison, SetsEachPointAsHighOnItsSurroundingsAsItsTwin) {
@@ -117,17 +147,18 @@ TEST(TwinComparison, SetsEachPointAsHighOnItsSurroundingsAsItsTwin) {
         {"right side lowered 2 mm, the left dragged along", 2, -0.8f, 0.6f},
         {"level sides, the left placed 1 mm high", 0, 0, -1},
     };
-    // A face of many pixels reads as a small one does, and a leaning one as an upright one.
-    for (const Scene scene : {Scene{1}, Scene{3.5f}, Scene{1, 0.5f}}) {
+    // A face of many pixels reads as a small one does, a leaning one as an upright one, and one with the lights
+    // reflected in its eyes as one without.
+    for (const Scene scene : {Scene{1}, Scene{3.5f}, Scene{1, 0.5f}, Scene{1, 0, true}, Scene{3.5f, 0, true}}) {
         const float mm = scene.PixelsPerMm();
         for (const Case& c : cases) {
             const FaceImage photo = scene.Face(c.RightDownMm * mm);
             for (const Feature& feature : Features) {
-                SCOPED_TRACE(testing::Message()
-                             << c.Name << ", " << feature.Name << ", zoom " << scene.Zoom << ", turn " << scene.Turn);
+                SCOPED_TRACE(testing::Message() << c.Name << ", " << feature.Name << ", zoom " << scene.Zoom
+                                                << ", turn " << scene.Turn << ", lights " << scene.Lights);
                 const auto [right, left] = feature.Pair;
-                const auto placed =
-                    scene.Landmarks(feature.Pair, (c.RightDownMm + c.RightPlacedMm) * mm, c.LeftPlacedMm * mm);
+                const auto placed = scene.Landmarks(feature.Pair, (c.RightDownMm + c.RightPlacedMm) * mm,
+                                                    c.LeftPlacedMm * mm, feature.Compared.BelowMm);
                 const auto refined = feature.Refine(photo, placed);
                 const Vec2 rightBefore = scene.Upright(placed[right]), leftBefore = scene.Upright(placed[left]);
                 const Vec2 rightAfter = scene.Upright(refined[right]), leftAfter = scene.Upright(refined[left]);
@@ -158,7 +189,7 @@ TEST(TwinComparison, AMirroredPhotoGetsTheMirroredHeightsAndASymmetricFaceStays)
     for (const Feature& feature : Features) {
         SCOPED_TRACE(feature.Name);
         const auto [right, left] = feature.Pair;
-        const auto placed = scene.Landmarks(feature.Pair, 0.5f * mm, 0.2f * mm);
+        const auto placed = scene.Landmarks(feature.Pair, 0.5f * mm, 0.2f * mm, feature.Compared.BelowMm);
         // The mirror image of each landmark, under its twin's number.
         auto placedMirrored = placed;
         for (const auto& [point, twin] : {std::pair(right, left), std::pair(RightPupil, LeftPupil)}) {
@@ -171,7 +202,7 @@ TEST(TwinComparison, AMirroredPhotoGetsTheMirroredHeightsAndASymmetricFaceStays)
         EXPECT_LT((refinedMirrored[left] - mirror(refined[right])).Magnitude(), 0.01f * mm);
         EXPECT_LT((refinedMirrored[right] - mirror(refined[left])).Magnitude(), 0.01f * mm);
 
-        const auto level = scene.Landmarks(feature.Pair, 0.3f * mm, 0.3f * mm);
+        const auto level = scene.Landmarks(feature.Pair, 0.3f * mm, 0.3f * mm, feature.Compared.BelowMm);
         const auto kept = feature.Refine(scene.Face(0), level);
         EXPECT_NEAR(kept[right].Y, level[right].Y, 1e-3f * mm);
         EXPECT_NEAR(kept[left].Y, level[left].Y, 1e-3f * mm);
@@ -183,7 +214,7 @@ TEST(TwinComparison, ANoisierPhotoIsTrustedLessAndOneWhoseSidesAreNotAlikeNotAtA
     const float mm = scene.PixelsPerMm();
     for (const Feature& feature : Features) {
         SCOPED_TRACE(feature.Name);
-        const auto placed = scene.Landmarks(feature.Pair, 0.5f * mm, 0);
+        const auto placed = scene.Landmarks(feature.Pair, 0.5f * mm, 0, feature.Compared.BelowMm);
         // The photo's answer falls back to the network's smoothly as the noise grows, with no step between.
         TwinComparison::Reading before{0, 0, 1};
         std::mt19937 random(7);
@@ -216,6 +247,42 @@ TEST(TwinComparison, ANoisierPhotoIsTrustedLessAndOneWhoseSidesAreNotAlikeNotAtA
             }
         }
         EXPECT_EQ(feature.Refine(hidden, placed), placed);
+    }
+}
+
+/// An eye of a made-up face, 4 pixels a millimetre: a dark pupil in an iris, the white about it, the skin above an
+/// upper lid whose edge holds the lashes, `lidDownMm` lower on the right side than on the left.
+FaceImage Eyes(float rightLidDownMm) {
+    constexpr float mm = 4, midline = 226, height = 175, out = 126;
+    FaceImage photo = FaceImage::Filled(452, 350, Rgba32(0, 0, 0, 255));
+    for (int y = 0; y < photo.Height(); ++y) {
+        for (int x = 0; x < photo.Width(); ++x) {
+            const bool right = static_cast<float>(x) < midline;
+            const float across = std::abs(static_cast<float>(x) - midline) - out;
+            const float down = (static_cast<float>(y) - height) / mm;
+            const float fromCentre = std::hypot(across / mm, down);
+            const float lid = -2.5f + (right ? rightLidDownMm : 0) + 0.02f * across / mm * across / mm;
+            float level = fromCentre < 2 ? 25 : fromCentre < 5.5f ? 70 + 10 * std::sin(across) : 210;
+            if (down < lid)
+                level = down > lid - 0.5f ? 40 : 160;
+            else if (down > 4.5f - 0.01f * across / mm * across / mm)
+                level = 150;
+            const auto value = static_cast<std::uint8_t>(level);
+            photo.RowFromTop(y)[x] = Rgba32(value, value, value, 255);
+        }
+    }
+    return photo;
+}
+
+TEST(TwinComparison, AnUpperLidLoweredOnOneSideLeavesThePupilsWhereTheyAre) {
+    std::vector<Vec2> landmarks(Count, Vec2(226, 300));
+    landmarks[RightPupil] = Vec2(100, 175);
+    landmarks[LeftPupil] = Vec2(352, 175);
+    for (const float lidDownMm : {0.0f, 1.0f, 2.0f}) {
+        SCOPED_TRACE(testing::Message() << "the right lid lowered " << lidDownMm << " mm");
+        const auto refined = PupilEvidence::Refine(Eyes(lidDownMm), landmarks);
+        EXPECT_NEAR(refined[RightPupil].Y, 175, 0.1f * 4);
+        EXPECT_NEAR(refined[LeftPupil].Y, 175, 0.1f * 4);
     }
 }
 
