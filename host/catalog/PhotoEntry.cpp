@@ -16,28 +16,31 @@ using platform::ImageCodec::EncodePng;
 
 Texture Write(const EntryFolder& folder, const EntryMeta& meta, const PhotoDetail& detail,
               const OriginalPhoto& original, std::optional<Files::Bytes> encodedOriginal) {
-    // The original is the largest picture; the others are encoded and written in the time that it takes, on the
-    // worker pool's threads.
+    // Each picture is encoded and written, and waited for on the disk, beside the others, on the worker pool's
+    // threads: none of the folder's files counts before Publish, so their order does not matter.
     Texture thumbnail;
-    const bool encoded = encodedOriginal.has_value();
-    Files::Bytes originalPng = std::move(encodedOriginal).value_or(Files::Bytes());
     folder.WriteNew([&] {
-        platform::RunParts(platform::FrameLoop::CurrentWorkers(), encoded ? 1 : 2, [&](int part) {
-            if (part == 1) {
-                originalPng = EncodePng(original.Image);
-                return;
+        folder.Create({});
+        const auto write = [&](const FileContent& file) { Files::Write(folder / file.Name, file.Bytes); };
+        platform::RunParts(platform::FrameLoop::CurrentWorkers(), 4, [&](int part) {
+            if (part == 0) {
+                write({EntryFile::Crop, EncodePng(detail.Crop)});
+            } else if (part == 1) {
+                thumbnail = DownsampleThumbnail(detail.Crop, ThumbnailSize);
+                write({EntryFile::Thumbnail, EncodePng(thumbnail)});
+            } else if (part == 2) {
+                if (encodedOriginal)
+                    Files::Write(folder / EntryFile::OriginalImage, *encodedOriginal);
+                else
+                    write({EntryFile::OriginalImage, EncodePng(original.Image)});
+            } else {
+                for (const FileContent& file :
+                     {LandmarksFile(detail.Landmarks), AnalysisFile(detail.Analysis),
+                      FileContent{EntryFile::OriginalSettings,
+                                  JsonRecords::SerializeOriginal(original.RotAngle, original.FlipHorizontal)}})
+                    write(file);
             }
-            thumbnail = DownsampleThumbnail(detail.Crop, ThumbnailSize);
-            folder.Create(std::array{
-                FileContent{EntryFile::Thumbnail, EncodePng(thumbnail)},
-                FileContent{EntryFile::Crop, EncodePng(detail.Crop)},
-                LandmarksFile(detail.Landmarks),
-                AnalysisFile(detail.Analysis),
-                FileContent{EntryFile::OriginalSettings,
-                            JsonRecords::SerializeOriginal(original.RotAngle, original.FlipHorizontal)},
-            });
         });
-        Files::Write(folder / EntryFile::OriginalImage, originalPng);
         folder.Publish(JsonRecords::SerializeMeta(meta));
     });
     return thumbnail;
