@@ -1,6 +1,7 @@
 #include "platform/image/JpegDecoder.h"
 
 #include "platform/image/PhotoSize.h"
+#include "platform/loop/FrameLoop.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include <jpeglib.h>
 
@@ -126,14 +128,19 @@ QImage Upright(QImage image, QImageIOHandler::Transformations turn) {
     return turn.testFlag(QImageIOHandler::TransformationRotate90) ? image.transformed(QTransform().rotate(90)) : image;
 }
 
-/// A texture's rows run from the bottom up.
+/// A texture's rows run from the bottom up. They are copied in bands side by side, into memory that is not cleared
+/// first, as a photo's pictures are the largest that the app makes.
 Texture BottomUp(const QImage& image) {
     const auto width = static_cast<std::size_t>(image.width());
-    std::vector<Pixel> pixels(width * image.height());
-    for (int row = 0; row < image.height(); ++row)
-        std::memcpy(pixels.data() + (image.height() - 1 - row) * width, image.constScanLine(row),
-                    width * sizeof(Pixel));
-    return {image.width(), image.height(), std::move(pixels)};
+    const int height = image.height();
+    std::shared_ptr<Pixel[]> pixels = std::make_shared_for_overwrite<Pixel[]>(width * height);
+    WorkerPool* pool = FrameLoop::CurrentWorkers();
+    const int bands = pool ? std::clamp(height / RowsAtOnce, 1, pool->Width()) : 1;
+    RunParts(pool, bands, [&](int band) {
+        for (int row = height * band / bands; row < height * (band + 1) / bands; ++row)
+            std::memcpy(pixels.get() + (height - 1 - row) * width, image.constScanLine(row), width * sizeof(Pixel));
+    });
+    return {image.width(), height, std::move(pixels)};
 }
 
 } // namespace

@@ -181,10 +181,11 @@ Task<> Imports::ImportStill(Decode decode, std::string label) {
     AppController& app = AppController::Instance();
     ShowOverlay();
     app.SetProcessingStatus("Loading image...");
-    // Decoding a large photo takes many frames, during which the overlay is drawn and can be cancelled.
+    // Decoding a large photo takes many frames, during which the overlay is drawn and can be cancelled. Nothing
+    // changes the photo's pixels from here on, so the image shares the texture's.
     auto decoded = platform::RunOnWorker([decode = std::move(decode)] {
         const Texture texture = decode();
-        return texture ? FaceImageBridge::FromTexture(texture) : FaceImage();
+        return texture ? FaceImageBridge::ViewOf(texture) : FaceImage();
     });
     const FaceImage image = co_await decoded;
     if (!image.IsValid() || _canceled)
