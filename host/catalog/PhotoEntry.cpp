@@ -16,30 +16,29 @@ using platform::ImageCodec::EncodePng;
 
 Texture Write(const EntryFolder& folder, const EntryMeta& meta, const PhotoDetail& detail,
               const OriginalPhoto& original, std::optional<Files::Bytes> encodedOriginal) {
-    // Each picture is encoded and written, and waited for on the disk, beside the others, on the worker pool's
-    // threads: none of the folder's files counts before Publish, so their order does not matter.
+    // The crop is encoded in pieces on the threads that it can have, beside the thread that makes and writes the
+    // rest, which mostly waits for the disk: none of the folder's files counts before Publish, so their order does
+    // not matter.
     Texture thumbnail;
     folder.WriteNew([&] {
         folder.Create({});
         const auto write = [&](const FileContent& file) { Files::Write(folder / file.Name, file.Bytes); };
-        platform::RunParts(platform::FrameLoop::CurrentWorkers(), 4, [&](int part) {
+        platform::RunParts(platform::FrameLoop::CurrentWorkers(), 2, [&](int part) {
             if (part == 0) {
                 write({EntryFile::Crop, EncodePng(detail.Crop)});
-            } else if (part == 1) {
-                thumbnail = DownsampleThumbnail(detail.Crop, ThumbnailSize);
-                write({EntryFile::Thumbnail, EncodePng(thumbnail)});
-            } else if (part == 2) {
-                if (encodedOriginal)
-                    Files::Write(folder / EntryFile::OriginalImage, *encodedOriginal);
-                else
-                    write({EntryFile::OriginalImage, EncodePng(original.Image)});
-            } else {
-                for (const FileContent& file :
-                     {LandmarksFile(detail.Landmarks), AnalysisFile(detail.Analysis),
-                      FileContent{EntryFile::OriginalSettings,
-                                  JsonRecords::SerializeOriginal(original.RotAngle, original.FlipHorizontal)}})
-                    write(file);
+                return;
             }
+            if (encodedOriginal)
+                Files::Write(folder / EntryFile::OriginalImage, *encodedOriginal);
+            else
+                write({EntryFile::OriginalImage, EncodePng(original.Image)});
+            thumbnail = DownsampleThumbnail(detail.Crop, ThumbnailSize);
+            for (const FileContent& file :
+                 {FileContent{EntryFile::Thumbnail, EncodePng(thumbnail)}, LandmarksFile(detail.Landmarks),
+                  AnalysisFile(detail.Analysis),
+                  FileContent{EntryFile::OriginalSettings,
+                              JsonRecords::SerializeOriginal(original.RotAngle, original.FlipHorizontal)}})
+                write(file);
         });
         folder.Publish(JsonRecords::SerializeMeta(meta));
     });
