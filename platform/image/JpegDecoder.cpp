@@ -10,6 +10,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -39,6 +40,12 @@ struct Failure {
 
 /// Warnings of damaged data are the library's, and so are Qt's: a file cut short is refused by its missing end.
 void Ignore(j_common_ptr /*info*/, int /*level*/) {}
+
+/// Where the decoded rows go, top first.
+struct Rows {
+    uchar* First = nullptr;
+    qsizetype Stride = 0;
+};
 
 /// The library's state for one file. Its calls that may fail jump back into the function that set the jump, which
 /// holds nothing that needs destroying.
@@ -79,21 +86,26 @@ public:
         return true;
     }
 
-    /// Decodes into `image`, which has the output's size and format. False where the library fails.
-    bool ReadInto(QImage& image) {
-        uchar* const first = image.bits();
-        const qsizetype stride = image.bytesPerLine();
+    /// Decodes the rows from `from` to `to` (excluded) into the rows of `pixels`, which has the output's size and
+    /// format. The rows above are passed over, their data unpacked but not turned into pixels. False where the
+    /// library fails.
+    bool ReadRows(Rows pixels, JDIMENSION from, JDIMENSION to) {
         if (setjmp(_failure.Jump))
             return false;
         jpeg_start_decompress(&_info);
+        if (from > 0 && jpeg_skip_scanlines(&_info, from) != from)
+            return false;
         JSAMPROW rows[RowsAtOnce];
-        while (_info.output_scanline < _info.output_height) {
-            const auto count = std::min<JDIMENSION>(RowsAtOnce, _info.output_height - _info.output_scanline);
+        while (_info.output_scanline < to) {
+            const auto count = std::min<JDIMENSION>(RowsAtOnce, to - _info.output_scanline);
             for (JDIMENSION i = 0; i < count; ++i)
-                rows[i] = first + (_info.output_scanline + i) * stride;
+                rows[i] = pixels.First + (_info.output_scanline + i) * pixels.Stride;
             jpeg_read_scanlines(&_info, rows, count);
         }
-        jpeg_finish_decompress(&_info);
+        if (to == _info.output_height)
+            jpeg_finish_decompress(&_info);
+        else
+            jpeg_abort_decompress(&_info);
         return true;
     }
 
@@ -128,6 +140,38 @@ QImage Upright(QImage image, QImageIOHandler::Transformations turn) {
     return turn.testFlag(QImageIOHandler::TransformationRotate90) ? image.transformed(QTransform().rotate(90)) : image;
 }
 
+/// Rows of the whole file's data that one band of a decode reads, below which a band is not worth a thread.
+constexpr JDIMENSION MinRowsPerBand = 256;
+
+/// Decodes the file into `image` in bands side by side, each by a decompression of its own that passes over the rows
+/// above its band: every one unpacks the data before its rows, but only its own rows are made pixels, which is most
+/// of the work. The bands' rows are those of one decode. A progressive file, whose data is all unpacked before any
+/// row, is decoded in one piece.
+bool ReadInBands(std::span<const std::uint8_t> bytes, Decompression& whole, QImage& image, int eighths, bool grey) {
+    const JDIMENSION height = whole->output_height;
+    WorkerPool* pool = FrameLoop::CurrentWorkers();
+    const int bands =
+        whole->progressive_mode || !pool ? 1 : std::clamp(static_cast<int>(height / MinRowsPerBand), 1, pool->Width());
+    // Taken once, here: asking the image for its bits from every band would detach it from each.
+    const Rows pixels{image.bits(), image.bytesPerLine()};
+    if (bands == 1)
+        return whole.ReadRows(pixels, 0, height);
+    std::atomic<int> failed = 0;
+    RunParts(pool, bands, [&](int band) {
+        const JDIMENSION from = height * band / bands;
+        const JDIMENSION to = height * (band + 1) / bands;
+        if (band == 0) {
+            failed += whole.ReadRows(pixels, from, to) ? 0 : 1;
+            return;
+        }
+        Decompression own(bytes);
+        const bool read = own.ReadHeader() && own.Prepare(eighths, grey) && own->output_height == height &&
+                          own.ReadRows(pixels, from, to);
+        failed += read ? 0 : 1;
+    });
+    return failed == 0;
+}
+
 /// A texture's rows run from the bottom up. They are copied in bands side by side, into memory that is not cleared
 /// first, as a photo's pictures are the largest that the app makes.
 Texture BottomUp(const QImage& image) {
@@ -158,11 +202,12 @@ std::optional<Texture> TryDecode(std::span<const std::uint8_t> bytes, int maxSiz
         return Texture();
 
     const QSize wanted = LimitedTo(stored, maxSize);
-    if (!jpeg.Prepare(QtEighths(stored, wanted), grey))
+    const int eighths = QtEighths(stored, wanted);
+    if (!jpeg.Prepare(eighths, grey))
         return std::nullopt;
     QImage image(static_cast<int>(jpeg->output_width), static_cast<int>(jpeg->output_height),
                  grey ? QImage::Format_Grayscale8 : QImage::Format_RGBX8888);
-    if (image.isNull() || !jpeg.ReadInto(image))
+    if (image.isNull() || !ReadInBands(bytes, jpeg, image, eighths, grey))
         return std::nullopt;
     if (image.size() != wanted)
         image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -117,6 +117,9 @@ TEST_F(JpegDecoderTest, APhotoHasQtsPixelsHoweverItIsStoredScaledOrTurned) {
         {"stored as RGB", EncodeJpeg(250, 190, {.Kept = JCS_RGB}), 100},
         {"grey", EncodeJpeg(250, 190, {.Input = JCS_GRAYSCALE, .Channels = 1, .Kept = JCS_GRAYSCALE}), 2048},
         {"grey and shrunk", EncodeJpeg(250, 190, {.Input = JCS_GRAYSCALE, .Channels = 1, .Kept = JCS_GRAYSCALE}), 100},
+        {"tall enough to be decoded in bands", EncodeJpeg(640, 1300, {}), 2048},
+        {"in bands and shrunk by eighths", EncodeJpeg(700, 2600, {}), 1300},
+        {"in bands, shrunk and smoothed", EncodeJpeg(500, 2300, {.Kept = JCS_RGB}), 1000},
         {"CMYK, which Qt's reader reads", EncodeJpeg(120, 80, {.Input = JCS_CMYK, .Channels = 4, .Kept = JCS_CMYK}),
          64},
     };
