@@ -16,8 +16,10 @@
 #include "core/pipeline/StyleGanCropper.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 namespace quorvane::FacePipeline {
 namespace {
@@ -91,12 +93,20 @@ std::vector<Vec2> ReadFromPhoto(const FaceImage& working, std::vector<Vec2> netw
 
 FacePipelineResult RunFrontal(const FaceImage& working, Face face, FacePose resolvedPose, float tiltThreshold,
                               bool crop) {
-    // A photo and a video frame alike: the same face measures the same in both.
-    face.Landmarks = ReadFromPhoto(working, std::move(face.Landmarks));
+    // A photo and a video frame alike: the same face measures the same in both. The crop is placed by the pupils,
+    // which reading the photo leaves where the network put them, so it is cut beside that reading.
     const float yaw = face.HeadPose.empty() ? 0 : face.HeadPose[0];
-    StyleGanCropper::Result aligned =
-        crop ? StyleGanCropper::Crop(working, face.Landmarks, yaw, tiltThreshold, {}, {}, state.Threads)
-             : StyleGanCropper::Result{working, std::move(face.Landmarks)};
+    const std::vector<Vec2> network = face.Landmarks;
+    std::optional<StyleGanCropper::Result> ahead;
+    RunParts(state.Threads, crop ? 2 : 1, [&](int part) {
+        if (part == 0)
+            face.Landmarks = ReadFromPhoto(working, std::move(face.Landmarks));
+        else
+            ahead = StyleGanCropper::Crop(working, network, yaw, tiltThreshold, {}, {}, state.Threads);
+    });
+    StyleGanCropper::Result aligned = crop ? StyleGanCropper::WithLandmarks(std::move(*ahead), working, face.Landmarks,
+                                                                            yaw, tiltThreshold, state.Threads)
+                                           : StyleGanCropper::Result{working, std::move(face.Landmarks)};
     const float pupillaryDistance = ComputePupillaryDistance(aligned.Landmarks);
     return {.AlignedCrop = std::move(aligned.Image),
             .Wflw98 = std::move(aligned.Landmarks),

@@ -63,6 +63,11 @@ std::vector<Vec2> Placement::WholeCropFromPhoto(std::span<const Vec2> points) co
     return ImageUtils::ScaleCropPoints(points, Origin, Scale);
 }
 
+std::vector<Vec2> PointMove::operator()(std::span<const Vec2> points) const {
+    return Place.CropFromPhoto(TiltDeg ? ImageUtils::RotateCropPoints(points, Centre, *TiltDeg)
+                                       : std::vector<Vec2>(points.begin(), points.end()));
+}
+
 std::optional<Placement> TryPlace(std::span<const Vec2> landmarks, float yaw, int photoWidth) {
     if (landmarks.size() < LmCount)
         return std::nullopt;
@@ -81,11 +86,14 @@ Result Crop(const FaceImage& photo, std::span<const Vec2> landmarks, float yaw, 
         throw CropError("Can't process face: pupils must be in different locations");
 
     Result result{photo, {landmarks.begin(), landmarks.end()}};
+    PointMove moves{.Left = left, .Right = right};
     const float direction = Atan2(right.Y - left.Y, right.X - left.X);
     if (const float tilt = TiltDegrees(direction); tiltThreshold >= 0 && Abs(tilt) > tiltThreshold) {
         const Vec2i center(photo.Width() / 2, photo.Height() / 2);
+        moves.Centre = Vec2(center.X, center.Y);
+        moves.TiltDeg = tilt;
         result.Image = ImageUtils::FlipVertical(ImageUtils::Straighten(ImageUtils::FlipVertical(photo), direction));
-        result.Landmarks = ImageUtils::RotateCropPoints(landmarks, Vec2(center.X, center.Y), tilt);
+        result.Landmarks = ImageUtils::RotateCropPoints(landmarks, moves.Centre, tilt);
         result.RotationRad = direction;
     }
 
@@ -98,7 +106,20 @@ Result Crop(const FaceImage& photo, std::span<const Vec2> landmarks, float yaw, 
     result.Image = ImageUtils::ResizeAndClip({result.Image}, {placement->ScaledWidth, scaledHeight}, window,
                                              FillColorWhite, parallel);
     result.Landmarks = placement->CropFromPhoto(result.Landmarks);
+    moves.Place = *placement;
+    // Pupils put in place of the landmarks' own are not theirs to compare.
+    if (!pupilLeftOverride && !pupilRightOverride)
+        result.Moves = moves;
     return result;
+}
+
+Result WithLandmarks(Result made, const FaceImage& photo, std::span<const Vec2> landmarks, float yaw,
+                     float tiltThreshold, Parallel* parallel) {
+    if (!made.Moves || landmarks.size() < LmCount || landmarks[LmLeftPupil] != made.Moves->Left ||
+        landmarks[LmRightPupil] != made.Moves->Right)
+        return Crop(photo, landmarks, yaw, tiltThreshold, {}, {}, parallel);
+    made.Landmarks = (*made.Moves)(landmarks);
+    return made;
 }
 
 } // namespace quorvane::StyleGanCropper

@@ -36,6 +36,17 @@ struct Placement {
     std::vector<Vec2> WholeCropFromPhoto(std::span<const Vec2> points) const;
 };
 
+/// How Crop moves a photo's points into the crop: about the photo's centre where it levels the photo, then placed.
+struct PointMove {
+    /// The pupils, left and right, that placed the crop.
+    Vec2 Left, Right;
+    Vec2 Centre;
+    std::optional<float> TiltDeg;
+    Placement Place;
+
+    [[nodiscard]] std::vector<Vec2> operator()(std::span<const Vec2> points) const;
+};
+
 struct Result {
     /// 1024 x 1024, white where the photo does not reach.
     FaceImage Image;
@@ -43,6 +54,8 @@ struct Result {
     std::vector<Vec2> Landmarks;
     /// Present when the photo was levelled.
     std::optional<float> RotationRad;
+    /// None for a result that Crop did not make.
+    std::optional<PointMove> Moves;
 };
 
 /// The placement that Crop uses when it does not level, or nothing for landmarks that Crop refuses.
@@ -58,6 +71,12 @@ struct Result {
 [[nodiscard]] Result Crop(const FaceImage& photo, std::span<const Vec2> landmarks, float yaw, float tiltThreshold,
                           std::optional<Vec2> pupilLeftOverride = {}, std::optional<Vec2> pupilRightOverride = {},
                           Parallel* parallel = nullptr);
+
+/// What Crop gives for `landmarks`, from a result that it gave for others of the same photo, yaw and threshold, made
+/// ahead while these were still being found: only the pupils place the crop, so where they are the same, its picture
+/// is kept and the landmarks are moved into it; otherwise the photo is cropped again.
+[[nodiscard]] Result WithLandmarks(Result made, const FaceImage& photo, std::span<const Vec2> landmarks, float yaw,
+                                   float tiltThreshold, Parallel* parallel = nullptr);
 
 } // namespace StyleGanCropper
 

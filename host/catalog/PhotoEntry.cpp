@@ -16,28 +16,30 @@ using platform::ImageCodec::EncodePng;
 
 Texture Write(const EntryFolder& folder, const EntryMeta& meta, const PhotoDetail& detail,
               const OriginalPhoto& original, std::optional<Files::Bytes> encodedOriginal) {
-    // The original is the largest picture; the others are encoded and written in the time that it takes, on the
-    // worker pool's threads.
+    // The crop is encoded in pieces on the threads that it can have, beside the thread that makes and writes the
+    // rest, which mostly waits for the disk: none of the folder's files counts before Publish, so their order does
+    // not matter.
     Texture thumbnail;
-    const bool encoded = encodedOriginal.has_value();
-    Files::Bytes originalPng = std::move(encodedOriginal).value_or(Files::Bytes());
     folder.WriteNew([&] {
-        platform::RunParts(platform::FrameLoop::CurrentWorkers(), encoded ? 1 : 2, [&](int part) {
-            if (part == 1) {
-                originalPng = EncodePng(original.Image);
+        folder.Create({});
+        const auto write = [&](const FileContent& file) { Files::Write(folder / file.Name, file.Bytes); };
+        platform::RunParts(platform::FrameLoop::CurrentWorkers(), 2, [&](int part) {
+            if (part == 0) {
+                write({EntryFile::Crop, EncodePng(detail.Crop)});
                 return;
             }
+            if (encodedOriginal)
+                Files::Write(folder / EntryFile::OriginalImage, *encodedOriginal);
+            else
+                write({EntryFile::OriginalImage, EncodePng(original.Image)});
             thumbnail = DownsampleThumbnail(detail.Crop, ThumbnailSize);
-            folder.Create(std::array{
-                FileContent{EntryFile::Thumbnail, EncodePng(thumbnail)},
-                FileContent{EntryFile::Crop, EncodePng(detail.Crop)},
-                LandmarksFile(detail.Landmarks),
-                AnalysisFile(detail.Analysis),
-                FileContent{EntryFile::OriginalSettings,
-                            JsonRecords::SerializeOriginal(original.RotAngle, original.FlipHorizontal)},
-            });
+            for (const FileContent& file :
+                 {FileContent{EntryFile::Thumbnail, EncodePng(thumbnail)}, LandmarksFile(detail.Landmarks),
+                  AnalysisFile(detail.Analysis),
+                  FileContent{EntryFile::OriginalSettings,
+                              JsonRecords::SerializeOriginal(original.RotAngle, original.FlipHorizontal)}})
+                write(file);
         });
-        Files::Write(folder / EntryFile::OriginalImage, originalPng);
         folder.Publish(JsonRecords::SerializeMeta(meta));
     });
     return thumbnail;

@@ -1,5 +1,7 @@
 #include "platform/image/ImageCodec.h"
 
+#include "platform/image/JpegDecoder.h"
+#include "platform/image/PhotoSize.h"
 #include "platform/image/QtImage.h"
 
 #include <QBuffer>
@@ -56,12 +58,6 @@ private:
     QImageReader _reader;
 };
 
-QSize LimitedTo(QSize size, int maxSize) {
-    if (std::max(size.width(), size.height()) <= maxSize)
-        return size;
-    return size.scaled(maxSize, maxSize, Qt::KeepAspectRatio).expandedTo({1, 1});
-}
-
 /// Opens the file by the bytes of its name, which need not be UTF-8 as the name of a QFile must. False, with nothing
 /// read, for anything but a regular file: a pipe or a device could keep the reader waiting for ever.
 bool OpenRegularFile(const std::filesystem::path& path, QFile& file) {
@@ -75,6 +71,21 @@ bool OpenRegularFile(const std::filesystem::path& path, QFile& file) {
         return false;
     }
     return true;
+}
+
+/// What Qt's reader takes for a JPEG, whatever the file's name.
+constexpr QByteArrayView JpegStart("\xFF\xD8", 2);
+
+/// Any format that Qt reads, decided by the content.
+Texture ReadWithQt(QIODevice& device, int maxSize) {
+    QImageReader reader(&device);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    if (!HasSaneSize(reader))
+        return {};
+    if (const QSize limited = LimitedTo(reader.size(), maxSize); limited != reader.size())
+        reader.setScaledSize(limited);
+    return FromQImage(reader.read());
 }
 
 } // namespace
@@ -103,18 +114,18 @@ Texture LoadPhoto(const std::filesystem::path& path, int maxSize) {
     QFile file;
     if (!OpenRegularFile(path, file))
         return {};
+    if (file.peek(2) != JpegStart)
+        return ReadWithQt(file, maxSize);
 
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    if (!HasSaneSize(reader))
+    // A JPEG is read once, into memory, where its end is looked for too.
+    QByteArray jpeg = file.readAll();
+    if (!IsWholeJpeg(jpeg))
         return {};
-    const bool isJpeg = reader.format() == "jpeg";
-    if (const QSize limited = LimitedTo(reader.size(), maxSize); limited != reader.size())
-        reader.setScaledSize(limited);
-
-    Texture photo = FromQImage(reader.read());
-    return !isJpeg || (file.seek(0) && IsWholeJpeg(file.readAll())) ? photo : Texture();
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(jpeg.constData()), static_cast<size_t>(jpeg.size()));
+    if (std::optional<Texture> decoded = JpegDecoder::TryDecode(bytes, maxSize, MaxPixels))
+        return *std::move(decoded);
+    QBuffer buffer(&jpeg);
+    return buffer.open(QIODevice::ReadOnly) ? ReadWithQt(buffer, maxSize) : Texture();
 }
 
 } // namespace quorvane::platform::ImageCodec

@@ -11,8 +11,10 @@
 
 namespace quorvane::platform::ImageCodec {
 
-/// Both throw std::runtime_error when the texture is none or cannot be encoded.
-std::vector<std::uint8_t> EncodePng(const Texture& texture);
+/// Both throw std::runtime_error when the texture is none or cannot be encoded. A PNG is compressed in pieces on the
+/// worker pool, on at most `threads` of its threads, the caller's among them, where that is positive: work beside
+/// which it runs then keeps the cores that it needs.
+std::vector<std::uint8_t> EncodePng(const Texture& texture, int threads = 0);
 std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality);
 
 /// None when the bytes are not a whole PNG.

@@ -88,7 +88,7 @@ Bytes CompressPiece(std::span<const std::uint8_t> piece, bool last) {
 
 /// The zlib stream of the data, compressed in pieces side by side. The bytes depend on the data alone, not on the
 /// number of threads: a photo is compressed in a fraction of the time that one thread takes.
-Bytes Compress(const Bytes& data) {
+Bytes Compress(const Bytes& data, int threads) {
     const std::size_t pieces = std::max<std::size_t>((data.size() + PieceSize - 1) / PieceSize, 1);
     std::vector<Bytes> compressed(pieces);
     std::vector<uLong> checksums(pieces);
@@ -112,7 +112,8 @@ Bytes Compress(const Bytes& data) {
     };
     // Each taker compresses the next piece that nobody has taken, on the worker pool's free threads and this one.
     WorkerPool* pool = FrameLoop::CurrentWorkers();
-    RunParts(pool, pool ? static_cast<int>(std::min<std::size_t>(pieces, pool->Width())) : 1, [&](int) { work(); });
+    const int takers = !pool ? 1 : threads > 0 ? std::min(threads, pool->Width()) : pool->Width();
+    RunParts(pool, static_cast<int>(std::min<std::size_t>(pieces, takers)), [&](int) { work(); });
     if (failure)
         std::rethrow_exception(failure);
 
@@ -129,7 +130,7 @@ Bytes Compress(const Bytes& data) {
 
 } // namespace
 
-Bytes EncodePng(const Texture& texture) {
+Bytes EncodePng(const Texture& texture, int threads) {
     if (!texture)
         throw std::runtime_error("There is no image to encode as PNG.");
     const bool opaque = std::ranges::all_of(texture.Pixels(), [](Pixel pixel) { return pixel.A == 255; });
@@ -139,7 +140,7 @@ Bytes EncodePng(const Texture& texture) {
     AppendBigEndian(header, texture.Height());
     // The zeros are PNG's only compression method, its only filter method, and no interlacing.
     header.insert(header.end(), {BitsPerChannel, opaque ? ColorTypeRgb : ColorTypeRgba, 0, 0, 0});
-    const Bytes data = Compress(opaque ? FilteredRows<3>(texture) : FilteredRows<4>(texture));
+    const Bytes data = Compress(opaque ? FilteredRows<3>(texture) : FilteredRows<4>(texture), threads);
 
     constexpr size_t RoomForFraming = 64;
     Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -6,10 +6,19 @@
 #include <memory>
 #include <system_error>
 
+#include <sched.h>
+
 namespace quorvane::platform {
 
 int WorkerPool::SizeForMachine() {
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MaxThreads);
+    // The cores that this program may run on, which a container or a pinned start makes fewer than the machine's:
+    // more threads than those only take turns, and keep the networks' thread waiting for its own turn.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                          ? CPU_COUNT(&allowed)
+                          : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores, 1, MaxThreads);
 }
 
 WorkerPool::WorkerPool(int size) : _size(std::max(size, 1)) {}

@@ -16,8 +16,9 @@ namespace quorvane::platform {
 /// be called from any thread, a job of this pool's included, but Stop and the destructor not from a job.
 class WorkerPool {
 public:
-    /// The machine's cores, at most MaxThreads. Saving a photo encodes three pictures at once, each in pieces, and a
-    /// photo's analysis holds a worker meanwhile: with ten threads the import took a fifth longer than with fifteen.
+    /// The cores that the program may run on, at most MaxThreads. Saving a photo encodes three pictures at once, each
+    /// in pieces, and a photo's analysis holds a worker meanwhile: with ten threads the import took a fifth longer than
+    /// with fifteen.
     static int SizeForMachine();
     static constexpr int MaxThreads = 16;
 

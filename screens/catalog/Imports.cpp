@@ -19,6 +19,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace quorvane {
 
 using platform::Task;
@@ -179,18 +181,21 @@ Task<> Imports::ImportStill(Decode decode, std::string label) {
     AppController& app = AppController::Instance();
     ShowOverlay();
     app.SetProcessingStatus("Loading image...");
-    // Decoding a large photo takes many frames, during which the overlay is drawn and can be cancelled.
+    // Decoding a large photo takes many frames, during which the overlay is drawn and can be cancelled. Nothing
+    // changes the photo's pixels from here on, so the image shares the texture's.
     auto decoded = platform::RunOnWorker([decode = std::move(decode)] {
         const Texture texture = decode();
-        return texture ? FaceImageBridge::FromTexture(texture) : FaceImage();
+        return texture ? FaceImageBridge::ViewOf(texture) : FaceImage();
     });
     const FaceImage image = co_await decoded;
     if (!image.IsValid() || _canceled)
         co_return;
-    // Encoding the original is the longest part of saving it, and needs no analysis: it goes on meanwhile. Dropped
-    // unawaited, it ends unseen.
-    auto encodingOriginal =
-        platform::RunOnWorker([image] { return platform::ImageCodec::EncodePng(FaceImageBridge::IntoTexture(image)); });
+    // Encoding the original is the longest part of saving it, and needs no analysis: it goes on meanwhile, leaving a
+    // core to the networks, which would otherwise wait for their turns on it. Dropped unawaited, it ends unseen.
+    const int besideTheNetworks = std::max(platform::FrameLoop::Current().Workers().Width() - 1, 1);
+    auto encodingOriginal = platform::RunOnWorker([image, besideTheNetworks] {
+        return platform::ImageCodec::EncodePng(FaceImageBridge::IntoTexture(image), besideTheNetworks);
+    });
 
     int rotAngle = 0;
     if (image.Width() > image.Height()) {

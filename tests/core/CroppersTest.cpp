@@ -67,6 +67,32 @@ TEST(StyleGanCropper, LevelsOnlyBeyondTheThreshold) {
     EXPECT_EQ(overridden.Landmarks[LandmarkLayout::LeftPupil], Vec2(500, 530));
 }
 
+TEST(StyleGanCropper, ACropMadeAheadGivesWhatCroppingTheFinalLandmarksGives) {
+    const auto early = WithPupils({200, 250}, {320, 300}); // tilted by 22.6°
+    auto cornersMoved = early;
+    cornersMoved[LandmarkLayout::RightEyeOuter] = cornersMoved[LandmarkLayout::RightEyeOuter] + Vec2(3.25f, -1.5f);
+    cornersMoved[LandmarkLayout::LeftEyeInner] = cornersMoved[LandmarkLayout::LeftEyeInner] + Vec2(-0.75f, 2);
+    auto pupilMoved = cornersMoved;
+    pupilMoved[LandmarkLayout::LeftPupil] = pupilMoved[LandmarkLayout::LeftPupil] + Vec2(0.5f, 0);
+    const FaceImage photo = Marked({600, 500}, early);
+    const struct {
+        const char* What;
+        std::vector<Vec2> Final;
+        float Threshold;
+    } cases[] = {{"other corners", cornersMoved, -1},
+                 {"other corners, levelled", cornersMoved, 22},
+                 {"another pupil", pupilMoved, -1},
+                 {"another pupil, levelled", pupilMoved, 22}};
+    for (const auto& c : cases) {
+        const auto expected = StyleGanCropper::Crop(photo, c.Final, 3, c.Threshold);
+        const auto given = StyleGanCropper::WithLandmarks(StyleGanCropper::Crop(photo, early, 3, c.Threshold), photo,
+                                                          c.Final, 3, c.Threshold);
+        EXPECT_EQ(given.Landmarks, expected.Landmarks) << c.What;
+        EXPECT_EQ(given.RotationRad, expected.RotationRad) << c.What;
+        EXPECT_TRUE(std::ranges::equal(given.Image.Pixels(), expected.Image.Pixels())) << c.What;
+    }
+}
+
 TEST(StyleGanCropper, EnlargesWithoutBoundOnMemory) {
     // The scaled photo would be 266 million pixels wide.
     const auto crop = StyleGanCropper::Crop(FaceImage::Filled(1024, 8, Red), WithPupils({1, 1}, {1.001f, 1}), 0, -1);

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sched.h>
+
 namespace quorvane::platform {
 namespace {
 
@@ -74,6 +76,26 @@ TEST(WorkerPool, QueuesJobsBeyondItsSizeButLendsOnlyAFreeThread) {
     queuedRan.wait();
     pool.Stop();
     EXPECT_FALSE(pool.TryStart([] {})) << "stopped";
+}
+
+TEST(WorkerPool, IsAsWideAsTheCoresThatTheProgramMayRunOn) {
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    // Pinned to one core and then to two, as a container or a pinned start would have it.
+    std::vector<int> cores;
+    for (int core = 0; core < CPU_SETSIZE && cores.size() < 2; ++core) {
+        if (CPU_ISSET(core, &all))
+            cores.push_back(core);
+    }
+    cpu_set_t pinned;
+    CPU_ZERO(&pinned);
+    for (std::size_t count = 1; count <= cores.size(); ++count) {
+        CPU_SET(cores[count - 1], &pinned);
+        ASSERT_EQ(::sched_setaffinity(0, sizeof pinned, &pinned), 0);
+        EXPECT_EQ(WorkerPool::SizeForMachine(), static_cast<int>(count));
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(WorkerPool::SizeForMachine(), std::min(CPU_COUNT(&all), WorkerPool::MaxThreads));
 }
 
 } // namespace

@@ -1,0 +1,142 @@
+#include "platform/image/ImageCodec.h"
+
+#include "platform/image/QtImage.h"
+#include "tests/support/TestPlatform.h"
+
+#include <QImageReader>
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+#include <jpeglib.h>
+
+namespace quorvane::platform {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+/// Gradients with noise on them, as a photo has both smooth and sharp parts.
+std::vector<std::uint8_t> Scene(int width, int height, int channels) {
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> samples;
+    samples.reserve(static_cast<std::size_t>(width) * height * channels);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < channels; ++c) {
+                const double wave = 127 + 100 * std::sin(0.05 * x * (c + 1) + 0.03 * y);
+                samples.push_back(static_cast<std::uint8_t>(std::clamp(wave + random() % 40 - 20.0, 0.0, 255.0)));
+            }
+        }
+    }
+    return samples;
+}
+
+struct Stored {
+    J_COLOR_SPACE Input = JCS_RGB;
+    int Channels = 3;
+    J_COLOR_SPACE Kept = JCS_YCbCr;
+    bool Progressive = false;
+};
+
+/// A JPEG made by the library, stored as no Qt writer stores it.
+Bytes EncodeJpeg(int width, int height, Stored how) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = how.Channels;
+    info.in_color_space = how.Input;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, how.Kept);
+    jpeg_set_quality(&info, 90, TRUE);
+    if (how.Progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<std::uint8_t> samples = Scene(width, height, how.Channels);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = samples.data() + static_cast<std::size_t>(info.next_scanline) * width * how.Channels;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes jpeg(out, out + size);
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc, cppcoreguidelines-owning-memory): the library's buffer is malloc's
+    std::free(out);
+    return jpeg;
+}
+
+/// Inserts an EXIF segment with this orientation, 1 to 8.
+Bytes WithOrientation(Bytes jpeg, std::uint8_t orientation) {
+    jpeg.insert(jpeg.begin() + 2, {0xFF, 0xE1, 0, 34,   'E', 'x', 'i', 'f', 0, 0, 'M', 'M',         0, 42, 0, 0, 0, 8,
+                                   0,    1,    1, 0x12, 0,   3,   0,   0,   0, 1, 0,   orientation, 0, 0,  0, 0, 0, 0});
+    return jpeg;
+}
+
+struct JpegDecoderTest : testing::Test {
+    test::TestPlatform Platform;
+
+    std::filesystem::path Write(const Bytes& file) const {
+        std::filesystem::path path = Platform.Dir() / "photo.jpg";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::ssize(file));
+        return path;
+    }
+
+    /// What Qt's reader makes of the file, told as the photo's loader tells it.
+    static Texture ReadByQt(const std::filesystem::path& path, int maxSize) {
+        QImageReader reader(QString::fromStdString(path.string()));
+        reader.setAutoTransform(true);
+        const QSize size = reader.size();
+        if (std::max(size.width(), size.height()) > maxSize)
+            reader.setScaledSize(size.scaled(maxSize, maxSize, Qt::KeepAspectRatio).expandedTo({1, 1}));
+        return FromQImage(reader.read());
+    }
+};
+
+TEST_F(JpegDecoderTest, APhotoHasQtsPixelsHoweverItIsStoredScaledOrTurned) {
+    const Bytes qtWritten =
+        ImageCodec::EncodeJpeg(FromQImage(QImage(Scene(301, 203, 4).data(), 301, 203, QImage::Format_RGBX8888)), 92);
+    struct Case {
+        const char* What;
+        Bytes File;
+        int MaxSize;
+    };
+    const std::vector<Case> cases{
+        {"as Qt writes it, at full size", qtWritten, 2048},
+        {"shrunk by the library's eighths and then smoothed", qtWritten, 128},
+        {"shrunk by the library's eighths alone", EncodeJpeg(320, 160, {}), 160},
+        {"shrunk to a few pixels", EncodeJpeg(320, 160, {}), 3},
+        {"progressive", EncodeJpeg(250, 190, {.Progressive = true}), 100},
+        {"stored as RGB", EncodeJpeg(250, 190, {.Kept = JCS_RGB}), 100},
+        {"grey", EncodeJpeg(250, 190, {.Input = JCS_GRAYSCALE, .Channels = 1, .Kept = JCS_GRAYSCALE}), 2048},
+        {"grey and shrunk", EncodeJpeg(250, 190, {.Input = JCS_GRAYSCALE, .Channels = 1, .Kept = JCS_GRAYSCALE}), 100},
+        {"tall enough to be decoded in bands", EncodeJpeg(640, 1300, {}), 2048},
+        {"in bands and shrunk by eighths", EncodeJpeg(700, 2600, {}), 1300},
+        {"in bands, shrunk and smoothed", EncodeJpeg(500, 2300, {.Kept = JCS_RGB}), 1000},
+        {"CMYK, which Qt's reader reads", EncodeJpeg(120, 80, {.Input = JCS_CMYK, .Channels = 4, .Kept = JCS_CMYK}),
+         64},
+    };
+    for (const Case& c : cases) {
+        for (std::uint8_t orientation = 1; orientation <= 8; ++orientation) {
+            const std::filesystem::path path = Write(WithOrientation(c.File, orientation));
+            const Texture expected = ReadByQt(path, c.MaxSize);
+            ASSERT_TRUE(expected) << c.What;
+            const Texture decoded = ImageCodec::LoadPhoto(path, c.MaxSize);
+            ASSERT_TRUE(decoded) << c.What << ", orientation " << int{orientation};
+            EXPECT_EQ(decoded.Width(), expected.Width()) << c.What << ", orientation " << int{orientation};
+            EXPECT_EQ(decoded.Height(), expected.Height()) << c.What << ", orientation " << int{orientation};
+            EXPECT_TRUE(std::ranges::equal(decoded.Pixels(), expected.Pixels()))
+                << c.What << ", orientation " << int{orientation};
+        }
+    }
+}
+
+} // namespace
+} // namespace quorvane::platform
