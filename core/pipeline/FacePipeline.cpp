@@ -64,21 +64,28 @@ std::optional<Face> DetectBboxAndLandmarks(const SpigaLandmarkDetector& spiga, c
     return detection ? spiga.Detect(image, detection->Bbox, std::move(window)) : std::nullopt;
 }
 
-/// The network's landmarks with the pupils, the corners, the upper lids' middles and the brows set as the photo shows
-/// them. The pupils come first, as every other step is levelled on them; each other step reads only its own pairs and
-/// the pupils, which none of them moves, so the corners are read beside the lids and the brows, where a thread is lent,
-/// and their moves are joined: the same points as one step after another gives.
-std::vector<Vec2> ReadFromPhoto(const FaceImage& working, std::vector<Vec2> network) {
+/// The network's landmarks with the pupils set as the photo shows them. They come before every other point, as the
+/// rest is levelled on them, and they alone place the aligned crop.
+std::vector<Vec2> PupilsFromPhoto(const FaceImage& working, std::vector<Vec2> network) {
     if (network.size() < static_cast<std::size_t>(LandmarkLayout::Count))
         return network;
-    network = PupilEvidence::Refine(working, std::move(network), state.Threads);
+    return PupilEvidence::Refine(working, std::move(network), state.Threads);
+}
+
+/// The landmarks with the corners, the upper lids' middles and the brows set as the photo shows them, about pupils
+/// already read. Each step reads only its own pairs and the pupils, which none of them moves, so the corners are read
+/// beside the lids and the brows, where a thread is lent, and their moves are joined: the same points as one step
+/// after another gives.
+std::vector<Vec2> FeaturesFromPhoto(const FaceImage& working, std::vector<Vec2> landmarks) {
+    if (landmarks.size() < static_cast<std::size_t>(LandmarkLayout::Count))
+        return landmarks;
     std::vector<Vec2> corners, features;
     RunParts(state.Threads, 2, [&](int part) {
         if (part == 0)
-            corners = CornerEvidence::Refine(working, network, state.Threads);
+            corners = CornerEvidence::Refine(working, landmarks, state.Threads);
         else
             features =
-                BrowEvidence::Refine(working, LidEvidence::Refine(working, network, state.Threads), state.Threads);
+                BrowEvidence::Refine(working, LidEvidence::Refine(working, landmarks, state.Threads), state.Threads);
     });
     const auto take = [&](std::span<const TwinComparison::Pair> pairs) {
         for (const TwinComparison::Pair pair : pairs) {
@@ -94,15 +101,16 @@ std::vector<Vec2> ReadFromPhoto(const FaceImage& working, std::vector<Vec2> netw
 FacePipelineResult RunFrontal(const FaceImage& working, Face face, FacePose resolvedPose, float tiltThreshold,
                               bool crop) {
     // A photo and a video frame alike: the same face measures the same in both. The crop is placed by the pupils,
-    // which reading the photo leaves where the network put them, so it is cut beside that reading.
+    // which the rest of the reading leaves where they are, so it is cut beside that reading.
     const float yaw = face.HeadPose.empty() ? 0 : face.HeadPose[0];
-    const std::vector<Vec2> network = face.Landmarks;
+    face.Landmarks = PupilsFromPhoto(working, std::move(face.Landmarks));
+    const std::vector<Vec2> placed = face.Landmarks;
     std::optional<StyleGanCropper::Result> ahead;
     RunParts(state.Threads, crop ? 2 : 1, [&](int part) {
         if (part == 0)
-            face.Landmarks = ReadFromPhoto(working, std::move(face.Landmarks));
+            face.Landmarks = FeaturesFromPhoto(working, std::move(face.Landmarks));
         else
-            ahead = StyleGanCropper::Crop(working, network, yaw, tiltThreshold, {}, {}, state.Threads);
+            ahead = StyleGanCropper::Crop(working, placed, yaw, tiltThreshold, {}, {}, state.Threads);
     });
     StyleGanCropper::Result aligned = crop ? StyleGanCropper::WithLandmarks(std::move(*ahead), working, face.Landmarks,
                                                                             yaw, tiltThreshold, state.Threads)
