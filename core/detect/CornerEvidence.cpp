@@ -69,10 +69,10 @@ constexpr double NetworkVarianceMm2 = 0.4;
 // spread in height by 0.09 mm over shifts of the photo by quarter pixels, against 0.02 mm for the network's; this adds
 // a spread of 0.47 mm there, and nothing where the samples lie a pixel apart or more.
 constexpr double LockingPixels = 0.45;
-// Where the samples lie this many pixels apart or closer, each mean is smoothed with its neighbours by a share of
-// SmoothingShare along each axis, less and less up to a pixel apart, and not at all beyond: on a small face the samples
-// lie between the pixels, and a comparison of means interpolated there without it locks onto the pixels.
-constexpr float SmoothedSpacing = 0.5f;
+// Where no square's mean smooths the photo (samples less than two pixels apart), each pixel is smoothed with its
+// neighbours by this share along each axis: on a small face the samples lie between the pixels, and a comparison of
+// means interpolated there without it locks onto the pixels; on a face of a few pixels a sample it reads how the
+// pixels fall, which a copy of the photo made at another size or saved again changes.
 constexpr float SmoothingShare = 0.125f;
 // A shift larger than this is not the corners' but a comparison that has lost its way.
 constexpr float MostShiftMm = 4.0f;
@@ -344,8 +344,7 @@ Shift Settle(const FaceImage& photo, Vec2 right, Vec2 left, const FaceAxes& axes
     const int pitch = std::max(1, (blur + LumaPlane::MostBlur - 1) / LumaPlane::MostBlur);
     const int samplesBlur = blur / pitch;
     const int cellPixels = std::max(samplesBlur, 1) * pitch;
-    const float smoothing =
-        samplesBlur > 0 ? 0 : SmoothingShare * std::clamp((1 - spacing) / (1 - SmoothedSpacing), 0.0f, 1.0f);
+    const float smoothing = samplesBlur > 0 ? 0 : SmoothingShare;
     // Samples closer than the photo's independent readings (its pixels, or the means of the plane) share them.
     const float reading = static_cast<float>((2 * samplesBlur + 1) * pitch);
     const double samplesPerReading = std::max(1.0, static_cast<double>(reading * reading / (spacing * spacing)));
