@@ -179,8 +179,10 @@ TEST(TwinComparison, SetsEachPointAsHighOnItsSurroundingsAsItsTwin) {
     }
 }
 
-/// The photo with noise of `sigma` levels added to every pixel.
+/// The photo with noise of `sigma` levels added to every pixel; as it is for none.
 FaceImage Noisy(FaceImage photo, float sigma, std::mt19937& random) {
+    if (!(sigma > 0))
+        return photo;
     std::normal_distribution<float> normal(0, sigma);
     for (Rgba32& pixel : photo.Pixels()) {
         const auto level = static_cast<std::uint8_t>(std::clamp(std::lround(pixel.R + normal(random)), 0L, 255L));
