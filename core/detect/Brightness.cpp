@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace quorvane {
 
@@ -47,24 +48,39 @@ Brightness::Brightness(const FaceImage& photo, Vec2 centre, Vec2 reach, int blur
 namespace {
 
 /// Each value replaced by the least (or the most) of those within `radius` of it along rows or, with `rows` false,
-/// along columns, the plane's edge continuing.
+/// along columns, the plane's edge continuing. `none` is what `pick` never chooses over a value. The line is cut into
+/// blocks as long as the window, and each block's running pick from its start and from its end gives any window, which
+/// spans at most two blocks, from two values: the cost does not grow with the radius.
 template <typename Pick>
-void ExtremeAlong(std::vector<float>& values, int width, int height, int radius, bool rows, Pick pick) {
+void ExtremeAlong(std::vector<float>& values, int width, int height, int radius, bool rows, Pick pick, float none) {
     const int lines = rows ? height : width, length = rows ? width : height;
     const auto at = [&](int line, int k) -> float& {
         return values[rows ? static_cast<std::size_t>(line) * width + k : static_cast<std::size_t>(k) * width + line];
     };
-    thread_local std::vector<float> line;
-    line.resize(static_cast<std::size_t>(length));
+    const int window = 2 * radius + 1;
+    const int blocks = (length + 2 * radius + window - 1) / window;
+    const auto padded = static_cast<std::size_t>(blocks) * window;
+    // The line with `radius` of nothing before it and at least as much after, so that a window at its ends holds only
+    // the line's own values.
+    thread_local std::vector<float> line, fromStart, fromEnd;
+    line.assign(padded, none);
+    fromStart.resize(padded);
+    fromEnd.resize(padded);
     for (int l = 0; l < lines; ++l) {
         for (int k = 0; k < length; ++k)
-            line[k] = at(l, k);
-        for (int k = 0; k < length; ++k) {
-            float chosen = line[k];
-            for (int d = std::max(0, k - radius); d <= std::min(length - 1, k + radius); ++d)
-                chosen = pick(chosen, line[d]);
-            at(l, k) = chosen;
+            line[k + radius] = at(l, k);
+        for (std::size_t start = 0; start < padded; start += window) {
+            const std::size_t end = start + window - 1;
+            fromStart[start] = line[start];
+            for (std::size_t i = start + 1; i <= end; ++i)
+                fromStart[i] = pick(fromStart[i - 1], line[i]);
+            fromEnd[end] = line[end];
+            for (std::size_t i = end; i-- > start;)
+                fromEnd[i] = pick(fromEnd[i + 1], line[i]);
         }
+        // The window about k reaches from k to k + 2 radius along the padded line.
+        for (int k = 0; k < length; ++k)
+            at(l, k) = pick(fromEnd[k], fromStart[k + window - 1]);
     }
 }
 
@@ -75,10 +91,11 @@ void Brightness::RemoveSmallHighlights(int radius) {
         return;
     const auto least = [](float a, float b) { return std::min(a, b); };
     const auto most = [](float a, float b) { return std::max(a, b); };
+    constexpr float infinity = std::numeric_limits<float>::infinity();
     for (const bool rows : {true, false})
-        ExtremeAlong(_values, _width, _height, radius, rows, least);
+        ExtremeAlong(_values, _width, _height, radius, rows, least, infinity);
     for (const bool rows : {true, false})
-        ExtremeAlong(_values, _width, _height, radius, rows, most);
+        ExtremeAlong(_values, _width, _height, radius, rows, most, -infinity);
 }
 
 float Brightness::Sample(Vec2 point) const {

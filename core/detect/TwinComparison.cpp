@@ -172,8 +172,12 @@ Planes PlanesAbout(const FaceImage& photo, std::span<const Vec2> landmarks, std:
     const float across = (setting.ReachAcrossMm + setting.SpacingMm) * axes.PixelsPerMm;
     const float down = (std::abs(setting.BelowMm) + setting.ReachDownMm + setting.MostShiftMm / 2 + setting.SpacingMm) *
                        axes.PixelsPerMm;
-    const Vec2 reach(std::abs(axes.Across.X) * across + std::abs(axes.Down.X) * down + 2,
-                     std::abs(axes.Across.Y) * across + std::abs(axes.Down.Y) * down + 2);
+    // Taking the highlights out sets each pixel from those within twice its radius, so the plane reaches that much
+    // further, that the samples at its edge are opened as fully as those at its middle.
+    const int highlight = static_cast<int>(setting.HighlightMm * axes.PixelsPerMm / 2);
+    const float margin = static_cast<float>(2 + 2 * highlight);
+    const Vec2 reach(std::abs(axes.Across.X) * across + std::abs(axes.Down.X) * down + margin,
+                     std::abs(axes.Across.Y) * across + std::abs(axes.Down.Y) * down + margin);
     const auto about = [&](auto side) {
         Vec2 least = landmarks[side(pairs.front())], most = least;
         for (const Pair& pair : pairs) {
@@ -183,7 +187,7 @@ Planes PlanesAbout(const FaceImage& photo, std::span<const Vec2> landmarks, std:
         }
         Brightness plane(photo, (least + most) / 2, (most - least) / 2 + reach,
                          Comparison::BlurOf(setting.SpacingMm * axes.PixelsPerMm));
-        plane.RemoveSmallHighlights(static_cast<int>(setting.HighlightMm * axes.PixelsPerMm / 2));
+        plane.RemoveSmallHighlights(highlight);
         return plane;
     };
     return {about([](const Pair& pair) { return pair.Right; }), about([](const Pair& pair) { return pair.Left; })};

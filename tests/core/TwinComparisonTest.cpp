@@ -179,33 +179,57 @@ TEST(TwinComparison, SetsEachPointAsHighOnItsSurroundingsAsItsTwin) {
     }
 }
 
-TEST(TwinComparison, AMirroredPhotoGetsTheMirroredHeightsAndASymmetricFaceStays) {
-    const Scene scene;
-    const float mm = scene.PixelsPerMm();
-    const FaceImage photo = scene.Face(1.5f * mm);
-    FaceImage mirrored = photo.Clone();
-    ImageUtils::FlipHorizontal(mirrored);
-    const auto mirror = [&](Vec2 point) { return Vec2(static_cast<float>(photo.Width() - 1) - point.X, point.Y); };
-    for (const Feature& feature : Features) {
-        SCOPED_TRACE(feature.Name);
-        const auto [right, left] = feature.Pair;
-        const auto placed = scene.Landmarks(feature.Pair, 0.5f * mm, 0.2f * mm, feature.Compared.BelowMm);
-        // The mirror image of each landmark, under its twin's number.
-        auto placedMirrored = placed;
-        for (const auto& [point, twin] : {std::pair(right, left), std::pair(RightPupil, LeftPupil)}) {
-            placedMirrored[point] = mirror(placed[twin]);
-            placedMirrored[twin] = mirror(placed[point]);
-        }
-        const auto refined = feature.Refine(photo, placed);
-        const auto refinedMirrored = feature.Refine(mirrored, placedMirrored);
-        ASSERT_GT(std::abs(refined[right].Y - placed[right].Y), 0.4f * mm);
-        EXPECT_LT((refinedMirrored[left] - mirror(refined[right])).Magnitude(), 0.01f * mm);
-        EXPECT_LT((refinedMirrored[right] - mirror(refined[left])).Magnitude(), 0.01f * mm);
+/// The photo with noise of `sigma` levels added to every pixel; as it is for none.
+FaceImage Noisy(FaceImage photo, float sigma, std::mt19937& random) {
+    if (!(sigma > 0))
+        return photo;
+    std::normal_distribution<float> normal(0, sigma);
+    for (Rgba32& pixel : photo.Pixels()) {
+        const auto level = static_cast<std::uint8_t>(std::clamp(std::lround(pixel.R + normal(random)), 0L, 255L));
+        pixel = Rgba32(level, level, level, 255);
+    }
+    return photo;
+}
 
-        const auto level = scene.Landmarks(feature.Pair, 0.3f * mm, 0.3f * mm, feature.Compared.BelowMm);
-        const auto kept = feature.Refine(scene.Face(0), level);
-        EXPECT_NEAR(kept[right].Y, level[right].Y, 1e-3f * mm);
-        EXPECT_NEAR(kept[left].Y, level[left].Y, 1e-3f * mm);
+TEST(TwinComparison, AMirroredPhotoGetsTheMirroredHeightsAndASymmetricFaceStays) {
+    // A noisy face whose lights are taken out, large or small, is read as exactly mirrored as a clean one: the
+    // surroundings at the edge of what is read are opened as fully on both sides, wherever that edge falls between the
+    // pixels.
+    struct Case {
+        Scene Shown;
+        float Noise;
+    };
+    for (const Case& c : {Case{Scene{}, 0}, Case{Scene{2.3f, 0, true}, 20}, Case{Scene{3.5f, 0, true}, 40}}) {
+        const Scene& scene = c.Shown;
+        const float mm = scene.PixelsPerMm();
+        std::mt19937 random(11);
+        const FaceImage photo = Noisy(scene.Face(1.5f * mm), c.Noise, random);
+        FaceImage mirrored = photo.Clone();
+        ImageUtils::FlipHorizontal(mirrored);
+        const auto mirror = [&](Vec2 point) { return Vec2(static_cast<float>(photo.Width() - 1) - point.X, point.Y); };
+        for (const Feature& feature : Features) {
+            SCOPED_TRACE(testing::Message() << feature.Name << ", zoom " << scene.Zoom << ", noise " << c.Noise);
+            const auto [right, left] = feature.Pair;
+            const auto placed = scene.Landmarks(feature.Pair, 0.5f * mm, 0.2f * mm, feature.Compared.BelowMm);
+            // The mirror image of each landmark, under its twin's number.
+            auto placedMirrored = placed;
+            for (const auto& [point, twin] : {std::pair(right, left), std::pair(RightPupil, LeftPupil)}) {
+                placedMirrored[point] = mirror(placed[twin]);
+                placedMirrored[twin] = mirror(placed[point]);
+            }
+            const auto refined = feature.Refine(photo, placed);
+            const auto refinedMirrored = feature.Refine(mirrored, placedMirrored);
+            ASSERT_GT(std::abs(refined[right].Y - placed[right].Y), 0.4f * mm);
+            // As exactly as the sums' rounding allows.
+            EXPECT_LT((refinedMirrored[left] - mirror(refined[right])).Magnitude(), 1e-4f * mm);
+            EXPECT_LT((refinedMirrored[right] - mirror(refined[left])).Magnitude(), 1e-4f * mm);
+            if (c.Noise > 0)
+                continue;
+            const auto level = scene.Landmarks(feature.Pair, 0.3f * mm, 0.3f * mm, feature.Compared.BelowMm);
+            const auto kept = feature.Refine(scene.Face(0), level);
+            EXPECT_NEAR(kept[right].Y, level[right].Y, 1e-3f * mm);
+            EXPECT_NEAR(kept[left].Y, level[left].Y, 1e-3f * mm);
+        }
     }
 }
 
@@ -219,13 +243,7 @@ TEST(TwinComparison, ANoisierPhotoIsTrustedLessAndOneWhoseSidesAreNotAlikeNotAtA
         TwinComparison::Reading before{0, 0, 1};
         std::mt19937 random(7);
         for (const float noise : {5.0f, 20.0f, 80.0f}) {
-            FaceImage photo = scene.Face(1.5f * mm);
-            std::normal_distribution<float> normal(0, noise);
-            for (Rgba32& pixel : photo.Pixels()) {
-                const auto level =
-                    static_cast<std::uint8_t>(std::clamp(std::lround(pixel.R + normal(random)), 0L, 255L));
-                pixel = Rgba32(level, level, level, 255);
-            }
+            const FaceImage photo = Noisy(scene.Face(1.5f * mm), noise, random);
             const auto reading = TwinComparison::Measure(photo, placed, feature.Pair, feature.Compared);
             SCOPED_TRACE(testing::Message() << "noise " << noise);
             EXPECT_GT(reading.Spread, before.Spread);
