@@ -46,8 +46,9 @@ FaceImage Mirrored(const FaceImage& image) {
     return copy;
 }
 
+/// `previous`, where given, answers the landmarks of the frame before in this one's pixels, which may be none.
 std::optional<Face> DetectBboxAndLandmarks(const SpigaLandmarkDetector& spiga, const FaceImage& image,
-                                           int rotationAngle, std::span<const Vec2> previous = {}) {
+                                           int rotationAngle, const Previous& previous = {}) {
     // The window that the frame before gives is cut on a lent thread while the face detector runs on this one, whose
     // networks must stay where they were called, so that a video frame's one landmark run follows the box at once.
     // Where no thread can be had, it is cut here after the box.
@@ -57,35 +58,34 @@ std::optional<Face> DetectBboxAndLandmarks(const SpigaLandmarkDetector& spiga, c
         if (part == 0)
             detection = state.BlazeFace.TryDetectBbox(image, rotationAngle);
         else
-            window = spiga.CutFollowed(image, previous);
+            window = spiga.CutFollowed(image, previous());
     };
-    RunParts(state.Threads, previous.empty() ? 1 : 2, step);
+    RunParts(state.Threads, previous ? 2 : 1, step);
     state.LastDetectionEyesOk = state.BlazeFace.LastDetectionEyesOk();
     return detection ? spiga.Detect(image, detection->Bbox, std::move(window)) : std::nullopt;
 }
 
 /// The network's landmarks with the pupils set as the photo shows them. They come before every other point, as the
 /// rest is levelled on them, and they alone place the aligned crop.
-std::vector<Vec2> PupilsFromPhoto(const FaceImage& working, std::vector<Vec2> network) {
+std::vector<Vec2> PupilsFromPhoto(const FaceImage& working, std::vector<Vec2> network, Parallel* threads) {
     if (network.size() < static_cast<std::size_t>(LandmarkLayout::Count))
         return network;
-    return PupilEvidence::Refine(working, std::move(network), state.Threads);
+    return PupilEvidence::Refine(working, std::move(network), threads);
 }
 
 /// The landmarks with the corners, the upper lids' middles and the brows set as the photo shows them, about pupils
 /// already read. Each step reads only its own pairs and the pupils, which none of them moves, so the corners are read
 /// beside the lids and the brows, where a thread is lent, and their moves are joined: the same points as one step
 /// after another gives.
-std::vector<Vec2> FeaturesFromPhoto(const FaceImage& working, std::vector<Vec2> landmarks) {
+std::vector<Vec2> FeaturesFromPhoto(const FaceImage& working, std::vector<Vec2> landmarks, Parallel* threads) {
     if (landmarks.size() < static_cast<std::size_t>(LandmarkLayout::Count))
         return landmarks;
     std::vector<Vec2> corners, features;
-    RunParts(state.Threads, 2, [&](int part) {
+    RunParts(threads, 2, [&](int part) {
         if (part == 0)
-            corners = CornerEvidence::Refine(working, landmarks, state.Threads);
+            corners = CornerEvidence::Refine(working, landmarks, threads);
         else
-            features =
-                BrowEvidence::Refine(working, LidEvidence::Refine(working, landmarks, state.Threads), state.Threads);
+            features = BrowEvidence::Refine(working, LidEvidence::Refine(working, landmarks, threads), threads);
     });
     const auto take = [&](std::span<const TwinComparison::Pair> pairs) {
         for (const TwinComparison::Pair pair : pairs) {
@@ -99,16 +99,16 @@ std::vector<Vec2> FeaturesFromPhoto(const FaceImage& working, std::vector<Vec2> 
 }
 
 FacePipelineResult RunFrontal(const FaceImage& working, Face face, FacePose resolvedPose, float tiltThreshold,
-                              bool crop) {
+                              bool crop, Parallel* threads = state.Threads) {
     // A photo and a video frame alike: the same face measures the same in both. The crop is placed by the pupils,
     // which the rest of the reading leaves where they are, so it is cut beside that reading.
     const float yaw = face.HeadPose.empty() ? 0 : face.HeadPose[0];
-    face.Landmarks = PupilsFromPhoto(working, std::move(face.Landmarks));
+    face.Landmarks = PupilsFromPhoto(working, std::move(face.Landmarks), threads);
     const std::vector<Vec2> placed = face.Landmarks;
     std::optional<StyleGanCropper::Result> ahead;
-    RunParts(state.Threads, crop ? 2 : 1, [&](int part) {
+    RunParts(threads, crop ? 2 : 1, [&](int part) {
         if (part == 0)
-            face.Landmarks = FeaturesFromPhoto(working, std::move(face.Landmarks));
+            face.Landmarks = FeaturesFromPhoto(working, std::move(face.Landmarks), threads);
         else
             ahead = StyleGanCropper::Crop(working, placed, yaw, tiltThreshold, {}, {}, state.Threads);
     });
@@ -185,7 +185,8 @@ std::optional<FacePipelineResult> Run(const FaceImage& photo, int rotationAngle,
     FaceImage working = flipHorizontal ? Mirrored(photo) : photo;
     // A profile that the user asked for is known to be one before the landmarks show it.
     const SpigaLandmarkDetector& spiga = forcePose == FacePose::Lateral ? state.ProfileSpiga : state.Spiga;
-    auto face = DetectBboxAndLandmarks(spiga, working, rotationAngle, previous);
+    const auto given = [previous] { return previous; };
+    auto face = DetectBboxAndLandmarks(spiga, working, rotationAngle, previous.empty() ? Previous() : given);
     if (!face)
         return std::nullopt;
     if (forcePose == FacePose::Frontal || forcePose == FacePose::Quarter)
@@ -196,6 +197,18 @@ std::optional<FacePipelineResult> Run(const FaceImage& photo, int rotationAngle,
     if (isLateral)
         return RunLateral(std::move(working), std::move(*face), facingLeft, FacePose::Lateral);
     return RunFrontal(working, std::move(*face), FacePose::Frontal, tiltThreshold, crop);
+}
+
+std::optional<SpigaLandmarkDetector::Detection> DetectFrontal(const FaceImage& frame, const Previous& previous) {
+    state.LastDetectionEyesOk = false;
+    if (!IsReady() || !frame.IsValid())
+        return std::nullopt;
+    return DetectBboxAndLandmarks(state.Spiga, frame, 0, previous);
+}
+
+FacePipelineResult FinishFrontal(const FaceImage& frame, SpigaLandmarkDetector::Detection face, Parallel* parallel) {
+    return RunFrontal(frame, std::move(face), FacePose::Frontal, QuorvaneConstants::DefaultTiltThreshold, false,
+                      parallel);
 }
 
 int SuggestRotation(const FaceImage& image) {

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "core/detect/IQuorvaneInference.h"
+#include "core/detect/SpigaLandmarkDetector.h"
 #include "core/face/FacePose.h"
 #include "core/image/FaceImage.h"
 #include "core/image/Parallel.h"
 #include "core/pipeline/FacePipelineResult.h"
 
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -36,6 +38,24 @@ bool LastDetectionEyesOk();
 [[nodiscard]] std::optional<FacePipelineResult> Run(const FaceImage& photo, int rotationAngle, bool flipHorizontal,
                                                     FacePose forcePose, float tiltThreshold, bool crop,
                                                     std::span<const Vec2> previous = {});
+
+/// Answers the landmarks of a video's frame before, in this frame's top-left pixels, or none.
+using Previous = std::function<std::span<const Vec2>()>;
+
+/// The two halves of a video frame's Run(frame, 0, false, FacePose::Frontal, tiltThreshold, false, previous), which
+/// give the same bits whatever the threshold: FinishFrontal(frame, *DetectFrontal(frame, previous), parallel). The
+/// first runs the networks, on this thread; the second none, so that a frame can be finished on another thread while
+/// this one goes on to the next frame's networks.
+///
+/// `previous`, where given, is called on a lent thread while the face detector runs, or on this thread after it where
+/// none is lent, but never when the pipeline is not ready or the frame is not valid; the window that its answer gives
+/// is then cut there too. Answers nothing where Run would.
+[[nodiscard]] std::optional<SpigaLandmarkDetector::Detection> DetectFrontal(const FaceImage& frame,
+                                                                            const Previous& previous);
+/// Reads the frame's own pixels for the corners, the lids and the brows, shared out on `parallel` or, without one, on
+/// this thread alone, to the same bits. May run on any thread, beside DetectFrontal.
+[[nodiscard]] FacePipelineResult FinishFrontal(const FaceImage& frame, SpigaLandmarkDetector::Detection face,
+                                               Parallel* parallel);
 
 /// The rotation angle for a landscape photo: 90 unless it shows an upright face or the pipeline is not ready, else 0.
 int SuggestRotation(const FaceImage& image);

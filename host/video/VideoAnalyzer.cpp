@@ -6,31 +6,153 @@
 #include "host/image/StyleGanCrop.h"
 #include "host/video/VideoDecoderFactory.h"
 #include "platform/loop/FrameLoop.h"
+#include "platform/loop/WorkerPool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 namespace quorvane::VideoAnalyzer {
 
 namespace {
 
-/// Adds the frame to the result when it can be read and shows a face.
-void AddFrame(IVideoDecoder& decoder, int index, Result& result) {
-    const platform::Texture frame = decoder.TryReadFrame(index);
-    if (!frame)
-        return;
-    const bool followsAFace = !result.Frames.empty() && result.Frames.back().SourceFrame == index - 1;
-    auto face = VideoAnalyzer::AnalyzeFrame(FaceImageBridge::ViewOf(frame),
-                                            followsAFace ? std::span<const Vec2>(result.Frames.back().RawLandmarks)
-                                                         : std::span<const Vec2>());
-    if (!face)
-        return;
-    result.Frames.push_back({index, std::move(face->Wflw98), std::move(face->HeadPose), face->Pix2mm});
-    if (!result.Thumbnail) {
-        const VideoFrameData& first = result.Frames.back();
-        result.Thumbnail = StyleGanCrop::AlignedCrop(frame, first.RawLandmarks, first.Yaw());
+/// A frame whose face the networks have found, and whose own pixels are still to be read.
+struct Found {
+    int Index = 0;
+    platform::Texture Frame;
+    SpigaLandmarkDetector::Detection Face;
+
+    /// On its thread alone: shared out further beside the networks, it waited for more threads to wake than they saved,
+    /// and took twice as long.
+    [[nodiscard]] VideoFrameData Finish() {
+        FacePipelineResult face = FacePipeline::FinishFrontal(FaceImageBridge::ViewOf(Frame), std::move(Face), nullptr);
+        return {Index, std::move(face.Wflw98), std::move(face.HeadPose), face.Pix2mm};
     }
-}
+};
+
+/// The finish of the frame found last, begun on a free thread of the pool as soon as it is found, and taken when its
+/// landmarks are needed: by then it has mostly been done beside the painting and the next frame's face detector.
+/// Whichever comes first of that thread and Take does it, so that a thread that wakes late keeps nobody waiting.
+class Finishing {
+public:
+    Finishing() = default;
+    Finishing(const Finishing&) = delete;
+    Finishing& operator=(const Finishing&) = delete;
+    /// Waits for a finish in progress, which reads the pipeline's state, and drops one not begun.
+    ~Finishing() {
+        if (_shared && !_shared->Claim())
+            _shared->Wait();
+    }
+
+    [[nodiscard]] bool Pending() const { return _shared != nullptr; }
+
+    /// Only when none is pending.
+    void Begin(Found found) {
+        _shared = std::make_shared<Shared>(std::move(found));
+        if (platform::WorkerPool* pool = platform::FrameLoop::CurrentWorkers())
+            static_cast<void>(pool->TryStart([shared = _shared] {
+                if (shared->Claim())
+                    shared->Run();
+            }));
+    }
+
+    /// The finished frame; an error of its finish is rethrown here. Only when one is pending.
+    [[nodiscard]] VideoFrameData Take() {
+        const std::shared_ptr<Shared> shared = std::move(_shared);
+        if (shared->Claim())
+            shared->Run();
+        else
+            shared->Wait();
+        if (shared->Error)
+            std::rethrow_exception(shared->Error);
+        return std::move(*shared->Finished);
+    }
+
+private:
+    struct Shared {
+        explicit Shared(Found found) : Frame(std::move(found)) {}
+
+        /// Whether this caller is the one to run it.
+        bool Claim() { return !Claimed.exchange(true); }
+        void Run() {
+            try {
+                Finished = Frame.Finish();
+            } catch (...) {
+                Error = std::current_exception();
+            }
+            const std::scoped_lock lock(Mutex);
+            Done = true;
+            Ended.notify_all();
+        }
+        void Wait() {
+            std::unique_lock lock(Mutex);
+            Ended.wait(lock, [this] { return Done; });
+        }
+
+        Found Frame;
+        std::atomic<bool> Claimed = false;
+        std::optional<VideoFrameData> Finished;
+        std::exception_ptr Error;
+        std::mutex Mutex;
+        std::condition_variable Ended;
+        bool Done = false;
+    };
+
+    std::shared_ptr<Shared> _shared;
+};
+
+/// The frames in turn, each analysed as AnalyzeFrame analyses it after the one before, to the same bits. A frame with
+/// a face is finished on another thread while this one goes on, and the next frame's landmark window is cut from the
+/// finished landmarks on a lent thread beside the face detector; the networks stay on this thread.
+class Frames {
+public:
+    explicit Frames(Result& result) : _result(result) {}
+
+    /// Analyses the frame, and finishes the one before; none, for a frame that cannot be read.
+    void Add(int index, const platform::Texture& frame) {
+        std::optional<VideoFrameData> finished;
+        std::optional<SpigaLandmarkDetector::Detection> face;
+        const bool follows = _finishing.Pending();
+        if (frame) {
+            const auto finishBefore = [&] {
+                finished = _finishing.Take();
+                return std::span<const Vec2>(finished->RawLandmarks);
+            };
+            face = FacePipeline::DetectFrontal(FaceImageBridge::ViewOf(frame),
+                                               follows ? FacePipeline::Previous(finishBefore) : nullptr);
+        }
+        // Where the frame was not searched, the one before is finished here.
+        if (follows && !finished)
+            finished = _finishing.Take();
+        if (finished)
+            Keep(std::move(*finished));
+        if (face) {
+            _foundFrame = frame;
+            _finishing.Begin(Found{index, frame, std::move(*face)});
+        }
+    }
+
+    /// Finishes the last frame.
+    void End() { Add(0, {}); }
+
+private:
+    void Keep(VideoFrameData data) {
+        _result.Frames.push_back(std::move(data));
+        if (!_result.Thumbnail) {
+            const VideoFrameData& first = _result.Frames.back();
+            _result.Thumbnail = StyleGanCrop::AlignedCrop(_foundFrame, first.RawLandmarks, first.Yaw());
+        }
+    }
+
+    Result& _result;
+    /// The frame of the finish pending.
+    platform::Texture _foundFrame;
+    Finishing _finishing;
+};
 
 } // namespace
 
@@ -53,14 +175,16 @@ platform::Task<Result> AnalyzeAsync(std::filesystem::path path, std::function<vo
     const platform::FrameLoop::Unpaced unpaced(platform::FrameLoop::Current());
     Result result;
     result.Frames.reserve(total);
+    Frames frames(result);
     for (int index = 0; index < total; ++index) {
         if (cancelRequested && cancelRequested())
             co_return Result{Outcome::Canceled};
-        AddFrame(*decoder, index, result);
+        frames.Add(index, decoder->TryReadFrame(index));
         if (progress)
             progress(index + 1, total);
         co_await platform::NextStep();
     }
+    frames.End();
     if (result.Frames.empty())
         co_return Result{Outcome::NoFaces};
     result.Fps = decoder->Fps();

@@ -2,15 +2,19 @@
 #include "core/pipeline/FacePipeline.h"
 #include "harness/SampleData.h"
 #include "harness/TestVideo.h"
+#include "host/image/FaceImageBridge.h"
 #include "host/inference/LentThreads.h"
 #include "host/inference/TellurQuorvaneInference.h"
 #include "host/video/VideoAnalyzer.h"
+#include "host/video/VideoDecoderFactory.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/loop/FrameLoop.h"
 #include "tests/support/TestPlatform.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <thread>
 
@@ -37,14 +41,22 @@ std::vector<std::uint32_t> BitsOf(const std::vector<VideoFrameData>& frames) {
     return bits;
 }
 
-TEST(RealVideoAnalysis, GivesTheSameFramesBitForBitOnOneThreadOrManyOrWhereNoThreadCanBeHad) {
-    TestPlatform platform;
-    // The portrait slides sideways, a few pixels a frame, so that each frame asks something new of the networks.
+/// The portrait slides sideways, a few pixels a frame, so that each frame asks something new of the networks; the
+/// frames in `dark` are black.
+std::filesystem::path WriteSlidingPortrait(const std::filesystem::path& path, std::span<const int> dark = {}) {
     const Texture portrait = ImageCodec::LoadPhoto(PortraitPath(), 4096);
     const int side = portrait.Width();
-    const auto path = WriteVideo(platform.Dir() / "clip.mp4", FrameCount, [&](int index) {
-        return Painted(side, side, [&](int x, int y) { return PixelFromTop(portrait, (x + 5 * index) % side, y); });
+    return WriteVideo(path, FrameCount, [&](int index) {
+        return Painted(side, side, [&](int x, int y) {
+            return std::ranges::count(dark, index) ? Pixel{0, 0, 0, 255}
+                                                   : PixelFromTop(portrait, (x + 5 * index) % side, y);
+        });
     });
+}
+
+TEST(RealVideoAnalysis, GivesTheSameFramesBitForBitOnOneThreadOrManyOrWhereNoThreadCanBeHad) {
+    TestPlatform platform;
+    const auto path = WriteSlidingPortrait(platform.Dir() / "clip.mp4");
 
     const auto analyze = [&](NetworkThreads threads, Parallel* windowThreads) {
         TellurQuorvaneInference host(threads);
@@ -68,6 +80,31 @@ TEST(RealVideoAnalysis, GivesTheSameFramesBitForBitOnOneThreadOrManyOrWhereNoThr
     stopped.Stop();
     LentThreads noThreads(stopped);
     EXPECT_EQ(BitsOf(analyze({}, &noThreads)), BitsOf(alone));
+}
+
+TEST(RealVideoAnalysis, GivesEachFrameAsItsAnalysisAloneAfterTheFrameBefore) {
+    TestPlatform platform;
+    // A dark frame shows no face, so the frame after it is searched afresh.
+    const std::array dark{4};
+    const auto path = WriteSlidingPortrait(platform.Dir() / "clip.mp4", dark);
+    TellurQuorvaneInference host(NetworkThreads{});
+    host.Load();
+    LentThreads poolThreads(FrameLoop::Current().Workers());
+    FacePipeline::Initialize(&host, &poolThreads);
+
+    std::vector<VideoFrameData> alone;
+    const auto decoder = VideoDecoderFactory::Open(path);
+    std::vector<Vec2> previous;
+    for (int index = 0; index < FrameCount; ++index) {
+        auto face = VideoAnalyzer::AnalyzeFrame(FaceImageBridge::ViewOf(decoder->TryReadFrame(index)), previous);
+        previous = face ? face->Wflw98 : std::vector<Vec2>();
+        if (face)
+            alone.push_back({index, std::move(face->Wflw98), std::move(face->HeadPose), face->Pix2mm});
+    }
+    ASSERT_EQ(alone.size(), std::size_t{FrameCount - 1});
+    const VideoAnalyzer::Result result = platform.Await(VideoAnalyzer::AnalyzeAsync(path, nullptr, nullptr));
+    FacePipeline::Initialize(nullptr);
+    EXPECT_EQ(BitsOf(result.Frames), BitsOf(alone));
 }
 
 } // namespace
