@@ -52,8 +52,8 @@ using Previous = std::function<std::span<const Vec2>()>;
 /// is then cut there too. Answers nothing where Run would.
 [[nodiscard]] std::optional<SpigaLandmarkDetector::Detection> DetectFrontal(const FaceImage& frame,
                                                                             const Previous& previous);
-/// Reads the frame's own pixels for the corners, the lids and the brows, shared out on `parallel` or, without one, on
-/// this thread alone, to the same bits. May run on any thread, beside DetectFrontal.
+/// Reads the frame's own pixels for the pupils, the corners, the lids and the brows, shared out on `parallel` or,
+/// without one, on this thread alone, to the same bits. May run on any thread, beside DetectFrontal.
 [[nodiscard]] FacePipelineResult FinishFrontal(const FaceImage& frame, SpigaLandmarkDetector::Detection face,
                                                Parallel* parallel);
 
