@@ -51,12 +51,10 @@ struct Rows {
 /// holds nothing that needs destroying.
 class Decompression {
 public:
-    explicit Decompression(std::span<const std::uint8_t> bytes) {
+    explicit Decompression(std::span<const std::uint8_t> bytes) : _bytes(bytes) {
         _info.err = jpeg_std_error(&_failure.Manager);
         _failure.Manager.error_exit = Fail;
         _failure.Manager.emit_message = Ignore;
-        jpeg_create_decompress(&_info);
-        jpeg_mem_src(&_info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     }
     ~Decompression() { jpeg_destroy_decompress(&_info); }
     Decompression(const Decompression&) = delete;
@@ -65,10 +63,13 @@ public:
     jpeg_decompress_struct& operator*() { return _info; }
     jpeg_decompress_struct* operator->() { return &_info; }
 
-    /// False where the library refuses the header.
+    /// False where the library refuses the header, or cannot set itself up. Its set-up may fail too, so it is made
+    /// here, where a jump has somewhere to land; destroying one never made does nothing.
     bool ReadHeader() {
         if (setjmp(_failure.Jump))
             return false;
+        jpeg_create_decompress(&_info);
+        jpeg_mem_src(&_info, _bytes.data(), static_cast<unsigned long>(_bytes.size()));
         return jpeg_read_header(&_info, TRUE) == JPEG_HEADER_OK;
     }
 
@@ -110,6 +111,7 @@ public:
     }
 
 private:
+    std::span<const std::uint8_t> _bytes;
     Failure _failure{};
     jpeg_decompress_struct _info{};
 };

@@ -138,5 +138,31 @@ TEST_F(JpegDecoderTest, APhotoHasQtsPixelsHoweverItIsStoredScaledOrTurned) {
     }
 }
 
+TEST_F(JpegDecoderTest, ADamagedPhotoIsReadAsQtReadsItOrRefused) {
+    const Bytes tall = EncodeJpeg(640, 1300, {});
+    const auto damaged = [](Bytes file, std::size_t from) {
+        std::mt19937 random(3);
+        for (std::size_t i = from; i < from + 400 && i + 2 < file.size(); ++i)
+            file[i] = static_cast<std::uint8_t>(random() % 255);
+        return file;
+    };
+    const Bytes cut(tall.begin(), tall.begin() + std::ssize(tall) / 2);
+    const std::pair<const char*, Bytes> cases[] = {
+        {"damaged in its first band", damaged(tall, tall.size() / 5)},
+        {"damaged in its last band", damaged(tall, tall.size() * 4 / 5)},
+        {"damaged in its header", damaged(tall, 20)},
+        {"nothing but its start", Bytes{0xFF, 0xD8, 0xFF}},
+    };
+    for (const auto& [what, file] : cases) {
+        const std::filesystem::path path = Write(file);
+        const Texture expected = ReadByQt(path, 2048);
+        const Texture decoded = ImageCodec::LoadPhoto(path, 2048);
+        ASSERT_EQ(decoded.Width(), expected.Width()) << what;
+        EXPECT_TRUE(std::ranges::equal(decoded.Pixels(), expected.Pixels())) << what;
+    }
+    // Qt's reader makes grey of the missing half; a photo is only taken whole.
+    EXPECT_FALSE(ImageCodec::LoadPhoto(Write(cut), 2048));
+}
+
 } // namespace
 } // namespace quorvane::platform
