@@ -1,6 +1,7 @@
 #include "platform/image/JpegDecoder.h"
 
 #include "platform/image/PhotoSize.h"
+#include "platform/image/QtImage.h"
 #include "platform/loop/FrameLoop.h"
 
 #include <QBuffer>
@@ -14,8 +15,6 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 
 #include <jpeglib.h>
 
@@ -174,21 +173,6 @@ bool ReadInBands(std::span<const std::uint8_t> bytes, Decompression& whole, QIma
     return failed == 0;
 }
 
-/// A texture's rows run from the bottom up. They are copied in bands side by side, into memory that is not cleared
-/// first, as a photo's pictures are the largest that the app makes.
-Texture BottomUp(const QImage& image) {
-    const auto width = static_cast<std::size_t>(image.width());
-    const int height = image.height();
-    std::shared_ptr<Pixel[]> pixels = std::make_shared_for_overwrite<Pixel[]>(width * height);
-    WorkerPool* pool = FrameLoop::CurrentWorkers();
-    const int bands = pool ? std::clamp(height / RowsAtOnce, 1, pool->Width()) : 1;
-    RunParts(pool, bands, [&](int band) {
-        for (int row = height * band / bands; row < height * (band + 1) / bands; ++row)
-            std::memcpy(pixels.get() + (height - 1 - row) * width, image.constScanLine(row), width * sizeof(Pixel));
-    });
-    return {image.width(), height, std::move(pixels)};
-}
-
 } // namespace
 
 std::optional<Texture> TryDecode(std::span<const std::uint8_t> bytes, int maxSize, std::int64_t maxPixels) {
@@ -213,11 +197,8 @@ std::optional<Texture> TryDecode(std::span<const std::uint8_t> bytes, int maxSiz
         return std::nullopt;
     if (image.size() != wanted)
         image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    image = Upright(std::move(image), Orientation(bytes));
-    // Colour has a texture's bytes already, opaque; grey is widened to them as Qt's would be.
-    if (image.format() != QImage::Format_RGBX8888)
-        image.convertTo(QImage::Format_RGBA8888);
-    return BottomUp(image);
+    // Grey is widened to a texture's bytes as Qt's would be.
+    return FromQImage(Upright(std::move(image), Orientation(bytes)));
 }
 
 } // namespace quorvane::platform::JpegDecoder

@@ -1,10 +1,20 @@
 #include "platform/image/Texture.h"
 
 #include "platform/image/QtImage.h"
+#include "platform/loop/FrameLoop.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace quorvane::platform {
+
+namespace {
+
+/// Fewer rows than this are not worth a thread of their own.
+constexpr int RowsABand = 16;
+
+} // namespace
 
 Texture::Texture(int width, int height, std::vector<Pixel> bottomUp) : _width(width), _height(height) {
     if (width < 1 || height < 1 || bottomUp.size() != static_cast<size_t>(width) * height)
@@ -35,16 +45,23 @@ QImage ToQImage(const Texture& texture) {
 }
 
 Texture FromQImage(QImage image) {
-    image.convertTo(QImage::Format_RGBA8888);
+    // Opaque colour has a texture's bytes already.
+    if (image.format() != QImage::Format_RGBX8888)
+        image.convertTo(QImage::Format_RGBA8888);
     if (image.isNull())
         return {};
-    std::vector<Pixel> bottomUp;
-    bottomUp.reserve(static_cast<size_t>(image.width()) * image.height());
-    for (int row = image.height() - 1; row >= 0; --row) {
-        const auto* first = reinterpret_cast<const Pixel*>(image.constScanLine(row));
-        bottomUp.insert(bottomUp.end(), first, first + image.width());
-    }
-    return {image.width(), image.height(), std::move(bottomUp)};
+    // The rows are copied in bands side by side, into memory that is not cleared first, as a photo's pictures are the
+    // largest that the app makes.
+    const auto width = static_cast<std::size_t>(image.width());
+    const int height = image.height();
+    std::shared_ptr<Pixel[]> bottomUp = std::make_shared_for_overwrite<Pixel[]>(width * height);
+    WorkerPool* pool = FrameLoop::CurrentWorkers();
+    const int bands = pool ? std::clamp(height / RowsABand, 1, pool->Width()) : 1;
+    RunParts(pool, bands, [&](int band) {
+        for (int row = height * band / bands; row < height * (band + 1) / bands; ++row)
+            std::memcpy(bottomUp.get() + (height - 1 - row) * width, image.constScanLine(row), width * sizeof(Pixel));
+    });
+    return {image.width(), height, std::move(bottomUp)};
 }
 
 } // namespace quorvane::platform
