@@ -81,20 +81,28 @@ QUORVANE_WIDE_VECTORS void SumColumns(const float* blended, const int* first, co
 /// share of the footprint that it covers. Shrinking, that is the mean of the photo under the window pixel, which does
 /// not alias and moves smoothly with the window; magnifying, it interpolates linearly between the nearest two pixels.
 /// Pixels outside the source are left out, which makes them black.
-std::vector<AreaCut::Footprint> AreaCut::Footprints(int count, float scale, float offset, int sourceSize) {
-    std::vector<Footprint> footprints(count);
+AreaCut::Footprints AreaCut::FootprintsOf(int count, float scale, float offset, int sourceSize) {
+    Footprints footprints{std::vector<int>(count), std::vector<int>(count), 0, {}};
     const double half = std::max(0.5 / scale, 0.5);
-    const auto covered = [half](double from, double to) {
-        return std::clamp(to, -half, half) - std::clamp(from, -half, half);
-    };
+    const auto centreOf = [&](int i) { return (i - static_cast<double>(offset)) / scale; };
     for (int i = 0; i < count; ++i) {
-        const double centre = (i - static_cast<double>(offset)) / scale;
+        const double centre = centreOf(i);
         const int first = std::max(static_cast<int>(std::floor(centre - half + 0.5)), 0);
         const int last = std::min(static_cast<int>(std::ceil(centre + half - 0.5)), sourceSize - 1);
-        footprints[i].First = first;
-        for (int j = first; j <= last; ++j)
-            footprints[i].Weights.push_back(
-                static_cast<float>(covered(j - 0.5 - centre, j + 0.5 - centre) / (2 * half)));
+        footprints.First[i] = first;
+        footprints.Taps[i] = std::max(last - first + 1, 0);
+        footprints.Stride = std::max(footprints.Stride, footprints.Taps[i]);
+    }
+    footprints.Weights.assign(static_cast<std::size_t>(count) * footprints.Stride, 0.0f);
+    for (int i = 0; i < count; ++i) {
+        const double centre = centreOf(i);
+        float* weights = footprints.Weights.data() + static_cast<std::size_t>(i) * footprints.Stride;
+        for (int k = 0; k < footprints.Taps[i]; ++k) {
+            const int j = footprints.First[i] + k;
+            const double from = std::clamp(j - 0.5 - centre, -half, half);
+            const double to = std::clamp(j + 0.5 - centre, -half, half);
+            weights[k] = static_cast<float>((to - from) / (2 * half));
+        }
     }
     return footprints;
 }
@@ -102,46 +110,47 @@ std::vector<AreaCut::Footprint> AreaCut::Footprints(int count, float scale, floa
 AreaCut::AreaCut(const FaceImage& photo, float scale, Vec2 offset, int side) : _photo(photo), _side(side) {
     if (!photo.IsValid() || !(scale > 0) || side < 1)
         return;
-    const auto columns = Footprints(side, scale, offset.X, photo.Width());
-    _rows = Footprints(side, scale, offset.Y, photo.Height());
+    const Footprints columns = FootprintsOf(side, scale, offset.X, photo.Width());
+    _rows = FootprintsOf(side, scale, offset.Y, photo.Height());
     int lastColumn = -1;
     _firstColumn = photo.Width();
-    for (const Footprint& column : columns) {
-        if (column.Weights.empty())
+    for (int c = 0; c < side; ++c) {
+        if (columns.Taps[c] == 0)
             continue;
-        _firstColumn = std::min(_firstColumn, column.First);
-        lastColumn = std::max(lastColumn, column.First + static_cast<int>(column.Weights.size()) - 1);
-        _taps = std::max(_taps, static_cast<int>(column.Weights.size()));
+        _firstColumn = std::min(_firstColumn, columns.First[c]);
+        lastColumn = std::max(lastColumn, columns.First[c] + columns.Taps[c] - 1);
     }
     if (lastColumn < _firstColumn)
         return;
     _span = lastColumn - _firstColumn + 1;
+    _taps = columns.Stride;
 
     // A column that reads no photo pixel sums noughts from the row's start: it is black, as with no terms.
     _columnFirst.assign(side, 0);
     _pairWeights.assign(static_cast<std::size_t>(side + 1) * _taps * Channels, 0.0f);
     for (int c = 0; c < side; ++c) {
-        const Footprint& column = columns[c];
-        if (column.Weights.empty())
+        if (columns.Taps[c] == 0)
             continue;
-        _columnFirst[c] = (column.First - _firstColumn) * Channels;
+        _columnFirst[c] = (columns.First[c] - _firstColumn) * Channels;
         float* weights = _pairWeights.data() + static_cast<std::size_t>(c / 2) * 2 * _taps * Channels;
-        for (std::size_t k = 0; k < column.Weights.size(); ++k)
-            std::fill_n(weights + k * 2 * Channels + (c % 2) * Channels, Channels, column.Weights[k]);
+        for (int k = 0; k < columns.Taps[c]; ++k)
+            std::fill_n(weights + k * 2 * Channels + (c % 2) * Channels, Channels,
+                        columns.Weights[static_cast<std::size_t>(c) * columns.Stride + k]);
     }
 }
 
 bool AreaCut::CutRow(int row, float* pixels, Scratch& scratch) const {
-    if (_span == 0 || _rows[row].Weights.empty())
+    if (_span == 0 || _rows.Taps[row] == 0)
         return false;
-    const Footprint& footprint = _rows[row];
+    const int taps = _rows.Taps[row];
     scratch.PhotoRows.clear();
-    for (std::size_t k = 0; k < footprint.Weights.size(); ++k)
-        scratch.PhotoRows.push_back(reinterpret_cast<const std::uint8_t*>(
-            _photo.Row(footprint.First + static_cast<int>(k)).subspan(_firstColumn).data()));
+    for (int k = 0; k < taps; ++k)
+        scratch.PhotoRows.push_back(
+            reinterpret_cast<const std::uint8_t*>(_photo.Row(_rows.First[row] + k).subspan(_firstColumn).data()));
     // Room for the padded taps past the last column: whatever finite values they hold count nought.
     scratch.Blended.resize(static_cast<std::size_t>(_span + _taps) * Channels);
-    BlendRows(scratch.PhotoRows, footprint.Weights, scratch.Blended.data(), _span * Channels);
+    BlendRows(scratch.PhotoRows, std::span(_rows.Weights).subspan(static_cast<std::size_t>(row) * _rows.Stride, taps),
+              scratch.Blended.data(), _span * Channels);
     SumColumns(scratch.Blended.data(), _columnFirst.data(), _pairWeights.data(), _taps, _side, pixels);
     return true;
 }

@@ -36,16 +36,19 @@ public:
     bool CutRow(int row, float* pixels, Scratch& scratch) const;
 
 private:
-    /// The photo's pixels that a window position averages along an axis: from `First`, with these weights.
-    struct Footprint {
-        int First = 0;
+    /// The photo's pixels that each window position averages along an axis: `Taps[i]` of them from `First[i]`, with
+    /// the weights from `Weights[i * Stride]`; Stride is the most taps of any position.
+    struct Footprints {
+        std::vector<int> First;
+        std::vector<int> Taps;
+        int Stride = 0;
         std::vector<float> Weights;
     };
-    static std::vector<Footprint> Footprints(int count, float scale, float offset, int sourceSize);
+    static Footprints FootprintsOf(int count, float scale, float offset, int sourceSize);
 
     const FaceImage& _photo;
     int _side = 0;
-    std::vector<Footprint> _rows;
+    Footprints _rows;
     /// The photo's columns that any window column reads, blended down each window row first.
     int _firstColumn = 0;
     int _span = 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -94,11 +95,15 @@ struct TurnedCut {
                 std::min(static_cast<int>(std::floor(highest)) + 2, GridSide - 1)};
     }
 
-    /// Grid rows [lowest, highest] into `rows`, which holds the grid from row `top` down, each row alone.
+    /// Grid rows [lowest, highest] into `rows`, which holds the grid from row `top` down, each row alone; a row that
+    /// the photo does not reach is black.
     void CutGridRows(int lowest, int highest, float* rows, int top) const {
         AreaCut::Scratch scratch;
-        for (int row = lowest; row <= highest; ++row)
-            Grid.CutRow(row, rows + static_cast<std::size_t>(top - row) * GridRowValues(), scratch);
+        for (int row = lowest; row <= highest; ++row) {
+            float* values = rows + static_cast<std::size_t>(top - row) * GridRowValues();
+            if (!Grid.CutRow(row, values, scratch))
+                std::fill_n(values, GridRowValues(), 0.0f);
+        }
     }
 
     /// Window rows from `from` to `to` (excluded), counted from the bottom as the buffer's are, from `rows`, the grid
@@ -229,18 +234,20 @@ std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 
     // sharing out, not one for the grid and one for the points. Turned far, the bands would each cut most of the
     // grid: it is cut once, shared out, and then read.
     if (bands > 1 && 2 * bandRows > 3 * static_cast<std::int64_t>(gridSide)) {
-        std::vector<float> whole(static_cast<std::size_t>(gridSide) * cut.GridRowValues(), 0.0f);
+        const auto whole =
+            std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(gridSide) * cut.GridRowValues());
         ParallelFor(parallel, gridSide,
-                    [&](int from, int to) { cut.CutGridRows(from, to - 1, whole.data(), gridSide - 1); });
+                    [&](int from, int to) { cut.CutGridRows(from, to - 1, whole.get(), gridSide - 1); });
         RunParts(parallel, bands,
-                 [&](int band) { cut.Interpolate(bandStart(band), bandStart(band + 1), whole.data(), gridSide - 1); });
+                 [&](int band) { cut.Interpolate(bandStart(band), bandStart(band + 1), whole.get(), gridSide - 1); });
         return tensor;
     }
     RunParts(parallel, bands, [&](int band) {
         const auto rows = cut.GridRowsOf(bandStart(band), bandStart(band + 1));
-        std::vector<float> held(static_cast<std::size_t>(rows.second - rows.first + 1) * cut.GridRowValues(), 0.0f);
-        cut.CutGridRows(rows.first, rows.second, held.data(), rows.second);
-        cut.Interpolate(bandStart(band), bandStart(band + 1), held.data(), rows.second);
+        const auto held = std::make_unique_for_overwrite<float[]>(
+            static_cast<std::size_t>(rows.second - rows.first + 1) * cut.GridRowValues());
+        cut.CutGridRows(rows.first, rows.second, held.get(), rows.second);
+        cut.Interpolate(bandStart(band), bandStart(band + 1), held.get(), rows.second);
     });
     return tensor;
 }
