@@ -60,6 +60,47 @@ QUORVANE_WIDE_VECTORS void PlaceInGrid(std::span<const float> along, float y, fl
     }
 }
 
+/// The window pixels of one row, each the mean of its points in `lines`, one line for each of its `fine` rows of
+/// points, interpolated in `rows`, into the red, green and blue `planes`. Each pixel sums its points in all channels
+/// at once, from nought, across and then up, as one channel at a time would.
+[[gnu::always_inline]] inline void InterpolatePixels(const float* rows, std::size_t gridRow,
+                                                     std::span<const GridPoints> lines, int fine, int side,
+                                                     std::array<float*, 3> planes) {
+    for (int column = 0; column < side; ++column) {
+        Lanes sum{};
+        for (int a = 0; a < fine; ++a) {
+            const std::size_t point = static_cast<std::size_t>(column) * fine + a;
+            for (int b = 0; b < fine; ++b) {
+                const GridPoints& line = lines[b];
+                const float* lowerLeft = rows + line.Lower[point];
+                const float* upperLeft = lowerLeft - gridRow;
+                const float share = line.Across[point];
+                const Lanes lowLeft = LoadLanes(lowerLeft), highLeft = LoadLanes(upperLeft);
+                const Lanes below = lowLeft + share * (LoadLanes(lowerLeft + Channels) - lowLeft);
+                const Lanes above = highLeft + share * (LoadLanes(upperLeft + Channels) - highLeft);
+                sum += below + line.Up[point] * (above - below);
+            }
+        }
+        sum /= static_cast<float>(fine * fine);
+        for (int plane = 0; plane < 3; ++plane)
+            planes[plane][column] = sum[plane];
+    }
+}
+
+/// InterpolatePixels, with the counts of points that the windows use made constants, so that their loops unroll and
+/// the division by a power of two becomes the multiplication that gives its bits.
+QUORVANE_WIDE_VECTORS void InterpolateRow(const float* rows, std::size_t gridRow, std::span<const GridPoints> lines,
+                                          int side, std::array<float*, 3> planes) {
+    switch (lines.size()) {
+    case 1:
+        return InterpolatePixels(rows, gridRow, lines, 1, side, planes);
+    case 2:
+        return InterpolatePixels(rows, gridRow, lines, 2, side, planes);
+    default:
+        return InterpolatePixels(rows, gridRow, lines, static_cast<int>(lines.size()), side, planes);
+    }
+}
+
 /// What every band of a turned window's rows shares: the unturned grid, `fine` times as dense as the window, that
 /// holds the turned window and a pixel more, and the tensor that the bands fill.
 struct TurnedCut {
@@ -121,24 +162,9 @@ struct TurnedCut {
                 PlaceInGrid(Along, Along[static_cast<std::size_t>(row) * Fine + b], Cos, Sin, GridMiddle(), GridSide,
                             firstValue, lines[b]);
             const std::size_t rowStart = static_cast<std::size_t>(Side - 1 - row) * Side;
-            for (int column = 0; column < Side; ++column) {
-                Lanes sum{};
-                for (int a = 0; a < Fine; ++a) {
-                    const std::size_t point = static_cast<std::size_t>(column) * Fine + a;
-                    for (const GridPoints& line : lines) {
-                        const float* lower = rows + line.Lower[point];
-                        const float* upper = lower - gridRow;
-                        const float across = line.Across[point];
-                        const Lanes lowerLeft = LoadLanes(lower), upperLeft = LoadLanes(upper);
-                        const Lanes below = lowerLeft + across * (LoadLanes(lower + Channels) - lowerLeft);
-                        const Lanes above = upperLeft + across * (LoadLanes(upper + Channels) - upperLeft);
-                        sum += below + line.Up[point] * (above - below);
-                    }
-                }
-                sum /= static_cast<float>(Fine * Fine);
-                for (std::size_t plane = 0; plane < 3; ++plane)
-                    Tensor[plane * planeSize + rowStart + column] = sum[plane];
-            }
+            InterpolateRow(rows, gridRow, lines, Side,
+                           {Tensor.data() + rowStart, Tensor.data() + planeSize + rowStart,
+                            Tensor.data() + 2 * planeSize + rowStart});
         }
     }
 };
