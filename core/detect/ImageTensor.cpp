@@ -136,6 +136,19 @@ struct TurnedCut {
                 std::min(static_cast<int>(std::floor(highest)) + 2, GridSide - 1)};
     }
 
+    /// Where band `band` of `bands` starts among the window's rows.
+    [[nodiscard]] int BandStart(int band, int bands) const { return Side * band / bands; }
+
+    /// How many grid rows `bands` bands cut, each those that it reads.
+    [[nodiscard]] std::int64_t RowsCutInBands(int bands) const {
+        std::int64_t rows = 0;
+        for (int band = 0; band < bands; ++band) {
+            const auto range = GridRowsOf(BandStart(band, bands), BandStart(band + 1, bands));
+            rows += range.second - range.first + 1;
+        }
+        return rows;
+    }
+
     /// Grid rows [lowest, highest] into `rows`, which holds the grid from row `top` down, each row alone; a row that
     /// the photo does not reach is black.
     void CutGridRows(int lowest, int highest, float* rows, int top) const {
@@ -249,31 +262,33 @@ std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 
             cut.Along[static_cast<std::size_t>(i) * fine + a] =
                 (static_cast<float>(i) + (static_cast<float>(a) + 0.5f) / static_cast<float>(fine) - windowMiddle) *
                 static_cast<float>(fine);
-    const int bands = parallel ? std::clamp(parallel->Width(), 1, side) : 1;
-    const auto bandStart = [&](int band) { return side * band / bands; };
-    std::int64_t bandRows = 0;
-    for (int band = 0; band < bands; ++band) {
-        const auto rows = cut.GridRowsOf(bandStart(band), bandStart(band + 1));
-        bandRows += rows.second - rows.first + 1;
-    }
     // Each band cuts the grid rows that it reads, beside the others, and reads them while they are at hand: one
-    // sharing out, not one for the grid and one for the points. Turned far, the bands would each cut most of the
-    // grid: it is cut once, shared out, and then read.
-    if (bands > 1 && 2 * bandRows > 3 * static_cast<std::int64_t>(gridSide)) {
+    // sharing out, not one for the grid and one for the points. Neighbouring bands cut some rows alike, the more the
+    // further the window is turned and the thinner the bands: as many bands are made as a thread each, or fewer, so
+    // that they cut at most half as many rows again as the grid holds. Where that leaves no more than half the threads
+    // busy, as turned far, the grid is cut once, shared out, and then read.
+    const int width = parallel ? std::clamp(parallel->Width(), 1, side) : 1;
+    int bands = width;
+    while (bands > 1 && 2 * cut.RowsCutInBands(bands) > 3 * static_cast<std::int64_t>(gridSide))
+        --bands;
+    if (width > 1 && 2 * bands <= width) {
         const auto whole =
             std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(gridSide) * cut.GridRowValues());
         ParallelFor(parallel, gridSide,
                     [&](int from, int to) { cut.CutGridRows(from, to - 1, whole.get(), gridSide - 1); });
-        RunParts(parallel, bands,
-                 [&](int band) { cut.Interpolate(bandStart(band), bandStart(band + 1), whole.get(), gridSide - 1); });
+        RunParts(parallel, width, [&](int band) {
+            cut.Interpolate(cut.BandStart(band, width), cut.BandStart(band + 1, width), whole.get(), gridSide - 1);
+        });
         return tensor;
     }
     RunParts(parallel, bands, [&](int band) {
-        const auto rows = cut.GridRowsOf(bandStart(band), bandStart(band + 1));
+        const int from = cut.BandStart(band, bands);
+        const int to = cut.BandStart(band + 1, bands);
+        const auto rows = cut.GridRowsOf(from, to);
         const auto held = std::make_unique_for_overwrite<float[]>(
             static_cast<std::size_t>(rows.second - rows.first + 1) * cut.GridRowValues());
         cut.CutGridRows(rows.first, rows.second, held.get(), rows.second);
-        cut.Interpolate(bandStart(band), bandStart(band + 1), held.get(), rows.second);
+        cut.Interpolate(from, to, held.get(), rows.second);
     });
     return tensor;
 }
