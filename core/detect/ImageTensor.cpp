@@ -1,6 +1,7 @@
 // Fills the planes of a tensor, from pixels one for one or averaged over the footprints of a window's pixels.
 #include "core/detect/ImageTensor.h"
 
+#include "core/detect/AreaCut.h"
 #include "core/image/WideVectors.h"
 
 #include <algorithm>
@@ -8,45 +9,16 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <span>
 #include <stdexcept>
+#include <utility>
 
 namespace quorvane {
 
 namespace {
 
-/// The source pixels that one window position along an axis averages, and how much each counts.
-struct Footprint {
-    int First = 0;
-    std::vector<float> Weights;
-};
-
-/// Window position i stands for source position c = (i - offset) / scale and covers [c - half, c + half], its
-/// footprint, at least one source pixel wide. Each source pixel j, which covers [j - 0.5, j + 0.5], counts with the
-/// share of the footprint that it covers. Shrinking, that is the mean of the photo under the window pixel, which does
-/// not alias and moves smoothly with the window; magnifying, it interpolates linearly between the nearest two pixels.
-/// Pixels outside the source are left out, which makes them black.
-std::vector<Footprint> Footprints(int count, float scale, float offset, int sourceSize) {
-    std::vector<Footprint> footprints(count);
-    const double half = std::max(0.5 / scale, 0.5);
-    const auto covered = [half](double from, double to) {
-        return std::clamp(to, -half, half) - std::clamp(from, -half, half);
-    };
-    for (int i = 0; i < count; ++i) {
-        const double centre = (i - static_cast<double>(offset)) / scale;
-        const int first = std::max(static_cast<int>(std::floor(centre - half + 0.5)), 0);
-        const int last = std::min(static_cast<int>(std::ceil(centre + half - 0.5)), sourceSize - 1);
-        footprints[i].First = first;
-        for (int j = first; j <= last; ++j)
-            footprints[i].Weights.push_back(
-                static_cast<float>(covered(j - 0.5 - centre, j + 0.5 - centre) / (2 * half)));
-    }
-    return footprints;
-}
-
-/// Four values a pixel, alpha too, so that the loops run over plain arrays of bytes and floats.
-constexpr int Channels = 4;
-static_assert(sizeof(Rgba32) == Channels);
+constexpr int Channels = AreaCut::Channels;
 
 /// A pixel's four channels in one vector register. Each lane is rounded as a float of its own would be, so working
 /// on all four at once gives the bits of working on each in turn.
@@ -56,24 +28,6 @@ Lanes LoadLanes(const float* values) {
     Lanes lanes;
     std::memcpy(&lanes, values, sizeof lanes);
     return lanes;
-}
-
-/// `blended[i]` is the sum over k, in that order, of `weights[k] * rows[k][i]`, for i < `count`. The first row is
-/// weighed in place of adding it to zeros, which gives the same bits: every product is at least +0.
-QUORVANE_WIDE_VECTORS void BlendRows(std::span<const std::uint8_t* const> rows, std::span<const float> weights,
-                                     float* blended, int count) {
-    {
-        const std::uint8_t* bytes = rows[0];
-        const float weight = weights[0];
-        for (int i = 0; i < count; ++i)
-            blended[i] = weight * static_cast<float>(bytes[i]);
-    }
-    for (std::size_t k = 1; k < rows.size(); ++k) {
-        const std::uint8_t* bytes = rows[k];
-        const float weight = weights[k];
-        for (int i = 0; i < count; ++i)
-            blended[i] += weight * static_cast<float>(bytes[i]);
-    }
 }
 
 /// Where the points of one line of a turned window fall in its grid: for each, the grid pixel below and left of it,
@@ -87,8 +41,9 @@ struct GridPoints {
 /// The line's points lie `along[j]` from the window's middle across and `y` up, in grid pixels; the window is turned
 /// by the angle of `cos` and `sin` about `gridMiddle`. The grid reaches a pixel beyond the turned window, so a
 /// point's grid coordinates are at least about 1: truncation is their floor, and the loop is one over plain arrays.
+/// The indices count from value `firstValue` of the grid, where the part of it that was cut starts.
 QUORVANE_WIDE_VECTORS void PlaceInGrid(std::span<const float> along, float y, float cos, float sin, float gridMiddle,
-                                       int gridSide, GridPoints& points) {
+                                       int gridSide, int firstValue, GridPoints& points) {
     const int count = static_cast<int>(along.size());
     int* lower = points.Lower.data();
     float* across = points.Across.data();
@@ -101,75 +56,131 @@ QUORVANE_WIDE_VECTORS void PlaceInGrid(std::span<const float> along, float y, fl
         const int bottom = static_cast<int>(v);
         across[j] = u - static_cast<float>(left);
         up[j] = v - static_cast<float>(bottom);
-        lower[j] = ((gridSide - 1 - bottom) * gridSide + left) * Channels;
+        lower[j] = ((gridSide - 1 - bottom) * gridSide + left) * Channels - firstValue;
     }
 }
 
-/// How a window's values are laid out, rows from the top either way.
-enum class Layout {
-    /// As the networks take them: the red, green and blue planes in turn.
-    Planes,
-    /// Red, green, blue and alpha side by side, so that a pixel's channels are read and blended as one vector.
-    Pixels,
-};
-
-/// AreaWindowTensor, in either layout.
-std::vector<float> AreaWindow(const FaceImage& photo, float scale, Vec2 offset, int side, Parallel* parallel,
-                              Layout layout) {
-    const std::size_t planeSize = static_cast<std::size_t>(side) * side;
-    std::vector<float> values((layout == Layout::Planes ? 3 : Channels) * planeSize, 0.0f);
-    if (!photo.IsValid() || !(scale > 0) || side < 1)
-        return values;
-
-    const auto columns = Footprints(side, scale, offset.X, photo.Width());
-    const auto rows = Footprints(side, scale, offset.Y, photo.Height());
-    // The photo's columns that any window column reads, blended down each window row first.
-    int firstColumn = photo.Width(), lastColumn = -1;
-    for (const Footprint& column : columns) {
-        if (column.Weights.empty())
-            continue;
-        firstColumn = std::min(firstColumn, column.First);
-        lastColumn = std::max(lastColumn, column.First + static_cast<int>(column.Weights.size()) - 1);
-    }
-    if (lastColumn < firstColumn)
-        return values;
-
-    const int span = lastColumn - firstColumn + 1;
-    // Window rows from `from` to `to` (excluded). Each row is computed alone, the same on any thread.
-    const auto cutRows = [&](int from, int to) {
-        std::vector<float> blended(static_cast<std::size_t>(span) * Channels);
-        std::vector<const std::uint8_t*> photoRows;
-        for (int windowRow = from; windowRow < to; ++windowRow) {
-            const Footprint& row = rows[windowRow];
-            if (row.Weights.empty())
-                continue;
-            photoRows.clear();
-            for (std::size_t k = 0; k < row.Weights.size(); ++k)
-                photoRows.push_back(reinterpret_cast<const std::uint8_t*>(
-                    photo.Row(row.First + static_cast<int>(k)).subspan(firstColumn).data()));
-            BlendRows(photoRows, row.Weights, blended.data(), span * Channels);
-            // The rows run from the top.
-            const std::size_t rowStart = static_cast<std::size_t>(side - 1 - windowRow) * side;
-            for (int windowColumn = 0; windowColumn < side; ++windowColumn) {
-                const Footprint& column = columns[windowColumn];
-                Lanes sum{};
-                const float* pixels = blended.data() + static_cast<std::size_t>(column.First - firstColumn) * Channels;
-                for (std::size_t k = 0; k < column.Weights.size(); ++k)
-                    sum += column.Weights[k] * LoadLanes(pixels + k * Channels);
-                sum /= 255;
-                if (layout == Layout::Pixels) {
-                    std::memcpy(values.data() + (rowStart + windowColumn) * Channels, &sum, sizeof sum);
-                } else {
-                    for (int channel = 0; channel < 3; ++channel)
-                        values[channel * planeSize + rowStart + windowColumn] = sum[channel];
-                }
+/// The window pixels of one row, each the mean of its points in `lines`, one line for each of its `fine` rows of
+/// points, interpolated in `rows`, into the red, green and blue `planes`. Each pixel sums its points in all channels
+/// at once, from nought, across and then up, as one channel at a time would.
+[[gnu::always_inline]] inline void InterpolatePixels(const float* rows, std::size_t gridRow,
+                                                     std::span<const GridPoints> lines, int fine, int side,
+                                                     std::array<float*, 3> planes) {
+    for (int column = 0; column < side; ++column) {
+        Lanes sum{};
+        for (int a = 0; a < fine; ++a) {
+            const std::size_t point = static_cast<std::size_t>(column) * fine + a;
+            for (int b = 0; b < fine; ++b) {
+                const GridPoints& line = lines[b];
+                const float* lowerLeft = rows + line.Lower[point];
+                const float* upperLeft = lowerLeft - gridRow;
+                const float share = line.Across[point];
+                const Lanes lowLeft = LoadLanes(lowerLeft), highLeft = LoadLanes(upperLeft);
+                const Lanes below = lowLeft + share * (LoadLanes(lowerLeft + Channels) - lowLeft);
+                const Lanes above = highLeft + share * (LoadLanes(upperLeft + Channels) - highLeft);
+                sum += below + line.Up[point] * (above - below);
             }
         }
-    };
-
-    ParallelFor(parallel, side, cutRows);
-    return values;
+        sum /= static_cast<float>(fine * fine);
+        for (int plane = 0; plane < 3; ++plane)
+            planes[plane][column] = sum[plane];
+    }
 }
+
+/// InterpolatePixels, with the counts of points that the windows use made constants, so that their loops unroll and
+/// the division by a power of two becomes the multiplication that gives its bits.
+QUORVANE_WIDE_VECTORS void InterpolateRow(const float* rows, std::size_t gridRow, std::span<const GridPoints> lines,
+                                          int side, std::array<float*, 3> planes) {
+    switch (lines.size()) {
+    case 1:
+        return InterpolatePixels(rows, gridRow, lines, 1, side, planes);
+    case 2:
+        return InterpolatePixels(rows, gridRow, lines, 2, side, planes);
+    default:
+        return InterpolatePixels(rows, gridRow, lines, static_cast<int>(lines.size()), side, planes);
+    }
+}
+
+/// What every band of a turned window's rows shares: the unturned grid, `fine` times as dense as the window, that
+/// holds the turned window and a pixel more, and the tensor that the bands fill.
+struct TurnedCut {
+    const AreaCut& Grid;
+    int Side = 0;
+    int Fine = 0;
+    int GridSide = 0;
+    float Cos = 0;
+    float Sin = 0;
+    /// The points' distances from the window's middle along either axis, in grid pixels: point a of window pixel i
+    /// lies at index i * fine + a.
+    std::vector<float> Along;
+    std::vector<float>& Tensor;
+
+    [[nodiscard]] int GridRowValues() const { return GridSide * Channels; }
+    [[nodiscard]] float GridMiddle() const { return static_cast<float>(GridSide) / 2; }
+
+    /// The grid rows, counted from the bottom, that window rows [from, to) read. A point's row falls as PlaceInGrid
+    /// finds it, and every step of that sum rounds monotonically, so the lowest and highest lie at the band's corners;
+    /// each point reads its row and the one above, and a row more either way holds off any doubt.
+    [[nodiscard]] std::pair<int, int> GridRowsOf(int from, int to) const {
+        float lowest = std::numeric_limits<float>::infinity();
+        float highest = -lowest;
+        for (const float x : {Along.front(), Along.back()}) {
+            for (const float y :
+                 {Along[static_cast<std::size_t>(from) * Fine], Along[static_cast<std::size_t>(to) * Fine - 1]}) {
+                const float v = GridMiddle() - Sin * x + Cos * y - 0.5f;
+                lowest = std::min(lowest, v);
+                highest = std::max(highest, v);
+            }
+        }
+        return {std::max(static_cast<int>(std::floor(lowest)) - 1, 0),
+                std::min(static_cast<int>(std::floor(highest)) + 2, GridSide - 1)};
+    }
+
+    /// Where band `band` of `bands` starts among the window's rows.
+    [[nodiscard]] int BandStart(int band, int bands) const { return Side * band / bands; }
+
+    /// How many grid rows `bands` bands cut, each those that it reads.
+    [[nodiscard]] std::int64_t RowsCutInBands(int bands) const {
+        std::int64_t rows = 0;
+        for (int band = 0; band < bands; ++band) {
+            const auto range = GridRowsOf(BandStart(band, bands), BandStart(band + 1, bands));
+            rows += range.second - range.first + 1;
+        }
+        return rows;
+    }
+
+    /// Grid rows [lowest, highest] into `rows`, which holds the grid from row `top` down, each row alone; a row that
+    /// the photo does not reach is black.
+    void CutGridRows(int lowest, int highest, float* rows, int top) const {
+        AreaCut::Scratch scratch;
+        for (int row = lowest; row <= highest; ++row) {
+            float* values = rows + static_cast<std::size_t>(top - row) * GridRowValues();
+            if (!Grid.CutRow(row, values, scratch))
+                std::fill_n(values, GridRowValues(), 0.0f);
+        }
+    }
+
+    /// Window rows from `from` to `to` (excluded), counted from the bottom as the buffer's are, from `rows`, the grid
+    /// from row `top` down; the tensor keeps its top row first. Each of a row's fine lines of points is placed in the
+    /// grid first, all at once; each pixel then interpolates its points in all channels at once, in the same order as
+    /// one at a time.
+    void Interpolate(int from, int to, const float* rows, int top) const {
+        const std::size_t planeSize = static_cast<std::size_t>(Side) * Side;
+        const std::size_t gridRow = GridRowValues();
+        const int firstValue = (GridSide - 1 - top) * GridRowValues();
+        std::vector<GridPoints> lines(Fine, GridPoints{std::vector<int>(Along.size()), std::vector<float>(Along.size()),
+                                                       std::vector<float>(Along.size())});
+        for (int row = from; row < to; ++row) {
+            for (int b = 0; b < Fine; ++b)
+                PlaceInGrid(Along, Along[static_cast<std::size_t>(row) * Fine + b], Cos, Sin, GridMiddle(), GridSide,
+                            firstValue, lines[b]);
+            const std::size_t rowStart = static_cast<std::size_t>(Side - 1 - row) * Side;
+            InterpolateRow(rows, gridRow, lines, Side,
+                           {Tensor.data() + rowStart, Tensor.data() + planeSize + rowStart,
+                            Tensor.data() + 2 * planeSize + rowStart});
+        }
+    }
+};
 
 } // namespace
 
@@ -195,7 +206,25 @@ std::vector<float> ToPlanarTensor(const FaceImage& image, const std::array<float
 }
 
 std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 offset, int side, Parallel* parallel) {
-    return AreaWindow(photo, scale, offset, side, parallel, Layout::Planes);
+    const std::size_t planeSize = static_cast<std::size_t>(std::max(side, 0)) * std::max(side, 0);
+    std::vector<float> values(3 * planeSize, 0.0f);
+    const AreaCut cut(photo, scale, offset, side);
+    if (!cut.Reaches())
+        return values;
+    ParallelFor(parallel, side, [&](int from, int to) {
+        AreaCut::Scratch scratch;
+        std::vector<float> pixels(static_cast<std::size_t>(side) * Channels);
+        for (int row = from; row < to; ++row) {
+            if (!cut.CutRow(row, pixels.data(), scratch))
+                continue;
+            // The rows run from the top.
+            const std::size_t rowStart = static_cast<std::size_t>(side - 1 - row) * side;
+            for (int column = 0; column < side; ++column)
+                for (int channel = 0; channel < 3; ++channel)
+                    values[channel * planeSize + rowStart + column] = pixels[column * Channels + channel];
+        }
+    });
+    return values;
 }
 
 std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 centre, float angle, int side, int fine,
@@ -220,55 +249,47 @@ std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 
     if (static_cast<std::int64_t>(gridSide) * gridSide * Channels > std::numeric_limits<int>::max())
         throw std::length_error("The turned window is too large to cut.");
     const float gridScale = static_cast<float>(fine) * scale;
-    // A grid pixel's channels lie side by side, so that each point is interpolated in all of them at once.
-    const std::vector<float> grid =
-        AreaWindow(photo, gridScale, offsetFor(gridScale, gridSide), gridSide, parallel, Layout::Pixels);
+    const AreaCut grid(photo, gridScale, offsetFor(gridScale, gridSide), gridSide);
+    std::vector<float> tensor(3 * static_cast<std::size_t>(std::max(side, 0)) * std::max(side, 0), 0.0f);
+    if (!grid.Reaches() || side < 1)
+        return tensor;
 
-    const std::size_t planeSize = static_cast<std::size_t>(side) * side;
-    const std::size_t gridRow = static_cast<std::size_t>(gridSide) * Channels;
-    std::vector<float> tensor(3 * planeSize, 0.0f);
+    TurnedCut cut{grid,  side, fine, gridSide, cos, sin, std::vector<float>(static_cast<std::size_t>(side) * fine),
+                  tensor};
     const float windowMiddle = static_cast<float>(side) / 2;
-    const float gridMiddle = static_cast<float>(gridSide) / 2;
-    // The points' distances from the window's middle along either axis, in grid pixels: point a of window pixel i
-    // lies at index i * fine + a.
-    std::vector<float> along(static_cast<std::size_t>(side) * fine);
     for (int i = 0; i < side; ++i)
         for (int a = 0; a < fine; ++a)
-            along[static_cast<std::size_t>(i) * fine + a] =
+            cut.Along[static_cast<std::size_t>(i) * fine + a] =
                 (static_cast<float>(i) + (static_cast<float>(a) + 0.5f) / static_cast<float>(fine) - windowMiddle) *
                 static_cast<float>(fine);
-    // Window rows from `from` to `to` (excluded), counted from the bottom as the buffer's are; both the grid and the
-    // tensor keep their top row first. Each of a row's fine lines of points is placed in the grid first, all at
-    // once; each pixel then interpolates its points in all channels at once, in the same order as one at a time.
-    const auto cutRows = [&](int from, int to) {
-        std::vector<GridPoints> lines(fine, GridPoints{std::vector<int>(along.size()), std::vector<float>(along.size()),
-                                                       std::vector<float>(along.size())});
-        for (int row = from; row < to; ++row) {
-            for (int b = 0; b < fine; ++b)
-                PlaceInGrid(along, along[static_cast<std::size_t>(row) * fine + b], cos, sin, gridMiddle, gridSide,
-                            lines[b]);
-            const std::size_t rowStart = static_cast<std::size_t>(side - 1 - row) * side;
-            for (int column = 0; column < side; ++column) {
-                Lanes sum{};
-                for (int a = 0; a < fine; ++a) {
-                    const std::size_t point = static_cast<std::size_t>(column) * fine + a;
-                    for (const GridPoints& line : lines) {
-                        const float* lower = grid.data() + line.Lower[point];
-                        const float* upper = lower - gridRow;
-                        const float across = line.Across[point];
-                        const Lanes lowerLeft = LoadLanes(lower), upperLeft = LoadLanes(upper);
-                        const Lanes below = lowerLeft + across * (LoadLanes(lower + Channels) - lowerLeft);
-                        const Lanes above = upperLeft + across * (LoadLanes(upper + Channels) - upperLeft);
-                        sum += below + line.Up[point] * (above - below);
-                    }
-                }
-                sum /= static_cast<float>(fine * fine);
-                for (std::size_t plane = 0; plane < 3; ++plane)
-                    tensor[plane * planeSize + rowStart + column] = sum[plane];
-            }
-        }
-    };
-    ParallelFor(parallel, side, cutRows);
+    // Each band cuts the grid rows that it reads, beside the others, and reads them while they are at hand: one
+    // sharing out, not one for the grid and one for the points. Neighbouring bands cut some rows alike, the more the
+    // further the window is turned and the thinner the bands: as many bands are made as a thread each, or fewer, so
+    // that they cut at most half as many rows again as the grid holds. Where that leaves no more than half the threads
+    // busy, as turned far, the grid is cut once, shared out, and then read.
+    const int width = parallel ? std::clamp(parallel->Width(), 1, side) : 1;
+    int bands = width;
+    while (bands > 1 && 2 * cut.RowsCutInBands(bands) > 3 * static_cast<std::int64_t>(gridSide))
+        --bands;
+    if (width > 1 && 2 * bands <= width) {
+        const auto whole =
+            std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(gridSide) * cut.GridRowValues());
+        ParallelFor(parallel, gridSide,
+                    [&](int from, int to) { cut.CutGridRows(from, to - 1, whole.get(), gridSide - 1); });
+        RunParts(parallel, width, [&](int band) {
+            cut.Interpolate(cut.BandStart(band, width), cut.BandStart(band + 1, width), whole.get(), gridSide - 1);
+        });
+        return tensor;
+    }
+    RunParts(parallel, bands, [&](int band) {
+        const int from = cut.BandStart(band, bands);
+        const int to = cut.BandStart(band + 1, bands);
+        const auto rows = cut.GridRowsOf(from, to);
+        const auto held = std::make_unique_for_overwrite<float[]>(
+            static_cast<std::size_t>(rows.second - rows.first + 1) * cut.GridRowValues());
+        cut.CutGridRows(rows.first, rows.second, held.get(), rows.second);
+        cut.Interpolate(from, to, held.get(), rows.second);
+    });
     return tensor;
 }
 

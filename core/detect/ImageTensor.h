@@ -31,9 +31,9 @@ std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 of
 ///
 /// Near enough, each window pixel is the mean of the photo under its turned footprint: the mean of `fine` x `fine`
 /// points of it, each interpolated in the unturned average onto a grid `fine` times as dense. It changes smoothly with
-/// the angle. With `fine` 2 it costs about six times the unturned window; with 1, one point a pixel, two to three
-/// times, and it is a little softer. A window and the one of a mirrored photo with the mirrored centre and the
-/// opposite angle are mirror images. Throws std::length_error for a grid of 2^31 values or more, 8 GB.
+/// the angle. With `fine` 2 it costs about two and a half times the unturned window; with 1, one point a pixel, a
+/// third more than it, and it is a little softer. A window and the one of a mirrored photo with the mirrored centre
+/// and the opposite angle are mirror images. Throws std::length_error for a grid of 2^31 values or more, 8 GB.
 std::vector<float> TurnedWindowTensor(const FaceImage& photo, float scale, Vec2 centre, float angle, int side,
                                       int fine = 2, Parallel* parallel = nullptr);
 

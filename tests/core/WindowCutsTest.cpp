@@ -134,6 +134,8 @@ TEST(WindowCuts, GiveTheBitsOfTheirDefinitionOverOddSizesAndTurns) {
         {97, 61, 0.37f, {48.3f, 30.9f}, 3.5f, 23, 2},  // a slight lean, as a face in a photo has
         {97, 61, 0.37f, {48.3f, 30.9f}, -3.5f, 23, 1}, // one point a pixel, as a followed video window
         {61, 97, 2.6f, {20.2f, 70.7f}, 41, 31, 2},     // magnified, turned far
+        {97, 61, 1.7f, {40.1f, 20.6f}, -8, 40, 2},     // magnified, a lean whose bands each cut the rows they read
+        {97, 61, 0.37f, {48.3f, 30.9f}, 14, 40, 2},    // a lean that takes fewer bands than threads
         {61, 97, 1, {1.5f, 96.5f}, -90, 17, 1},        // a quarter turn about a corner, mostly off the photo
         {53, 53, 0.11f, {26.5f, 26.5f}, 177, 9, 3},    // nearly upside down, many photo pixels a window pixel
         {5, 3, 0.5f, {2.5f, 1.5f}, 12, 1, 2},          // a single pixel of a photo smaller than its footprint
