@@ -198,10 +198,10 @@ std::optional<FacePipelineResult> Run(const FaceImage& photo, int rotationAngle,
     return RunFrontal(working, std::move(*face), FacePose::Frontal, tiltThreshold, crop);
 }
 
-Followed CutFollowed(const FaceImage& frame, std::span<const Vec2> previous) {
+Followed CutFollowed(const FaceImage& frame, std::span<const Vec2> previous, Parallel* parallel) {
     if (!IsReady() || !frame.IsValid())
         return std::nullopt;
-    return state.Spiga.CutFollowed(frame, previous);
+    return state.Spiga.CutFollowed(frame, previous, parallel);
 }
 
 std::optional<SpigaLandmarkDetector::Detection> DetectFrontal(const FaceImage& frame,

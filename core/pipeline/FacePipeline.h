@@ -44,12 +44,13 @@ using Followed = std::optional<SpigaLandmarkDetector::Followed>;
 
 /// Cuts the window that `previous`, the landmarks of the frame before in this frame's top-left pixels, place in
 /// `frame`; none where the pipeline is not ready, the frame is not valid or the landmarks are too few. Runs no
-/// network, so that it may run on any thread beside DetectFrontal.
-[[nodiscard]] Followed CutFollowed(const FaceImage& frame, std::span<const Vec2> previous);
+/// network, so that it may run on any thread beside DetectFrontal, shared out on `parallel` or, without one, on that
+/// thread alone, to the same bits.
+[[nodiscard]] Followed CutFollowed(const FaceImage& frame, std::span<const Vec2> previous, Parallel* parallel);
 
 /// The two halves of a video frame's Run(frame, 0, false, FacePose::Frontal, tiltThreshold, false, previous), which
 /// give the same bits whatever the threshold: FinishFrontal(frame, *DetectFrontal(frame, followed), parallel), where
-/// `followed` answers CutFollowed(frame, previous). The first runs the networks, on this thread; the second none,
+/// `followed` answers CutFollowed(frame, previous, ...). The first runs the networks, on this thread; the second none,
 /// so that a frame can be finished on another thread while this one goes on to the next frame's networks.
 ///
 /// `followed`, where given, is called at most once, on this thread after the face detector has found a face, so that

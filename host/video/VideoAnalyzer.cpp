@@ -5,11 +5,13 @@
 #include "host/image/FaceImageBridge.h"
 #include "host/image/StyleGanCrop.h"
 #include "host/video/VideoDecoderFactory.h"
+#include "host/video/WaitersHelp.h"
 #include "platform/loop/FrameLoop.h"
 #include "platform/loop/WorkerPool.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -19,6 +21,9 @@
 namespace quorvane::VideoAnalyzer {
 
 namespace {
+
+/// How long a caller helps with a finish awake before it waits for it asleep: longer than the cut takes.
+constexpr auto AwakeWait = std::chrono::milliseconds(2);
 
 /// A frame finished, and the landmark network's window of the frame after it that its landmarks place.
 struct Finished {
@@ -34,13 +39,15 @@ struct Found {
     platform::Texture Next;
 
     /// On its thread alone: shared out further beside the networks, it waited for more threads to wake than they saved.
-    /// The next frame's window is cut on the same thread straight after: cut on a thread of its own, that thread had to
-    /// be woken for the finished landmarks, and one frame in eight waited several milliseconds for it.
-    [[nodiscard]] Finished Finish() {
+    /// The next frame's window is cut on the same thread straight after, shared out on `cut`: cut on a thread of its
+    /// own, that thread had to be woken for the finished landmarks, and one frame in eight waited several
+    /// milliseconds for it.
+    [[nodiscard]] Finished Finish(Parallel& cut) {
         FacePipelineResult face = FacePipeline::FinishFrontal(FaceImageBridge::ViewOf(Frame), std::move(Face), nullptr);
         Finished finished{{Index, std::move(face.Wflw98), std::move(face.HeadPose), face.Pix2mm}, std::nullopt};
         if (Next)
-            finished.NextWindow = FacePipeline::CutFollowed(FaceImageBridge::ViewOf(Next), finished.Frame.RawLandmarks);
+            finished.NextWindow =
+                FacePipeline::CutFollowed(FaceImageBridge::ViewOf(Next), finished.Frame.RawLandmarks, &cut);
         return finished;
     }
 };
@@ -77,7 +84,7 @@ public:
         if (shared->Claim())
             shared->Run();
         else
-            shared->Wait();
+            shared->WaitHelping();
         if (shared->Error)
             std::rethrow_exception(shared->Error);
         return std::move(*shared->Finished);
@@ -91,13 +98,22 @@ private:
         bool Claim() { return !Claimed.exchange(true); }
         void Run() {
             try {
-                Finished = Frame.Finish();
+                Finished = Frame.Finish(Cut);
             } catch (...) {
                 Error = std::current_exception();
             }
             const std::scoped_lock lock(Mutex);
             Done = true;
+            Finishing.store(false, std::memory_order_release);
             Ended.notify_all();
+        }
+        /// Helps with the cut, which by then is nearly always under way, awake: woken, the caller waited for a core
+        /// for up to several milliseconds on a busy machine. A finish that is not near its end is waited for asleep.
+        void WaitHelping() {
+            const auto awake = std::chrono::steady_clock::now() + AwakeWait;
+            while (Finishing.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < awake)
+                Cut.Help();
+            Wait();
         }
         void Wait() {
             std::unique_lock lock(Mutex);
@@ -105,7 +121,10 @@ private:
         }
 
         Found Frame;
+        WaitersHelp Cut;
         std::atomic<bool> Claimed = false;
+        /// Until Done, for a caller that waits awake.
+        std::atomic<bool> Finishing = true;
         std::optional<VideoAnalyzer::Finished> Finished;
         std::exception_ptr Error;
         std::mutex Mutex;
