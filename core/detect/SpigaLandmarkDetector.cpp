@@ -133,18 +133,19 @@ std::optional<SpigaLandmarkDetector::Detection> SpigaLandmarkDetector::RunOnWind
 }
 
 std::optional<SpigaLandmarkDetector::Followed>
-SpigaLandmarkDetector::CutFollowed(const FaceImage& photo, std::span<const Vec2> previous) const {
+SpigaLandmarkDetector::CutFollowed(const FaceImage& photo, std::span<const Vec2> previous, Parallel* parallel) const {
     if (previous.size() < NumWflwLandmarks || !photo.IsValid())
         return std::nullopt;
     // A face that was just seen gets the window that its landmarks gave, which moves as smoothly as the face does,
     // turned upright too. It is cut from one point a window pixel: over a video's frames that is as steady as a
-    // photo's finer cut, for a third of the work. It is cut on one thread, beside the face detector's run: shared out
-    // further, it waited longer for more threads to wake and end than they saved, and kept the frame waiting.
+    // photo's finer cut, for a third of the work. Shared out on threads that had to be woken for it, it waited longer
+    // for them than they saved and kept the frame waiting: the caller lends it only threads that are awake, or none.
     const Window seed = AroundLandmarks(previous, photo.Height());
     if (!(seed.FaceSize > 0))
         return std::nullopt;
-    return Followed{seed.Centre, seed.FaceSize, seed.Angle,
-                    TurnedWindowTensor(photo, ScaleOf(seed), seed.Centre, seed.Angle, SpigaCropSize, FollowedPoints)};
+    return Followed{
+        seed.Centre, seed.FaceSize, seed.Angle,
+        TurnedWindowTensor(photo, ScaleOf(seed), seed.Centre, seed.Angle, SpigaCropSize, FollowedPoints, parallel)};
 }
 
 std::optional<SpigaLandmarkDetector::Detection>

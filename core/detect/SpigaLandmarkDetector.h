@@ -74,8 +74,10 @@ public:
                                                   std::optional<Followed> followed) const;
 
     /// The window that Detect takes for these landmarks of the frame before, when they agree with the box; none for
-    /// fewer than all landmarks. Reads only the photo, so it may run beside the face detector.
-    [[nodiscard]] std::optional<Followed> CutFollowed(const FaceImage& photo, std::span<const Vec2> previous) const;
+    /// fewer than all landmarks. Reads only the photo, so it may run beside the face detector, shared out on
+    /// `parallel` or, without one, on this thread alone, to the same bits.
+    [[nodiscard]] std::optional<Followed> CutFollowed(const FaceImage& photo, std::span<const Vec2> previous,
+                                                      Parallel* parallel = nullptr) const;
 
     /// Whether a head pose is turned little enough to place the window from the landmarks.
     static bool IsFrontal(std::span<const float> headPose);

@@ -46,21 +46,21 @@ FaceImage Mirrored(const FaceImage& image) {
     return copy;
 }
 
-/// `previous`, where given, answers the landmarks of the frame before in this one's pixels, which may be none.
+/// `previous`, where given, holds the landmarks of the frame before in this one's pixels.
 std::optional<Face> DetectBboxAndLandmarks(const SpigaLandmarkDetector& spiga, const FaceImage& image,
-                                           int rotationAngle, const Previous& previous = {}) {
+                                           int rotationAngle, std::span<const Vec2> previous = {}) {
     // The window that the frame before gives is cut on a lent thread while the face detector runs on this one, whose
     // networks must stay where they were called, so that a video frame's one landmark run follows the box at once.
     // Where no thread can be had, it is cut here after the box.
     std::optional<BlazeFaceDetector::Detection> detection;
-    std::optional<SpigaLandmarkDetector::Followed> window;
+    Followed window;
     const auto step = [&](int part) {
         if (part == 0)
             detection = state.BlazeFace.TryDetectBbox(image, rotationAngle);
         else
-            window = spiga.CutFollowed(image, previous());
+            window = spiga.CutFollowed(image, previous);
     };
-    RunParts(state.Threads, previous ? 2 : 1, step);
+    RunParts(state.Threads, previous.empty() ? 1 : 2, step);
     state.LastDetectionEyesOk = state.BlazeFace.LastDetectionEyesOk();
     return detection ? spiga.Detect(image, detection->Bbox, std::move(window)) : std::nullopt;
 }
@@ -186,8 +186,7 @@ std::optional<FacePipelineResult> Run(const FaceImage& photo, int rotationAngle,
     FaceImage working = flipHorizontal ? Mirrored(photo) : photo;
     // A profile that the user asked for is known to be one before the landmarks show it.
     const SpigaLandmarkDetector& spiga = forcePose == FacePose::Lateral ? state.ProfileSpiga : state.Spiga;
-    const auto given = [previous] { return previous; };
-    auto face = DetectBboxAndLandmarks(spiga, working, rotationAngle, previous.empty() ? Previous() : given);
+    auto face = DetectBboxAndLandmarks(spiga, working, rotationAngle, previous);
     if (!face)
         return std::nullopt;
     if (forcePose == FacePose::Frontal || forcePose == FacePose::Quarter)
@@ -200,11 +199,23 @@ std::optional<FacePipelineResult> Run(const FaceImage& photo, int rotationAngle,
     return RunFrontal(working, std::move(*face), FacePose::Frontal, tiltThreshold, crop);
 }
 
-std::optional<SpigaLandmarkDetector::Detection> DetectFrontal(const FaceImage& frame, const Previous& previous) {
+Followed CutFollowed(const FaceImage& frame, std::span<const Vec2> previous, Parallel* parallel) {
+    if (!IsReady() || !frame.IsValid())
+        return std::nullopt;
+    return state.Spiga.CutFollowed(frame, previous, parallel);
+}
+
+std::optional<SpigaLandmarkDetector::Detection> DetectFrontal(const FaceImage& frame,
+                                                              const std::function<Followed()>& followed) {
     state.LastDetectionEyesOk = false;
     if (!IsReady() || !frame.IsValid())
         return std::nullopt;
-    return DetectBboxAndLandmarks(state.Spiga, frame, 0, previous);
+    const std::optional<BlazeFaceDetector::Detection> detection = state.BlazeFace.TryDetectBbox(frame, 0);
+    state.LastDetectionEyesOk = state.BlazeFace.LastDetectionEyesOk();
+    if (!detection)
+        return std::nullopt;
+    Followed window = followed ? followed() : std::nullopt;
+    return state.Spiga.Detect(frame, detection->Bbox, std::move(window));
 }
 
 FacePipelineResult FinishFrontal(const FaceImage& frame, SpigaLandmarkDetector::Detection face, Parallel* parallel) {

@@ -39,19 +39,24 @@ bool LastDetectionEyesOk();
                                                     FacePose forcePose, float tiltThreshold, bool crop,
                                                     std::span<const Vec2> previous = {});
 
-/// Answers the landmarks of a video's frame before, in this frame's top-left pixels, or none.
-using Previous = std::function<std::span<const Vec2>()>;
+/// The landmark network's window of a video's frame that the landmarks of the frame before place, or none.
+using Followed = std::optional<SpigaLandmarkDetector::Followed>;
+
+/// Cuts the window that `previous`, the landmarks of the frame before in this frame's top-left pixels, place in
+/// `frame`; none where the pipeline is not ready, the frame is not valid or the landmarks are too few. Runs no
+/// network, so that it may run on any thread beside DetectFrontal, shared out on `parallel` or, without one, on that
+/// thread alone, to the same bits.
+[[nodiscard]] Followed CutFollowed(const FaceImage& frame, std::span<const Vec2> previous, Parallel* parallel);
 
 /// The two halves of a video frame's Run(frame, 0, false, FacePose::Frontal, tiltThreshold, false, previous), which
-/// give the same bits whatever the threshold: FinishFrontal(frame, *DetectFrontal(frame, previous), parallel). The
-/// first runs the networks, on this thread; the second none, so that a frame can be finished on another thread while
-/// this one goes on to the next frame's networks.
+/// give the same bits whatever the threshold: FinishFrontal(frame, *DetectFrontal(frame, followed), parallel), where
+/// `followed` answers CutFollowed(frame, previous, ...). The first runs the networks, on this thread; the second none,
+/// so that a frame can be finished on another thread while this one goes on to the next frame's networks.
 ///
-/// `previous`, where given, is called on a lent thread while the face detector runs, or on this thread after it where
-/// none is lent, but never when the pipeline is not ready or the frame is not valid; the window that its answer gives
-/// is then cut there too. Answers nothing where Run would.
+/// `followed`, where given, is called at most once, on this thread after the face detector has found a face, so that
+/// the window may be cut elsewhere meanwhile. Answers nothing where Run would.
 [[nodiscard]] std::optional<SpigaLandmarkDetector::Detection> DetectFrontal(const FaceImage& frame,
-                                                                            const Previous& previous);
+                                                                            const std::function<Followed()>& followed);
 /// Reads the frame's own pixels for the pupils, the corners, the lids and the brows, shared out on `parallel` or,
 /// without one, on this thread alone, to the same bits. May run on any thread, beside DetectFrontal.
 [[nodiscard]] FacePipelineResult FinishFrontal(const FaceImage& frame, SpigaLandmarkDetector::Detection face,

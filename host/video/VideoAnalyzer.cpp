@@ -5,11 +5,13 @@
 #include "host/image/FaceImageBridge.h"
 #include "host/image/StyleGanCrop.h"
 #include "host/video/VideoDecoderFactory.h"
+#include "host/video/WaitersHelp.h"
 #include "platform/loop/FrameLoop.h"
 #include "platform/loop/WorkerPool.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -20,22 +22,38 @@ namespace quorvane::VideoAnalyzer {
 
 namespace {
 
-/// A frame whose face the networks have found, and whose own pixels are still to be read.
+/// How long a caller helps with a finish awake before it waits for it asleep: longer than the cut takes.
+constexpr auto AwakeWait = std::chrono::milliseconds(2);
+
+/// A frame finished, and the landmark network's window of the frame after it that its landmarks place.
+struct Finished {
+    VideoFrameData Frame;
+    FacePipeline::Followed NextWindow;
+};
+
+/// A frame whose face the networks have found, and whose own pixels are still to be read, with the frame after it.
 struct Found {
     int Index = 0;
     platform::Texture Frame;
     SpigaLandmarkDetector::Detection Face;
+    platform::Texture Next;
 
-    /// On its thread alone: shared out further beside the networks, it waited for more threads to wake than they saved,
-    /// and took twice as long.
-    [[nodiscard]] VideoFrameData Finish() {
+    /// On its thread alone: shared out further beside the networks, it waited for more threads to wake than they saved.
+    /// The next frame's window is cut on the same thread straight after, shared out on `cut`: cut on a thread of its
+    /// own, that thread had to be woken for the finished landmarks, and one frame in eight waited several
+    /// milliseconds for it.
+    [[nodiscard]] Finished Finish(Parallel& cut) {
         FacePipelineResult face = FacePipeline::FinishFrontal(FaceImageBridge::ViewOf(Frame), std::move(Face), nullptr);
-        return {Index, std::move(face.Wflw98), std::move(face.HeadPose), face.Pix2mm};
+        Finished finished{{Index, std::move(face.Wflw98), std::move(face.HeadPose), face.Pix2mm}, std::nullopt};
+        if (Next)
+            finished.NextWindow =
+                FacePipeline::CutFollowed(FaceImageBridge::ViewOf(Next), finished.Frame.RawLandmarks, &cut);
+        return finished;
     }
 };
 
-/// The finish of the frame found last, begun on a free thread of the pool as soon as it is found, and taken when its
-/// landmarks are needed: by then it has mostly been done beside the painting and the next frame's face detector.
+/// The finish of the frame found last, begun on a free thread of the pool as soon as it is found, and taken when the
+/// next frame's window is needed: by then it has mostly been done beside the painting and that frame's face detector.
 /// Whichever comes first of that thread and Take does it, so that a thread that wakes late keeps nobody waiting.
 class Finishing {
 public:
@@ -61,12 +79,12 @@ public:
     }
 
     /// The finished frame; an error of its finish is rethrown here. Only when one is pending.
-    [[nodiscard]] VideoFrameData Take() {
+    [[nodiscard]] Finished Take() {
         const std::shared_ptr<Shared> shared = std::move(_shared);
         if (shared->Claim())
             shared->Run();
         else
-            shared->Wait();
+            shared->WaitHelping();
         if (shared->Error)
             std::rethrow_exception(shared->Error);
         return std::move(*shared->Finished);
@@ -80,13 +98,22 @@ private:
         bool Claim() { return !Claimed.exchange(true); }
         void Run() {
             try {
-                Finished = Frame.Finish();
+                Finished = Frame.Finish(Cut);
             } catch (...) {
                 Error = std::current_exception();
             }
             const std::scoped_lock lock(Mutex);
             Done = true;
+            Finishing.store(false, std::memory_order_release);
             Ended.notify_all();
+        }
+        /// Helps with the cut, which by then is nearly always under way, awake: woken, the caller waited for a core
+        /// for up to several milliseconds on a busy machine. A finish that is not near its end is waited for asleep.
+        void WaitHelping() {
+            const auto awake = std::chrono::steady_clock::now() + AwakeWait;
+            while (Finishing.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < awake)
+                Cut.Help();
+            Wait();
         }
         void Wait() {
             std::unique_lock lock(Mutex);
@@ -94,8 +121,11 @@ private:
         }
 
         Found Frame;
+        WaitersHelp Cut;
         std::atomic<bool> Claimed = false;
-        std::optional<VideoFrameData> Finished;
+        /// Until Done, for a caller that waits awake.
+        std::atomic<bool> Finishing = true;
+        std::optional<VideoAnalyzer::Finished> Finished;
         std::exception_ptr Error;
         std::mutex Mutex;
         std::condition_variable Ended;
@@ -106,38 +136,40 @@ private:
 };
 
 /// The frames in turn, each analysed as AnalyzeFrame analyses it after the one before, to the same bits. A frame with
-/// a face is finished on another thread while this one goes on, and the next frame's landmark window is cut from the
-/// finished landmarks on a lent thread beside the face detector; the networks stay on this thread.
+/// a face is finished on another thread while this one goes on, and the next frame's landmark window is cut there
+/// from the finished landmarks, beside the next frame's face detector; the networks stay on this thread.
 class Frames {
 public:
     explicit Frames(Result& result) : _result(result) {}
 
-    /// Analyses the frame, and finishes the one before; none, for a frame that cannot be read.
-    void Add(int index, const platform::Texture& frame) {
-        std::optional<VideoFrameData> finished;
+    /// Analyses the frame, and finishes the one before; none, for a frame that cannot be read. `next` is the frame
+    /// that the next call analyses, or none.
+    void Add(int index, const platform::Texture& frame, const platform::Texture& next) {
+        std::optional<Finished> finished;
         std::optional<SpigaLandmarkDetector::Detection> face;
         const bool follows = _finishing.Pending();
         if (frame) {
-            const auto finishBefore = [&] {
+            const auto windowFromBefore = [&] {
                 finished = _finishing.Take();
-                return std::span<const Vec2>(finished->RawLandmarks);
+                return std::move(finished->NextWindow);
             };
             face = FacePipeline::DetectFrontal(FaceImageBridge::ViewOf(frame),
-                                               follows ? FacePipeline::Previous(finishBefore) : nullptr);
+                                               follows ? std::function<FacePipeline::Followed()>(windowFromBefore)
+                                                       : nullptr);
         }
         // Where the frame was not searched, the one before is finished here.
         if (follows && !finished)
             finished = _finishing.Take();
         if (finished)
-            Keep(std::move(*finished));
+            Keep(std::move(finished->Frame));
         if (face) {
             _foundFrame = frame;
-            _finishing.Begin(Found{index, frame, std::move(*face)});
+            _finishing.Begin(Found{index, frame, std::move(*face), next});
         }
     }
 
     /// Finishes the last frame.
-    void End() { Add(0, {}); }
+    void End() { Add(0, {}, {}); }
 
 private:
     void Keep(VideoFrameData data) {
@@ -176,13 +208,17 @@ platform::Task<Result> AnalyzeAsync(std::filesystem::path path, std::function<vo
     Result result;
     result.Frames.reserve(total);
     Frames frames(result);
+    platform::Texture frame = total > 0 ? decoder->TryReadFrame(0) : platform::Texture();
     for (int index = 0; index < total; ++index) {
         if (cancelRequested && cancelRequested())
             co_return Result{Outcome::Canceled};
-        frames.Add(index, decoder->TryReadFrame(index));
+        // Read a frame ahead, so that its window is cut as soon as this frame's landmarks are finished.
+        platform::Texture next = index + 1 < total ? decoder->TryReadFrame(index + 1) : platform::Texture();
+        frames.Add(index, frame, next);
         if (progress)
             progress(index + 1, total);
         co_await platform::NextStep();
+        frame = std::move(next);
     }
     frames.End();
     if (result.Frames.empty())

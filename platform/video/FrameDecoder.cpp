@@ -1,5 +1,8 @@
 #include "platform/video/FrameDecoder.h"
 
+#include "platform/loop/WorkerPool.h"
+
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -30,7 +33,10 @@ void FrameDecoder::OpenCodec(std::int64_t maxPixels) {
     // The decoder compares the area of what it allocates with the limit, rows padded by up to 64 pixels and, in some
     // codecs, a border of 16 around the picture: the room for those is given here, and the exact bound is the caller's.
     _codec->max_pixels = maxPixels + maxPixels / 8 + 256 * 256;
-    _codec->thread_count = 0; // As many as suit the machine.
+    // One thread fewer than the cores that the program may run on, which leaves the networks' thread a core of its
+    // own. Left to choose, the decoder took threads for every core of the machine, even in a narrower start, and the
+    // analysis' threads waited for their turns among them.
+    _codec->thread_count = std::max(WorkerPool::SizeForMachine() - 1, 1);
     ffmpeg::Check(avcodec_open2(_codec.get(), decoder, nullptr));
 }
 

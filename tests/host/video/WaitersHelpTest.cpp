@@ -1,0 +1,103 @@
+// Work shared out by one thread and helped with by the one that waits for it.
+#include "host/video/WaitersHelp.h"
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace quorvane {
+namespace {
+
+/// Helps `work` from another thread until `ended` holds.
+class Waiter {
+public:
+    Waiter(WaitersHelp& work, const std::atomic<bool>& ended)
+        : _thread([&work, &ended] {
+              while (!ended)
+                  work.Help();
+          }) {}
+    ~Waiter() { _thread.join(); }
+    Waiter(const Waiter&) = delete;
+    Waiter& operator=(const Waiter&) = delete;
+
+    [[nodiscard]] std::thread::id Id() const { return _thread.get_id(); }
+
+private:
+    std::thread _thread;
+};
+
+TEST(WaitersHelp, EveryPartRunsOnceOnTheWorkerAloneOrWithAWaiterAndWhatAPartSharesOutStaysOnItsThread) {
+    for (const bool waited : {false, true}) {
+        SCOPED_TRACE(waited ? "with a waiter" : "alone");
+        WaitersHelp work;
+        std::atomic<bool> ended = false;
+        std::optional<Waiter> waiter;
+        if (waited)
+            waiter.emplace(work, ended);
+        constexpr int Parts = WaitersHelp::Bands;
+        std::vector<std::atomic<int>> runs(Parts);
+        std::atomic<bool> helped = false;
+        std::mutex mutex;
+        std::vector<std::pair<std::thread::id, std::thread::id>> nested;
+        const auto worker = std::this_thread::get_id();
+        work.Run(Parts, [&](int part) {
+            ++runs[part];
+            const auto thread = std::this_thread::get_id();
+            if (thread != worker)
+                helped = true;
+            // The worker's first part waits for the waiter to take one, so that both run some.
+            if (waited && part == 0) {
+                while (!helped) {
+                }
+            }
+            work.Run(2, [&](int) {
+                const std::scoped_lock lock(mutex);
+                nested.emplace_back(thread, std::this_thread::get_id());
+            });
+        });
+        ended = true;
+        waiter.reset();
+        for (int part = 0; part < Parts; ++part)
+            EXPECT_EQ(runs[part], 1) << "part " << part;
+        EXPECT_EQ(helped, waited);
+        EXPECT_EQ(nested.size(), 2 * Parts);
+        for (const auto& [outer, inner] : nested)
+            EXPECT_EQ(outer, inner);
+    }
+}
+
+TEST(WaitersHelp, AnErrorOfAPartTheWaiterRanReachesTheWorkerOnceEveryPartHasEnded) {
+    WaitersHelp work;
+    std::atomic<bool> ended = false;
+    std::atomic<int> done = 0;
+    {
+        const Waiter waiter(work, ended);
+        const auto worker = std::this_thread::get_id();
+        std::atomic<bool> thrown = false;
+        EXPECT_THROW(work.Run(WaitersHelp::Bands,
+                              [&](int part) {
+                                  if (std::this_thread::get_id() != worker) {
+                                      ++done;
+                                      thrown = true;
+                                      throw std::runtime_error("no room");
+                                  }
+                                  // The worker's first part lets the waiter take the next one and fail.
+                                  if (part == 0) {
+                                      while (!thrown) {
+                                      }
+                                  }
+                                  ++done;
+                              }),
+                     std::runtime_error);
+        EXPECT_EQ(done, WaitersHelp::Bands);
+        ended = true;
+    }
+}
+
+} // namespace
+} // namespace quorvane
