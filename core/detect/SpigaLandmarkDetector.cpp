@@ -138,7 +138,7 @@ SpigaLandmarkDetector::CutFollowed(const FaceImage& photo, std::span<const Vec2>
         return std::nullopt;
     // A face that was just seen gets the window that its landmarks gave, which moves as smoothly as the face does,
     // turned upright too. It is cut from one point a window pixel: over a video's frames that is as steady as a
-    // photo's finer cut, for a third of the work. Shared out on threads that had to be woken for it, it waited longer
+    // photo's finer cut, for about half the work. Shared out on threads that had to be woken for it, it waited longer
     // for them than they saved and kept the frame waiting: the caller lends it only threads that are awake, or none.
     const Window seed = AroundLandmarks(previous, photo.Height());
     if (!(seed.FaceSize > 0))
