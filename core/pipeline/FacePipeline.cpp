@@ -111,11 +111,11 @@ FacePipelineResult RunFrontal(const FaceImage& working, Face face, FacePose reso
         if (part == static_cast<int>(crop))
             face.Landmarks = FeaturesFromPhoto(working, std::move(face.Landmarks), threads);
         else
-            ahead = StyleGanCropper::Crop(working, placed, yaw, tiltThreshold, {}, {}, state.Threads);
+            ahead = StyleGanCropper::Crop(working, placed, yaw, tiltThreshold, {}, {}, threads);
     });
-    StyleGanCropper::Result aligned = crop ? StyleGanCropper::WithLandmarks(std::move(*ahead), working, face.Landmarks,
-                                                                            yaw, tiltThreshold, state.Threads)
-                                           : StyleGanCropper::Result{working, std::move(face.Landmarks)};
+    StyleGanCropper::Result aligned =
+        crop ? StyleGanCropper::WithLandmarks(std::move(*ahead), working, face.Landmarks, yaw, tiltThreshold, threads)
+             : StyleGanCropper::Result{working, std::move(face.Landmarks)};
     const float pupillaryDistance = ComputePupillaryDistance(aligned.Landmarks);
     return {.AlignedCrop = std::move(aligned.Image),
             .Wflw98 = std::move(aligned.Landmarks),
