@@ -18,6 +18,7 @@ namespace Log = platform::Log;
 
 namespace {
 
+constexpr const char* RotateFailed = "Rotate Failed";
 constexpr const char* CannotRotate = "The photo could not be rotated.";
 constexpr const char* RecalculateFailed = "Recalculate Failed";
 constexpr const char* CannotReanalyze = "The photo could not be re-analyzed.";
@@ -125,7 +126,7 @@ Task<> PhotoActions::RotateAsync(std::shared_ptr<FaceClip> clip) {
     if (unreadable) {
         // The button is there only while the original is, so another program has changed the entry's files since.
         auto reported =
-            app.ReportFailureAsync(unreadable, "[FaceDetailView] Rotate failed: ", "Rotate Failed", CannotRotate);
+            app.ReportFailureAsync(unreadable, "[FaceDetailView] Rotate failed: ", RotateFailed, CannotRotate);
         co_await reported;
         co_return;
     }
@@ -148,7 +149,7 @@ Task<> PhotoActions::RotateAsync(std::shared_ptr<FaceClip> clip) {
     }
     if (error || analysisError) {
         auto reported =
-            error ? app.ReportFailureAsync(error, "[FaceDetailView] Rotate failed: ", "Rotate Failed", CannotRotate)
+            error ? app.ReportFailureAsync(error, "[FaceDetailView] Rotate failed: ", RotateFailed, CannotRotate)
                   : ReportAnalysisFailureAsync(analysisError);
         co_await reported;
         co_return;
