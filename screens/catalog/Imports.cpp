@@ -51,6 +51,11 @@ Task<std::unique_ptr<IVideoDecoder>> OpenForDetail(path staged) {
     co_return co_await opened;
 }
 
+/// A phone's decoders are made on the main thread, which the probe then holds.
+bool ProbesOnMainThread() {
+    return platform::Device::Current().IsMobile();
+}
+
 Task<> ReportUnopenedVideo() {
     AppController& app = AppController::Instance();
     app.HideProcessing();
@@ -220,9 +225,12 @@ Task<> Imports::ImportStill(Decode decode, std::string label) {
 }
 
 Task<> Imports::ImportVideo(path file) {
-    // Counting the frames may read the whole video: the overlay is drawn first.
     ShowOverlay();
-    co_await platform::NextFrame();
+    Task<> overlayDrawn = platform::NextFrame();
+    // Counting the frames may read the whole video: where that holds the main thread, the overlay is drawn first.
+    // Elsewhere it is drawn while workers probe and copy the video, and the analysis waits for it.
+    if (ProbesOnMainThread())
+        co_await overlayDrawn;
     auto probing = VideoDecoderFactory::ProbeAsync(file);
     const std::optional<VideoDecoderFactory::Probed> probed = co_await probing;
     if (_canceled)
@@ -251,10 +259,13 @@ Task<> Imports::ImportVideo(path file) {
         if (!goOn)
             co_return;
         ShowOverlay();
+        overlayDrawn = platform::NextFrame();
     }
     AppController::Instance().SetProcessingStatus("Copying video...");
     auto staged = FaceCatalog::Instance().StageVideo(std::move(file));
     _stagedPath = co_await staged;
+    if (!overlayDrawn.IsDone())
+        co_await overlayDrawn;
     if (!_canceled)
         co_await AnalyzeStagedVideo();
 }
