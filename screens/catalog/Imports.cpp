@@ -51,6 +51,13 @@ Task<std::unique_ptr<IVideoDecoder>> OpenForDetail(path staged) {
     co_return co_await opened;
 }
 
+/// The frame that the detail screen shows first, read while a worker writes the entry instead of after: the decoder
+/// keeps the frame it read last, and reads the next ones ahead.
+void ReadWhileSaving(IVideoDecoder* decoder, int frame) {
+    if (decoder)
+        static_cast<void>(decoder->TryReadFrame(frame));
+}
+
 /// A phone's decoders are made on the main thread, which the probe then holds.
 bool ProbesOnMainThread() {
     return platform::Device::Current().IsMobile();
@@ -287,11 +294,13 @@ Task<> Imports::AnalyzeStagedVideo() {
     } else if (result.Outcome == VideoAnalyzer::Outcome::NoFaces) {
         app.ShowFaceNotFound(false, {});
     } else if (result.Outcome == VideoAnalyzer::Outcome::Ok) {
+        const int firstShown = result.Frames.front().SourceFrame;
         auto saved = FaceCatalog::Instance().SaveVideo(_stagedPath, std::move(result.Frames), result.Fps,
                                                        result.Thumbnail, "import", true);
-        const FaceCatalog::EntryPtr entry = co_await saved;
-        // The staged copy has been moved into the entry, and a decoder that has it open reads on.
+        // The staged copy is moved into the entry, and a decoder that has it open reads on.
         std::unique_ptr<IVideoDecoder> decoder = co_await forDetail;
+        ReadWhileSaving(decoder.get(), firstShown);
+        const FaceCatalog::EntryPtr entry = co_await saved;
         if (auto clip = FaceCatalog::Instance().LoadClip(entry->Id, std::move(decoder)))
             app.ShowDetail(std::move(clip));
         else
