@@ -51,6 +51,18 @@ Task<std::unique_ptr<IVideoDecoder>> OpenForDetail(path staged) {
     co_return co_await opened;
 }
 
+/// The frame that the detail screen shows first, read while a worker writes the entry instead of after: the decoder
+/// keeps the frame it read last, and reads the next ones ahead.
+void ReadWhileSaving(IVideoDecoder* decoder, int frame) {
+    if (decoder)
+        static_cast<void>(decoder->TryReadFrame(frame));
+}
+
+/// A phone's decoders are made on the main thread, which the probe then holds.
+bool ProbesOnMainThread() {
+    return platform::Device::Current().IsMobile();
+}
+
 Task<> ReportUnopenedVideo() {
     AppController& app = AppController::Instance();
     app.HideProcessing();
@@ -220,9 +232,12 @@ Task<> Imports::ImportStill(Decode decode, std::string label) {
 }
 
 Task<> Imports::ImportVideo(path file) {
-    // Counting the frames may read the whole video: the overlay is drawn first.
     ShowOverlay();
-    co_await platform::NextFrame();
+    Task<> overlayDrawn = platform::NextFrame();
+    // Counting the frames may read the whole video: where that holds the main thread, the overlay is drawn first.
+    // Elsewhere it is drawn while workers probe and copy the video, and the analysis waits for it.
+    if (ProbesOnMainThread())
+        co_await overlayDrawn;
     auto probing = VideoDecoderFactory::ProbeAsync(file);
     const std::optional<VideoDecoderFactory::Probed> probed = co_await probing;
     if (_canceled)
@@ -251,10 +266,13 @@ Task<> Imports::ImportVideo(path file) {
         if (!goOn)
             co_return;
         ShowOverlay();
+        overlayDrawn = platform::NextFrame();
     }
     AppController::Instance().SetProcessingStatus("Copying video...");
     auto staged = FaceCatalog::Instance().StageVideo(std::move(file));
     _stagedPath = co_await staged;
+    if (!overlayDrawn.IsDone())
+        co_await overlayDrawn;
     if (!_canceled)
         co_await AnalyzeStagedVideo();
 }
@@ -276,11 +294,13 @@ Task<> Imports::AnalyzeStagedVideo() {
     } else if (result.Outcome == VideoAnalyzer::Outcome::NoFaces) {
         app.ShowFaceNotFound(false, {});
     } else if (result.Outcome == VideoAnalyzer::Outcome::Ok) {
+        const int firstShown = result.Frames.front().SourceFrame;
         auto saved = FaceCatalog::Instance().SaveVideo(_stagedPath, std::move(result.Frames), result.Fps,
                                                        result.Thumbnail, "import", true);
-        const FaceCatalog::EntryPtr entry = co_await saved;
-        // The staged copy has been moved into the entry, and a decoder that has it open reads on.
+        // The staged copy is moved into the entry, and a decoder that has it open reads on.
         std::unique_ptr<IVideoDecoder> decoder = co_await forDetail;
+        ReadWhileSaving(decoder.get(), firstShown);
+        const FaceCatalog::EntryPtr entry = co_await saved;
         if (auto clip = FaceCatalog::Instance().LoadClip(entry->Id, std::move(decoder)))
             app.ShowDetail(std::move(clip));
         else

@@ -310,6 +310,22 @@ TEST_P(ImportTest, AFullDiskIsToldInTheUsersWords) {
     EXPECT_EQ(Entries().size(), 1u);
 }
 
+TEST_P(ImportTest, AVideoThatIsGoneWhenItIsCopiedIsToldInTheUsersWords) {
+    const path video = Video(3);
+    // Found readable and probed, then gone before the copy opens it.
+    int opens = 0;
+    Files::InjectFaults([&](std::string_view operation, const path& opened) {
+        return operation == "open" && opened == video && ++opens > 1 ? ENOENT : 0;
+    });
+    App.BeginImport(video);
+    WaitForDialog();
+    Files::InjectFaults(nullptr);
+    EXPECT_THAT(DialogTexts(),
+                ElementsAre("Import Failed", "The video could not be imported.\n\nThe file is no longer there.", "OK"));
+    App.Tap("ConfirmCard/OK");
+    ExpectNothingLeftAndTheNextImportWorks();
+}
+
 TEST_P(ImportTest, AVideoEntryWhoseVideoIsBrokenSaysSoWhenOpened) {
     App.Import(Video(4));
     App.Tap("DetailBackBtn");
