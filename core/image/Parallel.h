@@ -2,7 +2,9 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <utility>
 
 namespace quorvane {
 
@@ -18,6 +20,32 @@ public:
     /// first, part 0, runs on the calling thread; each other part runs on a lent thread or, where none is free, on the
     /// calling thread too. The first exception that a body throws is rethrown here once every part has ended.
     virtual void Run(int parts, const std::function<void(int part)>& body) = 0;
+};
+
+/// Lent threads with one more piece of work, `beside`, that goes first in the first sharing-out made on them: it runs
+/// as that sharing-out's part 0, on the calling thread, which needs no waking, while the parts asked for wait for lent
+/// threads, or for the calling thread once `beside` has returned. Only for work whose every part may run on a lent
+/// thread; Finish runs `beside` where no sharing-out came.
+class BesideFirstRun final : public Parallel {
+public:
+    BesideFirstRun(Parallel& threads, std::function<void()> beside) : _threads(threads), _beside(std::move(beside)) {}
+
+    [[nodiscard]] int Width() const override { return _threads.Width(); }
+    void Run(int parts, const std::function<void(int part)>& body) override {
+        if (_taken.exchange(true))
+            return _threads.Run(parts, body);
+        _threads.Run(parts + 1, [&](int part) { part == 0 ? _beside() : body(part - 1); });
+    }
+    /// Runs `beside` on this thread unless a sharing-out has run it.
+    void Finish() {
+        if (!_taken.exchange(true))
+            _beside();
+    }
+
+private:
+    Parallel& _threads;
+    std::function<void()> _beside;
+    std::atomic<bool> _taken = false;
 };
 
 /// Calls `body(part)` for every part from 0 to `parts` (excluded): side by side on `parallel`, or without one in turn

@@ -101,18 +101,22 @@ std::vector<Vec2> FeaturesFromPhoto(const FaceImage& working, std::vector<Vec2> 
 FacePipelineResult RunFrontal(const FaceImage& working, Face face, FacePose resolvedPose, float tiltThreshold,
                               bool crop, Parallel* threads = state.Threads) {
     // A photo and a video frame alike: the same face measures the same in both. The crop is placed by the pupils,
-    // which the rest of the reading leaves where they are, so it is cut beside that reading. The crop takes longer,
-    // so it is cut on this thread, which needs no waking, and the reading waits for a lent one.
+    // which the rest of the reading leaves where they are, so it is cut beside that reading: the reading goes first in
+    // the crop's sharing-out, on this thread, which needs no waking, while the crop's bands wait for lent threads.
     const float yaw = face.HeadPose.empty() ? 0 : face.HeadPose[0];
     face.Landmarks = PupilsFromPhoto(working, std::move(face.Landmarks), threads);
     const std::vector<Vec2> placed = face.Landmarks;
+    const auto readFeatures = [&] { face.Landmarks = FeaturesFromPhoto(working, std::move(face.Landmarks), threads); };
     std::optional<StyleGanCropper::Result> ahead;
-    RunParts(threads, crop ? 2 : 1, [&](int part) {
-        if (part == static_cast<int>(crop))
-            face.Landmarks = FeaturesFromPhoto(working, std::move(face.Landmarks), threads);
-        else
-            ahead = StyleGanCropper::Crop(working, placed, yaw, tiltThreshold, {}, {}, threads);
-    });
+    if (crop && threads) {
+        BesideFirstRun cropThreads(*threads, readFeatures);
+        ahead = StyleGanCropper::Crop(working, placed, yaw, tiltThreshold, {}, {}, &cropThreads);
+        cropThreads.Finish();
+    } else {
+        readFeatures();
+        if (crop)
+            ahead = StyleGanCropper::Crop(working, placed, yaw, tiltThreshold, {}, {});
+    }
     StyleGanCropper::Result aligned =
         crop ? StyleGanCropper::WithLandmarks(std::move(*ahead), working, face.Landmarks, yaw, tiltThreshold, threads)
              : StyleGanCropper::Result{working, std::move(face.Landmarks)};
