@@ -22,29 +22,34 @@ public:
     virtual void Run(int parts, const std::function<void(int part)>& body) = 0;
 };
 
-/// Lent threads with one more piece of work, `beside`, that goes first in the first sharing-out made on them: it runs
-/// as that sharing-out's part 0, on the calling thread, which needs no waking, while the parts asked for wait for lent
-/// threads, or for the calling thread once `beside` has returned. Only for work whose every part may run on a lent
-/// thread; Finish runs `beside` where no sharing-out came.
+/// Lent threads with more work, `beside(part)` for parts from 0 to `besideParts` (excluded), that goes first in the
+/// first sharing-out made on them: its part 0 runs on the calling thread, which needs no waking, and the others on the
+/// threads that wake first, while the parts asked for wait for the rest. Only for work whose every part may run on a
+/// lent thread; Finish runs `beside` where no sharing-out came.
 class BesideFirstRun final : public Parallel {
 public:
-    BesideFirstRun(Parallel& threads, std::function<void()> beside) : _threads(threads), _beside(std::move(beside)) {}
+    BesideFirstRun(Parallel& threads, int besideParts, std::function<void(int part)> beside)
+        : _threads(threads), _besideParts(besideParts), _beside(std::move(beside)) {}
 
     [[nodiscard]] int Width() const override { return _threads.Width(); }
     void Run(int parts, const std::function<void(int part)>& body) override {
         if (_taken.exchange(true))
             return _threads.Run(parts, body);
-        _threads.Run(parts + 1, [&](int part) { part == 0 ? _beside() : body(part - 1); });
+        _threads.Run(parts + _besideParts,
+                     [&](int part) { part < _besideParts ? _beside(part) : body(part - _besideParts); });
     }
-    /// Runs `beside` on this thread unless a sharing-out has run it.
+    /// Runs `beside` on this thread, part after part, unless a sharing-out has run it.
     void Finish() {
-        if (!_taken.exchange(true))
-            _beside();
+        if (_taken.exchange(true))
+            return;
+        for (int part = 0; part < _besideParts; ++part)
+            _beside(part);
     }
 
 private:
     Parallel& _threads;
-    std::function<void()> _beside;
+    const int _besideParts;
+    std::function<void(int part)> _beside;
     std::atomic<bool> _taken = false;
 };
 
