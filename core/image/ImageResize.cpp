@@ -116,11 +116,14 @@ private:
 
 /// Fewer rows than this make a band too small to be worth a thread's start.
 constexpr int MinRowsPerBand = 32;
+/// Each band goes to whichever thread is free first: several a thread keep every thread busy to the end where some
+/// start late, as threads woken after a network do, or are busy with other work.
+constexpr int BandsPerThread = 4;
 
 /// Shares the rows out as ParallelFor does, in bands of at least MinRowsPerBand rows. Each band resizes with a
 /// RowResizer of its own: which rows it keeps resized changes the time, never a pixel.
 void InBands(Parallel* parallel, int rows, const std::function<void(int from, int to)>& body) {
-    const int bands = std::clamp(rows / MinRowsPerBand, 1, parallel ? parallel->Width() : 1);
+    const int bands = std::clamp(rows / MinRowsPerBand, 1, parallel ? BandsPerThread * parallel->Width() : 1);
     if (bands == 1)
         return body(0, rows);
     parallel->Run(bands, [&](int band) { body(rows * band / bands, rows * (band + 1) / bands); });

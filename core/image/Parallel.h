@@ -2,7 +2,9 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <utility>
 
 namespace quorvane {
 
@@ -18,6 +20,37 @@ public:
     /// first, part 0, runs on the calling thread; each other part runs on a lent thread or, where none is free, on the
     /// calling thread too. The first exception that a body throws is rethrown here once every part has ended.
     virtual void Run(int parts, const std::function<void(int part)>& body) = 0;
+};
+
+/// Lent threads with more work, `beside(part)` for parts from 0 to `besideParts` (excluded), that goes first in the
+/// first sharing-out made on them: its part 0 runs on the calling thread, which needs no waking, and the others on the
+/// threads that wake first, while the parts asked for wait for the rest. Only for work whose every part may run on a
+/// lent thread; Finish runs `beside` where no sharing-out came.
+class BesideFirstRun final : public Parallel {
+public:
+    BesideFirstRun(Parallel& threads, int besideParts, std::function<void(int part)> beside)
+        : _threads(threads), _besideParts(besideParts), _beside(std::move(beside)) {}
+
+    [[nodiscard]] int Width() const override { return _threads.Width(); }
+    void Run(int parts, const std::function<void(int part)>& body) override {
+        if (_taken.exchange(true))
+            return _threads.Run(parts, body);
+        _threads.Run(parts + _besideParts,
+                     [&](int part) { part < _besideParts ? _beside(part) : body(part - _besideParts); });
+    }
+    /// Runs `beside` on this thread, part after part, unless a sharing-out has run it.
+    void Finish() {
+        if (_taken.exchange(true))
+            return;
+        for (int part = 0; part < _besideParts; ++part)
+            _beside(part);
+    }
+
+private:
+    Parallel& _threads;
+    const int _besideParts;
+    std::function<void(int part)> _beside;
+    std::atomic<bool> _taken = false;
 };
 
 /// Calls `body(part)` for every part from 0 to `parts` (excluded): side by side on `parallel`, or without one in turn

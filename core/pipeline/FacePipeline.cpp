@@ -73,46 +73,79 @@ std::vector<Vec2> PupilsFromPhoto(const FaceImage& working, std::vector<Vec2> ne
     return PupilEvidence::Refine(working, std::move(network), threads);
 }
 
-/// The landmarks with the corners, the upper lids' middles and the brows set as the photo shows them, about pupils
-/// already read. Each step reads only its own pairs and the pupils, which none of them moves, so the corners are read
-/// beside the lids and the brows, where a thread is lent, and their moves are joined: the same points as one step
-/// after another gives.
-std::vector<Vec2> FeaturesFromPhoto(const FaceImage& working, std::vector<Vec2> landmarks, Parallel* threads) {
-    if (landmarks.size() < static_cast<std::size_t>(LandmarkLayout::Count))
-        return landmarks;
-    std::vector<Vec2> corners, features;
-    RunParts(threads, 2, [&](int part) {
+/// The corners, the upper lids' middles and the brows set as the photo shows them, about pupils already read, in two
+/// parts that may run side by side. Each step reads only its own pairs and the pupils, which none of them moves, so
+/// the corners are read beside the lids and the brows, and their moves are joined: the same points as one step after
+/// another gives.
+class FeatureReading {
+public:
+    static constexpr int Parts = 2;
+
+    /// `landmarks`, all of them, must outlive the reading.
+    FeatureReading(const FaceImage& working, const std::vector<Vec2>& landmarks, Parallel* threads)
+        : _working(working), _landmarks(landmarks), _threads(threads) {}
+
+    void Read(int part) {
         if (part == 0)
-            corners = CornerEvidence::Refine(working, landmarks, threads);
+            _corners = CornerEvidence::Refine(_working, _landmarks, _threads);
         else
-            features = BrowEvidence::Refine(working, LidEvidence::Refine(working, landmarks, threads), threads);
-    });
-    const auto take = [&](std::span<const TwinComparison::Pair> pairs) {
-        for (const TwinComparison::Pair pair : pairs) {
-            corners[pair.Right] = features[pair.Right];
-            corners[pair.Left] = features[pair.Left];
-        }
-    };
-    take(LidEvidence::Pairs);
-    take(BrowEvidence::Pairs);
-    return corners;
+            _features = BrowEvidence::Refine(_working, LidEvidence::Refine(_working, _landmarks, _threads), _threads);
+    }
+
+    /// Once both parts are read.
+    std::vector<Vec2> Joined() && {
+        const auto take = [&](std::span<const TwinComparison::Pair> pairs) {
+            for (const TwinComparison::Pair pair : pairs) {
+                _corners[pair.Right] = _features[pair.Right];
+                _corners[pair.Left] = _features[pair.Left];
+            }
+        };
+        take(LidEvidence::Pairs);
+        take(BrowEvidence::Pairs);
+        return std::move(_corners);
+    }
+
+private:
+    const FaceImage& _working;
+    const std::vector<Vec2>& _landmarks;
+    Parallel* _threads;
+    std::vector<Vec2> _corners, _features;
+};
+
+bool HasEveryLandmark(std::span<const Vec2> landmarks) {
+    return landmarks.size() >= static_cast<std::size_t>(LandmarkLayout::Count);
+}
+
+/// The landmarks with the corners, the lids and the brows read, both parts side by side where a thread is lent.
+std::vector<Vec2> FeaturesFromPhoto(const FaceImage& working, std::vector<Vec2> landmarks, Parallel* threads) {
+    if (!HasEveryLandmark(landmarks))
+        return landmarks;
+    FeatureReading reading(working, landmarks, threads);
+    RunParts(threads, FeatureReading::Parts, [&](int part) { reading.Read(part); });
+    return std::move(reading).Joined();
 }
 
 FacePipelineResult RunFrontal(const FaceImage& working, Face face, FacePose resolvedPose, float tiltThreshold,
                               bool crop, Parallel* threads = state.Threads) {
     // A photo and a video frame alike: the same face measures the same in both. The crop is placed by the pupils,
-    // which the rest of the reading leaves where they are, so it is cut beside that reading. The crop takes longer,
-    // so it is cut on this thread, which needs no waking, and the reading waits for a lent one.
+    // which the rest of the reading leaves where they are, so it is cut beside that reading: the reading's two parts
+    // go first in the crop's sharing-out, one on this thread, which needs no waking, and one on the thread that wakes
+    // first, while the crop's bands go to the others.
     const float yaw = face.HeadPose.empty() ? 0 : face.HeadPose[0];
     face.Landmarks = PupilsFromPhoto(working, std::move(face.Landmarks), threads);
     const std::vector<Vec2> placed = face.Landmarks;
     std::optional<StyleGanCropper::Result> ahead;
-    RunParts(threads, crop ? 2 : 1, [&](int part) {
-        if (part == static_cast<int>(crop))
-            face.Landmarks = FeaturesFromPhoto(working, std::move(face.Landmarks), threads);
-        else
+    if (crop && threads && HasEveryLandmark(face.Landmarks)) {
+        FeatureReading reading(working, placed, threads);
+        BesideFirstRun cropThreads(*threads, FeatureReading::Parts, [&](int part) { reading.Read(part); });
+        ahead = StyleGanCropper::Crop(working, placed, yaw, tiltThreshold, {}, {}, &cropThreads);
+        cropThreads.Finish();
+        face.Landmarks = std::move(reading).Joined();
+    } else {
+        face.Landmarks = FeaturesFromPhoto(working, std::move(face.Landmarks), threads);
+        if (crop)
             ahead = StyleGanCropper::Crop(working, placed, yaw, tiltThreshold, {}, {}, threads);
-    });
+    }
     StyleGanCropper::Result aligned =
         crop ? StyleGanCropper::WithLandmarks(std::move(*ahead), working, face.Landmarks, yaw, tiltThreshold, threads)
              : StyleGanCropper::Result{working, std::move(face.Landmarks)};

@@ -56,6 +56,32 @@ bool WorkerPool::TryStart(std::function<void()> job) {
     return true;
 }
 
+void WorkerPool::StartHelpers(int count, const std::function<void()>& job) {
+    int queued = 0;
+    int woken = 0;
+    int asleep = 0;
+    {
+        const std::scoped_lock lock(_mutex);
+        for (; queued < count && !_stopped; ++queued) {
+            if (_waiting > static_cast<int>(_jobs.size()))
+                ++woken;
+            else if (!AddThread())
+                break;
+            _jobs.push_back(job);
+        }
+        asleep = _waiting;
+    }
+    // Waking a thread that slept through a network costs the waker about as long as the band it is woken for, and
+    // one call wakes every sleeping thread for little more than one: a sharing-out that wants most of them wakes them
+    // all at once, and those that find no job sleep again. Woken after the lock is let go, they do not wait for it.
+    if (woken > 1 && 2 * woken > asleep) {
+        _queued.notify_all();
+    } else {
+        for (int thread = 0; thread < woken; ++thread)
+            _queued.notify_one();
+    }
+}
+
 void WorkerPool::Stop() {
     _stopping.request_stop();
     std::vector<std::thread> threads;
@@ -122,10 +148,7 @@ void WorkerPool::Run(int parts, const std::function<void(int part)>& body) {
     const auto shared = std::make_shared<Shared>();
     shared->Body = &body;
     shared->Parts = parts;
-    for (int helper = 1; helper < std::min(parts, _size); ++helper) {
-        if (!TryStart([shared] { shared->DoTheRest(); }))
-            break;
-    }
+    StartHelpers(std::min(parts, _size) - 1, [shared] { shared->DoTheRest(); });
     shared->Do(0);
     shared->DoTheRest();
     std::unique_lock lock(shared->Mutex);

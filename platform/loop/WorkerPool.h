@@ -48,6 +48,8 @@ public:
 private:
     /// With the lock held: whether a thread could be started for a job that no waiting thread takes.
     bool AddThread();
+    /// Queues `job` for up to `count` threads that are free now or can be started now.
+    void StartHelpers(int count, const std::function<void()>& job);
     void Serve();
 
     const int _size;

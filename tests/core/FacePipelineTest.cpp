@@ -247,6 +247,23 @@ TEST_F(Pipeline, TheMouthCornersStandAsFarApartInHeightAsThePhotoShows) {
     }
 }
 
+TEST_F(Pipeline, ReadsAFrontOnLentThreadsAsOnOne) {
+    // The corners move from where the network put them, and the crop is cut beside that reading, in bands.
+    Inference.AnswerFace(SyntheticFace::Front());
+    Photo = MouthPhoto(766, 760, 1);
+    const FacePipelineResult alone = Analyse().value();
+    for (const int width : {1, 3}) {
+        SCOPED_TRACE(width);
+        BandsBackwards threads(width);
+        FacePipeline::Initialize(&Inference, &threads);
+        const FacePipelineResult shared = Analyse().value();
+        EXPECT_EQ(shared.Wflw98, alone.Wflw98);
+        EXPECT_TRUE(SameImage(shared.AlignedCrop, alone.AlignedCrop));
+        EXPECT_EQ(shared.PupillaryDistance, alone.PupillaryDistance);
+    }
+    FacePipeline::Initialize(&Inference);
+}
+
 TEST_F(Pipeline, CoincidingPupilsFailOnlyTheCrop) {
     Face face{SyntheticFace::Front().Landmarks, {}};
     face.Landmarks[LandmarkLayout::LeftPupil] = face.Landmarks[LandmarkLayout::RightPupil];

@@ -131,6 +131,7 @@ TEST(WindowCuts, GiveTheBitsOfTheirDefinitionOverOddSizesAndTurns) {
         int Side, Fine;
     } cases[] = {
         {97, 61, 0.37f, {48.3f, 30.9f}, 0, 23, 2},     // shrunk, unturned
+        {97, 61, 0.9f, {48.3f, 30.9f}, 0, 64, 2},      // unturned, in several bands a thread
         {97, 61, 0.37f, {48.3f, 30.9f}, 3.5f, 23, 2},  // a slight lean, as a face in a photo has
         {97, 61, 0.37f, {48.3f, 30.9f}, -3.5f, 23, 1}, // one point a pixel, as a followed video window
         {61, 97, 2.6f, {20.2f, 70.7f}, 41, 31, 2},     // magnified, turned far
