@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace quorvane::ui {
 
@@ -43,12 +44,19 @@ Rect Canvas::RootRect() const {
     return {0, 0, _width, _width * static_cast<float>(device.ScreenHeight) / static_cast<float>(device.ScreenWidth)};
 }
 
+void Canvas::SettleDueLooks() {
+    if (std::exchange(_looksDue, false))
+        SettleTree();
+}
+
 std::optional<Rect> Canvas::ChangedArea() {
+    SettleDueLooks();
     EnsureArranged();
     return _needsPaint ? _rect : _changedArea;
 }
 
 void Canvas::Draw(QPainter& painter) {
+    SettleDueLooks();
     EnsureArranged();
     _needsPaint = false;
     _changedArea.reset();

@@ -45,6 +45,8 @@ public:
     void KeyDown(QKeyEvent& key);
 
 private:
+    /// Before the changed area is told or painted.
+    void SettleDueLooks();
     /// The mouse or the first finger, from its press to its release.
     struct Gesture {
         int PointerId = 0;

@@ -135,6 +135,16 @@ void Node::InvalidateLooks(const QRectF& local) {
                    std::max(changed->Top(), grown.Top()) - bottom};
 }
 
+void Node::SettleLooksBeforePaint() {
+    Root()._looksDue = true;
+}
+
+void Node::SettleTree() {
+    SettleLooks();
+    for (const std::shared_ptr<Node>& child : _children)
+        child->SettleTree();
+}
+
 void Node::EnsureArranged() {
     Node& root = Root();
     const Rect rect = root.RootRect();

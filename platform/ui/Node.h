@@ -126,6 +126,10 @@ protected:
     /// Whether InvalidateLooks would ask for a paint of its area alone: the node is shown and arranged, and its
     /// content decides no row's height. Otherwise it asks for a new layout, as Invalidate does.
     [[nodiscard]] bool LooksChangeAlone();
+    /// Asks for SettleLooks to be called before the canvas next tells what changed or paints, for a node whose changed
+    /// area costs less to find once then than at every change before it.
+    void SettleLooksBeforePaint();
+    virtual void SettleLooks() {}
     /// The rectangle of the last layout, from the parent's bottom-left corner.
     static Rect& ArrangedRect(Node& node) { return node._rect; }
 
@@ -150,6 +154,7 @@ private:
     [[nodiscard]] QTransform ParentFromLocal() const;
     [[nodiscard]] QTransform RootFromLocal() const;
     void PaintTree(QPainter& painter, const QRectF& visibleOnDevice);
+    void SettleTree();
     Node* HitTest(Point screen);
 
     std::string _name;
@@ -167,6 +172,8 @@ private:
     // Only the root's are used.
     bool _needsLayout = true;
     bool _needsPaint = true;
+    /// Some node has asked for SettleLooks.
+    bool _looksDue = false;
     /// The part of the canvas to paint when not all of it needs that.
     std::optional<Rect> _changedArea;
 };

@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace quorvane::ui {
 
@@ -52,14 +53,27 @@ void Text::SetText(const std::string& text) {
     if (_style.Overflows || !LooksChangeAlone()) {
         _text = text;
         _lines = nullptr;
+        _inkDue = false;
         return Invalidate();
     }
-    // A progress line told of every frame changes a few glyphs of a line across the screen: only where the old
-    // text and the new one are drawn is painted again.
-    const QRectF before = Ink(Size());
+    // A progress line told of every frame changes a few glyphs of a line across the screen: only where the text on
+    // screen and the one painted next are drawn is painted again. The one painted next is laid out once, at the
+    // paint, however many came between.
+    if (!std::exchange(_inkDue, true)) {
+        InvalidateLooks(Ink(Size()));
+        SettleLooksBeforePaint();
+    }
     _text = text;
     _lines = nullptr;
-    InvalidateLooks(before.united(Ink(Size())));
+}
+
+void Text::SettleLooks() {
+    if (!std::exchange(_inkDue, false))
+        return;
+    if (LooksChangeAlone())
+        InvalidateLooks(Ink(Size()));
+    else
+        Invalidate();
 }
 
 QRectF Text::Ink(Point size) {

@@ -49,6 +49,7 @@ public:
 
 protected:
     void Paint(QPainter& painter, Point size) override;
+    void SettleLooks() override;
     [[nodiscard]] float ContentWidth() override;
     [[nodiscard]] float ContentHeight(float width) override;
 
@@ -70,6 +71,8 @@ private:
     TextStyle _style;
     std::unique_ptr<QTextLayout> _lines;
     float _linesWidth = 0;
+    /// Where the text that is painted next will be drawn is still to be added to the canvas's changed area.
+    bool _inkDue = false;
 };
 
 /// The outline of an icon in a unit square; null stands for a missing icon.

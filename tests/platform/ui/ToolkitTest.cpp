@@ -251,6 +251,12 @@ TEST_F(ToolkitTest, OnlyWhatVisiblyChangedNeedsPaint) {
         // Both, and what lies between them.
         EXPECT_TRUE(Root.ChangedArea()->Contains({150, 160}));
     }));
+    // A text that came and went between two paints was never drawn, and asks for nothing.
+    EXPECT_TRUE(paintedAfter([&] {
+        text.SetText("a line of many more words");
+        text.SetText("five");
+        EXPECT_LT(width(), 40);
+    }));
     EXPECT_TRUE(paintedAfter([&] { text.SetText(""); }));
     shown.SetActive(false);
     EXPECT_EQ(Root.ChangedArea(), Root.CanvasRect());
