@@ -168,8 +168,25 @@ std::pair<int, int> PixelRange(float a, float b, int limit) {
 
 BlazeFaceDetector::BlazeFaceDetector(IQuorvaneInference* runner) : _runner(runner), _anchors(GenerateAnchors()) {}
 
+std::vector<float> BlazeFaceDetector::InputOf(const FaceImage& photo, int videoRotationAngle) {
+    if (!photo.IsValid())
+        return {};
+    const int side = Min(photo.Width(), photo.Height());
+    const Vec2 margin = Vec2(photo.Width() - side, photo.Height() - side) * 0.5f;
+    const FaceImage square = ImageUtils::ResizeBilinear(photo, {TruncToInt(margin.X), TruncToInt(margin.Y), side, side},
+                                                        {InputSize, InputSize});
+    return BuildTensor(square, NormalizeRotation(videoRotationAngle));
+}
+
 std::optional<BlazeFaceDetector::Detection> BlazeFaceDetector::TryDetectBbox(const FaceImage& photo,
                                                                              int videoRotationAngle) {
+    // No input is made for a network that is not there.
+    return TryDetectBbox(photo, videoRotationAngle,
+                         IsReady() ? InputOf(photo, videoRotationAngle) : std::vector<float>());
+}
+
+std::optional<BlazeFaceDetector::Detection>
+BlazeFaceDetector::TryDetectBbox(const FaceImage& photo, int videoRotationAngle, std::vector<float> input) {
     _lastDetectionEyesOk = false;
     if (!IsReady() || !photo.IsValid())
         return std::nullopt;
@@ -178,10 +195,7 @@ std::optional<BlazeFaceDetector::Detection> BlazeFaceDetector::TryDetectBbox(con
     const int side = Min(photo.Width(), photo.Height());
     const Vec2 photoSize(photo.Width(), photo.Height());
     const Vec2 margin = Vec2(photo.Width() - side, photo.Height() - side) * 0.5f;
-    const FaceImage square = ImageUtils::ResizeBilinear(photo, {TruncToInt(margin.X), TruncToInt(margin.Y), side, side},
-                                                        {InputSize, InputSize});
-
-    const auto output = _runner->RunBlazeFace(BuildTensor(square, rotation));
+    const auto output = _runner->RunBlazeFace(std::move(input));
     const auto face = output ? BestCandidate(*output, _anchors) : std::nullopt;
     if (!face)
         return std::nullopt;

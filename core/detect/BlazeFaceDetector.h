@@ -33,6 +33,12 @@ public:
 
     /// `videoRotationAngle` is the clockwise turn in degrees that shows the photo upright, snapped to a quarter turn.
     [[nodiscard]] std::optional<Detection> TryDetectBbox(const FaceImage& photo, int videoRotationAngle);
+    /// The same, with the network's input made ahead by InputOf(photo, videoRotationAngle).
+    [[nodiscard]] std::optional<Detection> TryDetectBbox(const FaceImage& photo, int videoRotationAngle,
+                                                         std::vector<float> input);
+    /// The network's input for a photo: its centre square, shrunk and turned upright. Runs no network, so that any
+    /// thread may make it, beside the networks; empty for a photo that is not valid.
+    [[nodiscard]] static std::vector<float> InputOf(const FaceImage& photo, int videoRotationAngle);
 
     /// Whether the last call chose a best box whose two eye keypoints sit where those of an upright face do.
     bool LastDetectionEyesOk() const { return _lastDetectionEyesOk; }

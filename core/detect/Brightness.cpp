@@ -98,9 +98,7 @@ void Brightness::RemoveSmallHighlights(int radius) {
         ExtremeAlong(_values, _width, _height, radius, rows, most, -infinity);
 }
 
-float Brightness::Sample(Vec2 point) const {
-    const float column = point.X - static_cast<float>(_left);
-    const float row = point.Y - static_cast<float>(_top);
+float Brightness::SampleAtEdge(float column, float row) const {
     const float left = std::floor(column), top = std::floor(row);
     const float across = column - left, down = row - top;
     const int x = static_cast<int>(left), y = static_cast<int>(top);

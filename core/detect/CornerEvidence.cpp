@@ -5,6 +5,7 @@
 #include "core/detect/FaceAxes.h"
 #include "core/detect/PatchCertainty.h"
 #include "core/image/LandmarkLayout.h"
+#include "core/image/WideVectors.h"
 
 #include <algorithm>
 #include <array>
@@ -213,22 +214,33 @@ private:
 
     /// Weighs each mean with its two neighbours along each axis by `share` each. Each pair of neighbours is added
     /// first, so that a mirrored picture smooths to the mirrored means exactly.
+    /// The edge continues beyond the plane, so the first and last of a row are weighed with themselves.
     void Smooth(float share) {
-        const auto index = [this](int x, int y) {
-            return static_cast<std::size_t>(std::clamp(y, 0, _cells - 1)) * _cells +
-                   static_cast<std::size_t>(std::clamp(x, 0, _cells - 1));
-        };
         const float own = 1 - 2 * share;
+        const auto row = [this](std::vector<float>& values, int y) {
+            return &values[static_cast<std::size_t>(std::clamp(y, 0, _cells - 1)) * _cells];
+        };
         std::vector<float> across(_values.size());
         for (int y = 0; y < _cells; ++y) {
-            for (int x = 0; x < _cells; ++x)
-                across[index(x, y)] = (At(x - 1, y) + At(x + 1, y)) * share + At(x, y) * own;
+            const float* const in = row(_values, y);
+            float* const out = row(across, y);
+            const int last = _cells - 1;
+            out[0] = (in[0] + in[std::min(1, last)]) * share + in[0] * own;
+            if (last > 0) {
+                Weigh(in, in + 2, in + 1, out + 1, last - 1, share, own);
+                out[last] = (in[last - 1] + in[last]) * share + in[last] * own;
+            }
         }
-        for (int y = 0; y < _cells; ++y) {
-            for (int x = 0; x < _cells; ++x)
-                _values[index(x, y)] =
-                    (across[index(x, y - 1)] + across[index(x, y + 1)]) * share + across[index(x, y)] * own;
-        }
+        for (int y = 0; y < _cells; ++y)
+            Weigh(row(across, y - 1), row(across, y + 1), row(across, y), row(_values, y), _cells, share, own);
+    }
+
+    /// `out`[k] = (`first`[k] + `second`[k]) × `share` + `middle`[k] × `own` for k below `count`: a loop over plain
+    /// arrays, which the compiler vectorises. `out` overlaps none of them.
+    QUORVANE_WIDE_VECTORS static void Weigh(const float* first, const float* second, const float* middle, float* out,
+                                            int count, float share, float own) {
+        for (int k = 0; k < count; ++k)
+            out[k] = (first[k] + second[k]) * share + middle[k] * own;
     }
 
     float At(int x, int y) const {

@@ -118,21 +118,38 @@ public:
             }
         }
         std::vector<double> unlikeness(static_cast<std::size_t>(2 * steps + 1));
-        for (int k = -steps; k <= steps; ++k) {
-            // The right patch's rows are 2 j - k half spacings down, the left one's 2 j + k.
-            Sums sums;
-            for (int j = -_downCount, w = 0; j <= _downCount; ++j) {
-                const float* const rightRow = &strips[0][static_cast<std::size_t>(2 * j - k + half) * columns];
-                const float* const leftRow = &strips[1][static_cast<std::size_t>(2 * j + k + half) * columns];
-                for (int i = 0; i < columns; ++i, ++w)
-                    sums.Add(_weights[w], rightRow[i], leftRow[i]);
-            }
-            unlikeness[k + steps] = sums.Unlikeness(_total);
-        }
+        int k = -steps;
+        for (; k < steps; k += 2)
+            StripsUnlikeness<2>(strips, half, k, &unlikeness[k + steps]);
+        if (k == steps)
+            StripsUnlikeness<1>(strips, half, k, &unlikeness[k + steps]);
         return unlikeness;
     }
 
 private:
+    /// WholeSteps' unlikeness at `Shifts` shifts from `first` on, into `out`, from strips of `columns` samples a row
+    /// whose middle row is `half`. The shifts are summed side by side, each in its own order, so that none waits for
+    /// another's sums.
+    template <int Shifts>
+    void StripsUnlikeness(const std::array<std::vector<float>, 2>& strips, int half, int first, double* out) const {
+        const int columns = 2 * _acrossCount + 1;
+        std::array<Sums, Shifts> sums;
+        for (int j = -_downCount, w = 0; j <= _downCount; ++j) {
+            // The right patch's rows are 2 j - k half spacings down, the left one's 2 j + k.
+            std::array<const float*, Shifts> rightRows, leftRows;
+            for (int s = 0; s < Shifts; ++s) {
+                rightRows[s] = &strips[0][static_cast<std::size_t>(2 * j - (first + s) + half) * columns];
+                leftRows[s] = &strips[1][static_cast<std::size_t>(2 * j + (first + s) + half) * columns];
+            }
+            for (int i = 0; i < columns; ++i, ++w) {
+                for (int s = 0; s < Shifts; ++s)
+                    sums[s].Add(_weights[w], rightRows[s][i], leftRows[s][i]);
+            }
+        }
+        for (int s = 0; s < Shifts; ++s)
+            out[s] = sums[s].Unlikeness(_total);
+    }
+
     /// Fills `samples` about `centre`, from the midline outward along `across`.
     void Cut(int plane, Vec2 centre, Vec2 across, std::vector<float>& samples) const {
         samples.clear();

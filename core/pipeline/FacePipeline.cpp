@@ -238,17 +238,24 @@ Followed CutFollowed(const FaceImage& frame, std::span<const Vec2> previous, Par
     return state.Spiga.CutFollowed(frame, previous, parallel);
 }
 
-std::optional<SpigaLandmarkDetector::Detection> DetectFrontal(const FaceImage& frame,
-                                                              const std::function<Followed()>& followed) {
+std::optional<SpigaLandmarkDetector::Detection>
+DetectFrontal(const FaceImage& frame, const std::function<Followed()>& followed, std::vector<float> detectorInput) {
     state.LastDetectionEyesOk = false;
     if (!IsReady() || !frame.IsValid())
         return std::nullopt;
-    const std::optional<BlazeFaceDetector::Detection> detection = state.BlazeFace.TryDetectBbox(frame, 0);
+    if (detectorInput.empty())
+        detectorInput = DetectorInput(frame);
+    const std::optional<BlazeFaceDetector::Detection> detection =
+        state.BlazeFace.TryDetectBbox(frame, 0, std::move(detectorInput));
     state.LastDetectionEyesOk = state.BlazeFace.LastDetectionEyesOk();
     if (!detection)
         return std::nullopt;
     Followed window = followed ? followed() : std::nullopt;
     return state.Spiga.Detect(frame, detection->Bbox, std::move(window));
+}
+
+std::vector<float> DetectorInput(const FaceImage& frame) {
+    return BlazeFaceDetector::InputOf(frame, 0);
 }
 
 FacePipelineResult FinishFrontal(const FaceImage& frame, SpigaLandmarkDetector::Detection face, Parallel* parallel) {

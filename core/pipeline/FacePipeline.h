@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 /// The state is process-wide and unguarded: any thread may call, but only one call may be in progress at a time.
 namespace quorvane::FacePipeline {
@@ -54,9 +55,13 @@ using Followed = std::optional<SpigaLandmarkDetector::Followed>;
 /// so that a frame can be finished on another thread while this one goes on to the next frame's networks.
 ///
 /// `followed`, where given, is called at most once, on this thread after the face detector has found a face, so that
-/// the window may be cut elsewhere meanwhile. Answers nothing where Run would.
-[[nodiscard]] std::optional<SpigaLandmarkDetector::Detection> DetectFrontal(const FaceImage& frame,
-                                                                            const std::function<Followed()>& followed);
+/// the window may be cut elsewhere meanwhile. `detectorInput`, where not empty, is DetectorInput(frame), made
+/// elsewhere beforehand. Answers nothing where Run would.
+[[nodiscard]] std::optional<SpigaLandmarkDetector::Detection>
+DetectFrontal(const FaceImage& frame, const std::function<Followed()>& followed, std::vector<float> detectorInput = {});
+/// The face detector's input for a video frame, for DetectFrontal. Runs no network, so that it may be made on any
+/// thread beside the networks.
+[[nodiscard]] std::vector<float> DetectorInput(const FaceImage& frame);
 /// Reads the frame's own pixels for the pupils, the corners, the lids and the brows, shared out on `parallel` or,
 /// without one, on this thread alone, to the same bits. May run on any thread, beside DetectFrontal.
 [[nodiscard]] FacePipelineResult FinishFrontal(const FaceImage& frame, SpigaLandmarkDetector::Detection face,

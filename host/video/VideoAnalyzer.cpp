@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace quorvane::VideoAnalyzer {
 
@@ -135,9 +136,73 @@ private:
     std::shared_ptr<Shared> _shared;
 };
 
+/// The face detector's input for the next frame, begun on a free thread of the pool while this one runs the landmark
+/// network, and taken for that frame's face detector. Whichever comes first of that thread and Take makes it, so that a
+/// thread that wakes late keeps nobody waiting.
+class DetectorInputAhead {
+public:
+    /// For frame `index`, whose input is not yet taken: replaces any other.
+    void Begin(int index, platform::Texture frame) {
+        _shared = std::make_shared<Shared>(index, std::move(frame));
+        if (platform::WorkerPool* pool = platform::FrameLoop::CurrentWorkers())
+            static_cast<void>(pool->TryStart([shared = _shared] {
+                if (shared->Claim())
+                    shared->Make();
+            }));
+    }
+
+    /// The input of frame `index`, or none where it was not begun for that frame; an error of its making is rethrown
+    /// here.
+    [[nodiscard]] std::vector<float> Take(int index) {
+        const std::shared_ptr<Shared> shared = std::move(_shared);
+        if (!shared || shared->Index != index)
+            return {};
+        if (shared->Claim())
+            shared->Make();
+        else
+            shared->Wait();
+        if (shared->Error)
+            std::rethrow_exception(shared->Error);
+        return std::move(shared->Input);
+    }
+
+private:
+    struct Shared {
+        Shared(int index, platform::Texture frame) : Index(index), Frame(std::move(frame)) {}
+
+        bool Claim() { return !Claimed.exchange(true); }
+        void Make() {
+            try {
+                Input = FacePipeline::DetectorInput(FaceImageBridge::ViewOf(Frame));
+            } catch (...) {
+                Error = std::current_exception();
+            }
+            const std::scoped_lock lock(Mutex);
+            Done = true;
+            Made.notify_all();
+        }
+        void Wait() {
+            std::unique_lock lock(Mutex);
+            Made.wait(lock, [this] { return Done; });
+        }
+
+        const int Index;
+        const platform::Texture Frame;
+        std::atomic<bool> Claimed = false;
+        std::vector<float> Input;
+        std::exception_ptr Error;
+        std::mutex Mutex;
+        std::condition_variable Made;
+        bool Done = false;
+    };
+
+    std::shared_ptr<Shared> _shared;
+};
+
 /// The frames in turn, each analysed as AnalyzeFrame analyses it after the one before, to the same bits. A frame with
 /// a face is finished on another thread while this one goes on, and the next frame's landmark window is cut there
-/// from the finished landmarks, beside the next frame's face detector; the networks stay on this thread.
+/// from the finished landmarks, beside the next frame's face detector, whose input is made there during this frame's
+/// landmark network; the networks stay on this thread.
 class Frames {
 public:
     explicit Frames(Result& result) : _result(result) {}
@@ -149,13 +214,20 @@ public:
         std::optional<SpigaLandmarkDetector::Detection> face;
         const bool follows = _finishing.Pending();
         if (frame) {
-            const auto windowFromBefore = [&] {
-                finished = _finishing.Take();
-                return std::move(finished->NextWindow);
+            // Once the frame before is finished, the threads are free for the next frame's detector input until this
+            // frame's landmark network ends.
+            const auto beforeLandmarks = [&] {
+                FacePipeline::Followed window;
+                if (follows) {
+                    finished = _finishing.Take();
+                    window = std::move(finished->NextWindow);
+                }
+                if (next)
+                    _detectorInput.Begin(index + 1, next);
+                return window;
             };
-            face = FacePipeline::DetectFrontal(FaceImageBridge::ViewOf(frame),
-                                               follows ? std::function<FacePipeline::Followed()>(windowFromBefore)
-                                                       : nullptr);
+            face = FacePipeline::DetectFrontal(FaceImageBridge::ViewOf(frame), beforeLandmarks,
+                                               _detectorInput.Take(index));
         }
         // Where the frame was not searched, the one before is finished here.
         if (follows && !finished)
@@ -184,6 +256,7 @@ private:
     /// The frame of the finish pending.
     platform::Texture _foundFrame;
     Finishing _finishing;
+    DetectorInputAhead _detectorInput;
 };
 
 } // namespace
