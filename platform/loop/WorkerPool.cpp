@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <system_error>
@@ -113,6 +114,26 @@ void WorkerPool::Serve() {
     }
 }
 
+namespace {
+
+/// Waits a little for `done` to reach `parts` without sleeping: the helpers often end soon after the caller, and being
+/// woken from a sleep costs the caller longer than that wait.
+void AwaitBriefly(const std::atomic<int>& done, int parts) {
+    constexpr auto Longest = std::chrono::microseconds(100);
+    const auto until = std::chrono::steady_clock::now() + Longest;
+    for (int tries = 1; done.load(std::memory_order_acquire) != parts; ++tries) {
+        if (tries % 64 == 0 && std::chrono::steady_clock::now() >= until)
+            return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#else
+        std::this_thread::yield();
+#endif
+    }
+}
+
+} // namespace
+
 void WorkerPool::Run(int parts, const std::function<void(int part)>& body) {
     // What a helper that starts late still touches; the body only once it has claimed a part, which the caller then
     // waits for.
@@ -122,7 +143,7 @@ void WorkerPool::Run(int parts, const std::function<void(int part)>& body) {
         std::atomic<int> Next = 1;
         std::mutex Mutex;
         std::condition_variable Ended;
-        int Done = 0;
+        std::atomic<int> Done = 0;
         std::exception_ptr Error;
 
         void Do(int part) {
@@ -135,7 +156,7 @@ void WorkerPool::Run(int parts, const std::function<void(int part)>& body) {
             const std::scoped_lock lock(Mutex);
             if (error && !Error)
                 Error = error;
-            if (++Done == Parts)
+            if (Done.fetch_add(1, std::memory_order_acq_rel) + 1 == Parts)
                 Ended.notify_all();
         }
         void DoTheRest() {
@@ -151,8 +172,9 @@ void WorkerPool::Run(int parts, const std::function<void(int part)>& body) {
     StartHelpers(std::min(parts, _size) - 1, [shared] { shared->DoTheRest(); });
     shared->Do(0);
     shared->DoTheRest();
+    AwaitBriefly(shared->Done, parts);
     std::unique_lock lock(shared->Mutex);
-    shared->Ended.wait(lock, [&] { return shared->Done == parts; });
+    shared->Ended.wait(lock, [&] { return shared->Done.load(std::memory_order_acquire) == parts; });
     if (shared->Error)
         std::rethrow_exception(shared->Error);
 }
