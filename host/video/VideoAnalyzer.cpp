@@ -16,6 +16,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -53,9 +54,57 @@ struct Found {
     }
 };
 
-/// The finish of the frame found last, begun on a free thread of the pool as soon as it is found, and taken when the
-/// next frame's window is needed: by then it has mostly been done beside the painting and that frame's face detector.
-/// Whichever comes first of that thread and Take does it, so that a thread that wakes late keeps nobody waiting.
+/// Work that either of two threads does, whichever comes first: a free thread of the pool that it is begun on, or
+/// the one that takes its result, so that a thread that wakes late keeps nobody waiting. The other waits for it.
+template <class Result>
+class FirstComer {
+public:
+    /// Whether this caller is the one to do it.
+    bool Claim() { return !_claimed.exchange(true); }
+    /// Keeps what `work` answers, or its error, and wakes whoever waits.
+    template <class Work>
+    void Do(Work work) {
+        try {
+            _result = work();
+        } catch (...) {
+            _error = std::current_exception();
+        }
+        const std::scoped_lock lock(_mutex);
+        _done = true;
+        _ended.notify_all();
+    }
+    void Wait() {
+        std::unique_lock lock(_mutex);
+        _ended.wait(lock, [this] { return _done; });
+    }
+    /// Once done: the result, or its error rethrown.
+    [[nodiscard]] Result Take() {
+        if (_error)
+            std::rethrow_exception(_error);
+        return std::move(*_result);
+    }
+
+    /// Begins `shared`'s work, whose FirstComer is `shared->Job`, on a free thread of the pool, if there is one.
+    template <class Shared>
+    static void BeginOnPool(const std::shared_ptr<Shared>& shared) {
+        if (platform::WorkerPool* pool = platform::FrameLoop::CurrentWorkers())
+            static_cast<void>(pool->TryStart([shared] {
+                if (shared->Job.Claim())
+                    shared->Do();
+            }));
+    }
+
+private:
+    std::atomic<bool> _claimed = false;
+    std::optional<Result> _result;
+    std::exception_ptr _error;
+    std::mutex _mutex;
+    std::condition_variable _ended;
+    bool _done = false;
+};
+
+/// The finish of the frame found last, begun as soon as it is found, and taken when the next frame's window is
+/// needed: by then it has mostly been done beside the painting and that frame's face detector.
 class Finishing {
 public:
     Finishing() = default;
@@ -63,8 +112,8 @@ public:
     Finishing& operator=(const Finishing&) = delete;
     /// Waits for a finish in progress, which reads the pipeline's state, and drops one not begun.
     ~Finishing() {
-        if (_shared && !_shared->Claim())
-            _shared->Wait();
+        if (_shared && !_shared->Job.Claim())
+            _shared->Job.Wait();
     }
 
     [[nodiscard]] bool Pending() const { return _shared != nullptr; }
@@ -72,41 +121,26 @@ public:
     /// Only when none is pending.
     void Begin(Found found) {
         _shared = std::make_shared<Shared>(std::move(found));
-        if (platform::WorkerPool* pool = platform::FrameLoop::CurrentWorkers())
-            static_cast<void>(pool->TryStart([shared = _shared] {
-                if (shared->Claim())
-                    shared->Run();
-            }));
+        FirstComer<Finished>::BeginOnPool(_shared);
     }
 
     /// The finished frame; an error of its finish is rethrown here. Only when one is pending.
     [[nodiscard]] Finished Take() {
         const std::shared_ptr<Shared> shared = std::move(_shared);
-        if (shared->Claim())
-            shared->Run();
+        if (shared->Job.Claim())
+            shared->Do();
         else
             shared->WaitHelping();
-        if (shared->Error)
-            std::rethrow_exception(shared->Error);
-        return std::move(*shared->Finished);
+        return shared->Job.Take();
     }
 
 private:
     struct Shared {
         explicit Shared(Found found) : Frame(std::move(found)) {}
 
-        /// Whether this caller is the one to run it.
-        bool Claim() { return !Claimed.exchange(true); }
-        void Run() {
-            try {
-                Finished = Frame.Finish(Cut);
-            } catch (...) {
-                Error = std::current_exception();
-            }
-            const std::scoped_lock lock(Mutex);
-            Done = true;
+        void Do() {
+            Job.Do([this] { return Frame.Finish(Cut); });
             Finishing.store(false, std::memory_order_release);
-            Ended.notify_all();
         }
         /// Helps with the cut, which by then is nearly always under way, awake: woken, the caller waited for a core
         /// for up to several milliseconds on a busy machine. A finish that is not near its end is waited for asleep.
@@ -114,41 +148,27 @@ private:
             const auto awake = std::chrono::steady_clock::now() + AwakeWait;
             while (Finishing.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < awake)
                 Cut.Help();
-            Wait();
-        }
-        void Wait() {
-            std::unique_lock lock(Mutex);
-            Ended.wait(lock, [this] { return Done; });
+            Job.Wait();
         }
 
         Found Frame;
         WaitersHelp Cut;
-        std::atomic<bool> Claimed = false;
-        /// Until Done, for a caller that waits awake.
+        /// Until the finish ends, for a caller that waits awake.
         std::atomic<bool> Finishing = true;
-        std::optional<VideoAnalyzer::Finished> Finished;
-        std::exception_ptr Error;
-        std::mutex Mutex;
-        std::condition_variable Ended;
-        bool Done = false;
+        FirstComer<Finished> Job;
     };
 
     std::shared_ptr<Shared> _shared;
 };
 
-/// The face detector's input for the next frame, begun on a free thread of the pool while this one runs the landmark
-/// network, and taken for that frame's face detector. Whichever comes first of that thread and Take makes it, so that a
-/// thread that wakes late keeps nobody waiting.
+/// The face detector's input for the next frame, begun while this one runs the landmark network, and taken for that
+/// frame's face detector.
 class DetectorInputAhead {
 public:
     /// For frame `index`, whose input is not yet taken: replaces any other.
     void Begin(int index, platform::Texture frame) {
         _shared = std::make_shared<Shared>(index, std::move(frame));
-        if (platform::WorkerPool* pool = platform::FrameLoop::CurrentWorkers())
-            static_cast<void>(pool->TryStart([shared = _shared] {
-                if (shared->Claim())
-                    shared->Make();
-            }));
+        FirstComer<std::vector<float>>::BeginOnPool(_shared);
     }
 
     /// The input of frame `index`, or none where it was not begun for that frame; an error of its making is rethrown
@@ -157,43 +177,24 @@ public:
         const std::shared_ptr<Shared> shared = std::move(_shared);
         if (!shared || shared->Index != index)
             return {};
-        if (shared->Claim())
-            shared->Make();
+        if (shared->Job.Claim())
+            shared->Do();
         else
-            shared->Wait();
-        if (shared->Error)
-            std::rethrow_exception(shared->Error);
-        return std::move(shared->Input);
+            shared->Job.Wait();
+        return shared->Job.Take();
     }
 
 private:
     struct Shared {
         Shared(int index, platform::Texture frame) : Index(index), Frame(std::move(frame)) {}
 
-        bool Claim() { return !Claimed.exchange(true); }
-        void Make() {
-            try {
-                Input = FacePipeline::DetectorInput(FaceImageBridge::ViewOf(Frame));
-            } catch (...) {
-                Error = std::current_exception();
-            }
-            const std::scoped_lock lock(Mutex);
-            Done = true;
-            Made.notify_all();
-        }
-        void Wait() {
-            std::unique_lock lock(Mutex);
-            Made.wait(lock, [this] { return Done; });
+        void Do() {
+            Job.Do([this] { return FacePipeline::DetectorInput(FaceImageBridge::ViewOf(Frame)); });
         }
 
         const int Index;
         const platform::Texture Frame;
-        std::atomic<bool> Claimed = false;
-        std::vector<float> Input;
-        std::exception_ptr Error;
-        std::mutex Mutex;
-        std::condition_variable Made;
-        bool Done = false;
+        FirstComer<std::vector<float>> Job;
     };
 
     std::shared_ptr<Shared> _shared;
