@@ -19,11 +19,9 @@ namespace quorvane {
 namespace {
 
 constexpr int Channels = AreaCut::Channels;
-/// An unturned window's rows go out in bands of at least so many rows, up to so many bands a thread: each band to
-/// whichever thread is free first, so that the caller goes on cutting while the threads woken for the window wake,
-/// and no thread waits at the end for one that woke late.
-constexpr int MinRowsPerAreaBand = 16;
-constexpr int AreaBandsPerThread = 4;
+/// An unturned window's rows, in several bands a thread, so that the caller goes on cutting while the threads woken
+/// for the window wake, and no thread waits at the end for one that woke late.
+constexpr Banding AreaBands{.MinRows = 16, .PerThread = 4};
 
 /// A pixel's four channels in one vector register. Each lane is rounded as a float of its own would be, so working
 /// on all four at once gives the bits of working on each in turn.
@@ -216,10 +214,7 @@ std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 of
     const AreaCut cut(photo, scale, offset, side);
     if (!cut.Reaches())
         return values;
-    const int bands = parallel ? std::clamp(side / MinRowsPerAreaBand, 1, AreaBandsPerThread * parallel->Width()) : 1;
-    RunParts(parallel, bands, [&](int band) {
-        const int from = side * band / bands;
-        const int to = side * (band + 1) / bands;
+    const auto cutBand = [&](int from, int to) {
         AreaCut::Scratch scratch;
         std::vector<float> pixels(static_cast<std::size_t>(side) * Channels);
         for (int row = from; row < to; ++row) {
@@ -231,7 +226,8 @@ std::vector<float> AreaWindowTensor(const FaceImage& photo, float scale, Vec2 of
                 for (int channel = 0; channel < 3; ++channel)
                     values[channel * planeSize + rowStart + column] = pixels[column * Channels + channel];
         }
-    });
+    };
+    ParallelFor(parallel, side, cutBand, AreaBands);
     return values;
 }
 

@@ -114,20 +114,8 @@ private:
     ResizedRow _first, _second;
 };
 
-/// Fewer rows than this make a band too small to be worth a thread's start.
-constexpr int MinRowsPerBand = 32;
-/// Each band goes to whichever thread is free first: several a thread keep every thread busy to the end where some
-/// start late, as threads woken after a network do, or are busy with other work.
-constexpr int BandsPerThread = 4;
-
-/// Shares the rows out as ParallelFor does, in bands of at least MinRowsPerBand rows. Each band resizes with a
-/// RowResizer of its own: which rows it keeps resized changes the time, never a pixel.
-void InBands(Parallel* parallel, int rows, const std::function<void(int from, int to)>& body) {
-    const int bands = std::clamp(rows / MinRowsPerBand, 1, parallel ? BandsPerThread * parallel->Width() : 1);
-    if (bands == 1)
-        return body(0, rows);
-    parallel->Run(bands, [&](int band) { body(rows * band / bands, rows * (band + 1) / bands); });
-}
+/// Bands of fewer than 32 rows are too small to be worth a thread's start.
+constexpr Banding ResizeBands{.MinRows = 32, .PerThread = 4};
 
 } // namespace
 
@@ -181,7 +169,8 @@ FaceImage ResizeAndClip(const PaddedImage& src, Vec2i scaledSize, Rect topLeftWi
     // Named apart from the binding, which a lambda of C++20 may capture but not every tool reads so.
     const int left = windowX;
     const int top = windowY;
-    InBands(parallel, height, [&](int from, int to) {
+    // Each band resizes with a RowResizer of its own: which rows it keeps resized changes the time, never a pixel.
+    const auto resizeBand = [&](int from, int to) {
         RowResizer resizer(src, {0, 0, src.Width(), src.Height()}, scaledSize.X, left + columns.Begin, columns.Size());
         for (int y = from; y < to; ++y) {
             const std::span<Rgba32> out = dst.RowFromTop(y);
@@ -195,7 +184,8 @@ FaceImage ResizeAndClip(const PaddedImage& src, Vec2i scaledSize, Rect topLeftWi
                            out.subspan(columns.Begin, columns.Size()));
             std::ranges::fill(out.subspan(columns.End), background);
         }
-    });
+    };
+    ParallelFor(parallel, height, resizeBand, ResizeBands);
     return dst;
 }
 

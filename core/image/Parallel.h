@@ -62,12 +62,22 @@ inline void RunParts(Parallel* parallel, int parts, const std::function<void(int
         body(part);
 }
 
+/// How ParallelFor cuts its rows: bands of at least `MinRows` rows, up to `PerThread` bands a thread. Several a thread,
+/// each to whichever thread is free first, keep every thread busy to the end where some start late, as threads woken
+/// after a network do.
+struct Banding {
+    int MinRows = 1;
+    int PerThread = 1;
+};
+
 /// Calls `body(from, to)` for bands of the rows from 0 to `rows` (excluded) that together cover each row once, side
 /// by side on `parallel`, and returns when all are done. Without one, one band covers them all, on this thread.
-inline void ParallelFor(Parallel* parallel, int rows, const std::function<void(int from, int to)>& body) {
+inline void ParallelFor(Parallel* parallel, int rows, const std::function<void(int from, int to)>& body,
+                        Banding banding = {}) {
     if (rows < 1)
         return;
-    const int bands = parallel ? std::clamp(parallel->Width(), 1, rows) : 1;
+    const int bands =
+        parallel ? std::clamp(std::min(rows / banding.MinRows, banding.PerThread * parallel->Width()), 1, rows) : 1;
     if (bands == 1) {
         body(0, rows);
         return;
