@@ -52,6 +52,36 @@ class LayersTest(unittest.TestCase):
             with self.subTest(file=file, included=included):
                 self.assertEqual(layers.climbs(file, included) is not None, climbs)
 
+    def test_a_library_header_is_seen_only_where_its_layer_may_see_it(self):
+        cases = [  # (including file, header, whether it is refused)
+            ("core/image/Vec2.cpp", "cmath", False),
+            ("core/image/Vec2.cpp", "string_view", False),
+            ("core/image/Vec2.cpp", "fmt/format.h", True),
+            ("core/image/Vec2.cpp", "immintrin.h", True),
+            ("core/pipeline/FacePipeline.cpp", "QImage", True),
+            ("host/video/VideoAnalyzer.cpp", "libavcodec/avcodec.h", True),
+            ("host/catalog/FaceCatalog.cpp", "nlohmann/json.hpp", False),
+            ("host/catalog/FaceCatalog.cpp", "fmt/format.h", False),
+            ("screens/shell/AppController.cpp", "QWidget", True),
+            ("screens/detail/VideoExport.cpp", "QCoro/QCoroTask", True),
+            ("screens/shell/AppController.cpp", "onnxruntime_cxx_api.h", True),
+            ("platform/video/VideoReader.cpp", "libavformat/avformat.h", False),
+            ("platform/inference/Session.cpp", "onnxruntime_cxx_api.h", False),
+            ("app/main.cpp", "QApplication", False),
+            ("tests/core/DetectorsTest.cpp", "gtest/gtest.h", False),
+            ("bench/speed/Main.cpp", "QApplication", False),
+        ]
+        for file, header, refused in cases:
+            with self.subTest(file=file, header=header):
+                self.assertEqual(layers.hidden(file, header) is not None, refused)
+
+    def test_each_kind_of_include_is_told_with_its_line(self):
+        text = '#include "core/image/Vec2.h"\n#include <vector>\n  #  include <QImage>\n#include "host/video/X.h"\n'
+        self.assertEqual(list(layers.faults_in("core/image/Thing.cpp", text)), [
+            "core/image/Thing.cpp:3: QImage is not of the standard library, which alone core/ stands on",
+            "core/image/Thing.cpp:4: host/video/X.h climbs from core/ into host/",
+        ])
+
 
 if __name__ == "__main__":
     unittest.main()
