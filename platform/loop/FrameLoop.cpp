@@ -57,11 +57,16 @@ void FrameLoop::Step() {
 
     // What is left unpainted stays changed and is painted with the next frame that paints.
     _paintsThisFrame = !IsUnpaced() || !_lastPaint || now - *_lastPaint >= 1.0 / PaintRateWhileUnpaced;
+    // Those who begin to wait while the frame is presented wait for the next paint.
+    std::vector<Promise<>> painted;
     if (_paintsThisFrame) {
         _lastPaint = now;
         std::ranges::move(std::exchange(_waitingForPaint, {}), std::back_inserter(_waitingForStep));
+        painted = std::exchange(_waitingForPainted, {});
     }
     Present.Call();
+    for (const Promise<>& waiting : painted)
+        waiting.Resolve();
 }
 
 Task<> FrameLoop::NextFrame() {
@@ -70,6 +75,10 @@ Task<> FrameLoop::NextFrame() {
 
 Task<> FrameLoop::NextStep() {
     return _waitingForStep.emplace_back().Wait();
+}
+
+Task<> FrameLoop::NextPaint() {
+    return _waitingForPainted.emplace_back().Wait();
 }
 
 void FrameLoop::SetPaused(bool paused) {

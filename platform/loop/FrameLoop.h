@@ -54,6 +54,9 @@ public:
     Task<> NextFrame();
     /// Ends in the next frame, painted or not: for work that waits only to let the others run.
     Task<> NextStep();
+    /// Ends in the next frame that paints, once its Present callbacks have drawn what was changed before the wait:
+    /// for work that must not begin before that is on screen, and need not wait for the next frame either.
+    Task<> NextPaint();
 
     /// Seconds since start-up.
     [[nodiscard]] float Now() const { return static_cast<float>(_clock()); }
@@ -106,6 +109,7 @@ private:
     std::optional<double> _lastPaint;
     std::vector<Promise<>> _waitingForPaint;
     std::vector<Promise<>> _waitingForStep;
+    std::vector<Promise<>> _waitingForPainted;
     std::shared_ptr<Dispatcher> _dispatcher = std::make_shared<Dispatcher>();
     std::unique_ptr<WorkerPool> _workers;
 };
@@ -116,6 +120,10 @@ inline Task<> NextFrame() {
 
 inline Task<> NextStep() {
     return FrameLoop::Current().NextStep();
+}
+
+inline Task<> NextPaint() {
+    return FrameLoop::Current().NextPaint();
 }
 
 /// Starts `work` on the worker pool; the task ends on the main thread with its value or its error. The work goes on

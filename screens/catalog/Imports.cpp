@@ -63,6 +63,12 @@ bool ProbesOnMainThread() {
     return platform::Device::Current().IsMobile();
 }
 
+/// Ends once the overlay just shown is on screen. Where the probe holds the main thread, that is in the next frame, so
+/// that the frame which draws the overlay ends first; elsewhere as soon as that frame has drawn it.
+Task<> OverlayDrawn() {
+    return ProbesOnMainThread() ? platform::NextFrame() : platform::NextPaint();
+}
+
 Task<> ReportUnopenedVideo() {
     AppController& app = AppController::Instance();
     app.HideProcessing();
@@ -233,7 +239,7 @@ Task<> Imports::ImportStill(Decode decode, std::string label) {
 
 Task<> Imports::ImportVideo(path file) {
     ShowOverlay();
-    Task<> overlayDrawn = platform::NextFrame();
+    Task<> overlayDrawn = OverlayDrawn();
     // Counting the frames may read the whole video: where that holds the main thread, the overlay is drawn first.
     // Elsewhere it is drawn while workers probe and copy the video, and the analysis waits for it.
     if (ProbesOnMainThread())
@@ -266,7 +272,7 @@ Task<> Imports::ImportVideo(path file) {
         if (!goOn)
             co_return;
         ShowOverlay();
-        overlayDrawn = platform::NextFrame();
+        overlayDrawn = OverlayDrawn();
     }
     AppController::Instance().SetProcessingStatus("Copying video...");
     auto staged = FaceCatalog::Instance().StageVideo(std::move(file));

@@ -52,6 +52,31 @@ TEST_F(FrameLoopTest, WhileUnpacedARoutineContinuesOnlyAfterAFrameThatPaints) {
     EXPECT_THAT(Events, ElementsAre("paint", "stepped", "skip", "skip", "skip", "paint", "continued", "skip", "paint"));
 }
 
+TEST_F(FrameLoopTest, AWaitForAPaintEndsInTheFrameThatPaintsOnceItIsPresented) {
+    FrameLoop& loop = FrameLoop::Current();
+    TaskScope scope;
+    const auto noteAfterPaint = [&](std::string name) {
+        scope.Start([](FrameLoopTest& test, std::string note) -> Task<> {
+            co_await NextPaint();
+            test.Events.push_back(std::move(note));
+        }(*this, std::move(name)));
+    };
+    bool waitWhilePresenting = true;
+    const Subscription presents = loop.Present.Add([&] {
+        Events.emplace_back(loop.PaintsThisFrame() ? "paint" : "skip");
+        // A wait begun while a frame is presented did not see that frame drawn.
+        if (std::exchange(waitWhilePresenting, false))
+            noteAfterPaint("begun while presenting");
+    });
+    constexpr double Step = 1.0 / 64;
+    const FrameLoop::Unpaced unpaced(loop);
+    Platform.Step(Step);
+    noteAfterPaint("drawn");
+    for (int frame = 0; frame < 4; ++frame)
+        Platform.Step(Step);
+    EXPECT_THAT(Events, ElementsAre("paint", "skip", "skip", "skip", "paint", "begun while presenting", "drawn"));
+}
+
 TEST_F(FrameLoopTest, HoldersOfUnpacedReleasedInAnyOrderLeaveTheLoopPaced) {
     FrameLoop& loop = FrameLoop::Current();
     for (const bool firstLetGoFirst : {true, false}) {
