@@ -27,6 +27,20 @@ namespace {
 /// How long a caller helps with a finish awake before it waits for it asleep: longer than the cut takes.
 constexpr auto AwakeWait = std::chrono::milliseconds(2);
 
+/// How many free threads of the pool join the finishing thread in cutting the next frame's window, where the pool has
+/// at least CutHelpersFromCores: the cut then mostly ends before the next frame's face detector, which the landmark
+/// network had waited for. On fewer cores the networks' thread, the finish, the reader and the decoder's threads take
+/// them all, and a helper woken beside them kept more frames waiting for a core than it saved (measured on five).
+constexpr int CutHelpers = 2;
+constexpr int CutHelpersFromCores = 8;
+
+/// The threads of the cut of the frame after a finished one: the finishing thread, the one that waits for it, and
+/// the pool's helpers where it has cores for them.
+WaitersHelp CutThreads() {
+    platform::WorkerPool* pool = platform::FrameLoop::CurrentWorkers();
+    return WaitersHelp(pool, pool && pool->Width() >= CutHelpersFromCores ? CutHelpers : 0);
+}
+
 /// A frame finished, and the landmark network's window of the frame after it that its landmarks place.
 struct Finished {
     VideoFrameData Frame;
@@ -43,7 +57,7 @@ struct Found {
     /// On its thread alone: shared out further beside the networks, it waited for more threads to wake than they saved.
     /// The next frame's window is cut on the same thread straight after, shared out on `cut`: cut on a thread of its
     /// own, that thread had to be woken for the finished landmarks, and one frame in eight waited several
-    /// milliseconds for it.
+    /// milliseconds for it. Helpers woken as the cut begins only take the bands that are left when they come.
     [[nodiscard]] Finished Finish(Parallel& cut) {
         FacePipelineResult face = FacePipeline::FinishFrontal(FaceImageBridge::ViewOf(Frame), std::move(Face), nullptr);
         Finished finished{{Index, std::move(face.Wflw98), std::move(face.HeadPose), face.Pix2mm}, std::nullopt};
@@ -136,7 +150,7 @@ public:
 
 private:
     struct Shared {
-        explicit Shared(Found found) : Frame(std::move(found)) {}
+        explicit Shared(Found found) : Frame(std::move(found)), Cut(CutThreads()) {}
 
         void Do() {
             Job.Do([this] { return Frame.Finish(Cut); });

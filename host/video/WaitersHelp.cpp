@@ -1,64 +1,80 @@
 #include "host/video/WaitersHelp.h"
 
+#include "platform/loop/WorkerPool.h"
+
 #include <exception>
+#include <utility>
 
 namespace quorvane {
 
-/// One Run's parts, on the worker's stack.
+/// One Run's parts. A thread that takes it after its last part was claimed touches only its counter, so it lives as
+/// long as any thread holds it, but its body only until Run returns.
 struct WaitersHelp::Batch {
     const std::function<void(int)>* Body = nullptr;
     int Parts = 0;
     std::atomic<int> Next = 0;
-    /// Set by the waiter once it touches the batch no more.
-    std::atomic<bool> HelperLeft = false;
-    /// The waiter's error, read only after HelperLeft.
-    std::exception_ptr HelperError;
+    std::atomic<int> Done = 0;
+    std::mutex Mutex;
+    /// The first error, read only once every part is done.
+    std::exception_ptr Error;
 
-    /// Claims and runs parts until none is left; the first error is kept.
-    std::exception_ptr RunParts() {
-        std::exception_ptr error;
+    /// Claims and runs parts until none is left.
+    void RunParts() {
         for (int part; (part = Next++) < Parts;) {
             try {
                 (*Body)(part);
             } catch (...) {
-                if (!error)
-                    error = std::current_exception();
+                const std::scoped_lock lock(Mutex);
+                if (!Error)
+                    Error = std::current_exception();
             }
+            Done.fetch_add(1, std::memory_order_acq_rel);
         }
-        return error;
     }
 };
 
 void WaitersHelp::Run(int parts, const std::function<void(int part)>& body) {
-    // Work shared out again from inside a part, on either thread, is that part's alone.
+    // Work shared out again from inside a part, on any thread, is that part's alone.
     if (parts < 2 || _running.exchange(true)) {
         for (int part = 0; part < parts; ++part)
             body(part);
         return;
     }
-    Batch batch;
-    batch.Body = &body;
-    batch.Parts = parts;
-    _posted.store(&batch, std::memory_order_release);
-    std::exception_ptr error = batch.RunParts();
-    // A batch that the waiter never took is taken back; one that it took is waited for, as it may still run a part.
-    // The waiter is running, so it is waited for awake.
-    if (_posted.exchange(nullptr, std::memory_order_acq_rel) != &batch) {
-        while (!batch.HelperLeft.load(std::memory_order_acquire)) {
-        }
-        if (!error)
-            error = batch.HelperError;
+    const auto batch = std::make_shared<Batch>();
+    batch->Body = &body;
+    batch->Parts = parts;
+    {
+        const std::scoped_lock lock(_postMutex);
+        _posted = batch;
+    }
+    for (int helper = 0; helper < _poolHelpers; ++helper)
+        if (!_pool->TryStart([batch] { batch->RunParts(); }))
+            break;
+    batch->RunParts();
+    {
+        const std::scoped_lock lock(_postMutex);
+        _posted.reset();
+    }
+    // The parts that others claimed are waited for awake: each is a small share of work already under way.
+    while (batch->Done.load(std::memory_order_acquire) != parts) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
     }
     _running.store(false, std::memory_order_release);
-    if (error)
-        std::rethrow_exception(error);
+    const std::scoped_lock lock(batch->Mutex);
+    if (batch->Error)
+        std::rethrow_exception(batch->Error);
 }
 
 void WaitersHelp::Help() {
-    if (Batch* batch = _posted.exchange(nullptr, std::memory_order_acq_rel)) {
-        batch->HelperError = batch->RunParts();
-        batch->HelperLeft.store(true, std::memory_order_release);
+    std::shared_ptr<Batch> batch;
+    {
+        const std::scoped_lock lock(_postMutex);
+        batch = _posted;
     }
+    if (batch)
+        batch->RunParts();
 }
 
 } // namespace quorvane

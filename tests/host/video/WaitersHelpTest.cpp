@@ -1,5 +1,7 @@
-// Work shared out by one thread and helped with by the one that waits for it.
+// Work shared out by one thread and helped with by the one that waits for it and by free threads of the pool.
 #include "host/video/WaitersHelp.h"
+
+#include "platform/loop/WorkerPool.h"
 
 #include <gmock/gmock.h>
 
@@ -31,13 +33,18 @@ private:
     std::thread _thread;
 };
 
-TEST(WaitersHelp, EveryPartRunsOnceOnTheWorkerAloneOrWithAWaiterAndWhatAPartSharesOutStaysOnItsThread) {
-    for (const bool waited : {false, true}) {
-        SCOPED_TRACE(waited ? "with a waiter" : "alone");
-        WaitersHelp work;
+/// Who helps the worker.
+enum class Helpers { None, Waiter, Pool };
+
+TEST(WaitersHelp, EveryPartRunsOnceOnTheWorkerAloneOrHelpedAndWhatAPartSharesOutStaysOnItsThread) {
+    for (const Helpers helpers : {Helpers::None, Helpers::Waiter, Helpers::Pool}) {
+        SCOPED_TRACE(static_cast<int>(helpers));
+        const bool waited = helpers != Helpers::None;
+        platform::WorkerPool pool(3);
+        WaitersHelp work(&pool, helpers == Helpers::Pool ? 2 : 0);
         std::atomic<bool> ended = false;
         std::optional<Waiter> waiter;
-        if (waited)
+        if (helpers == Helpers::Waiter)
             waiter.emplace(work, ended);
         constexpr int Parts = WaitersHelp::Bands;
         std::vector<std::atomic<int>> runs(Parts);
@@ -50,7 +57,7 @@ TEST(WaitersHelp, EveryPartRunsOnceOnTheWorkerAloneOrWithAWaiterAndWhatAPartShar
             const auto thread = std::this_thread::get_id();
             if (thread != worker)
                 helped = true;
-            // The worker's first part waits for the waiter to take one, so that both run some.
+            // The worker's first part waits for a helper to take one, so that both run some.
             if (waited && part == 0) {
                 while (!helped) {
                 }
@@ -71,12 +78,16 @@ TEST(WaitersHelp, EveryPartRunsOnceOnTheWorkerAloneOrWithAWaiterAndWhatAPartShar
     }
 }
 
-TEST(WaitersHelp, AnErrorOfAPartTheWaiterRanReachesTheWorkerOnceEveryPartHasEnded) {
-    WaitersHelp work;
-    std::atomic<bool> ended = false;
-    std::atomic<int> done = 0;
-    {
-        const Waiter waiter(work, ended);
+TEST(WaitersHelp, AnErrorOfAPartAHelperRanReachesTheWorkerOnceEveryPartHasEnded) {
+    for (const Helpers helpers : {Helpers::Waiter, Helpers::Pool}) {
+        SCOPED_TRACE(static_cast<int>(helpers));
+        platform::WorkerPool pool(3);
+        WaitersHelp work(&pool, helpers == Helpers::Pool ? 2 : 0);
+        std::atomic<bool> ended = false;
+        std::atomic<int> done = 0;
+        std::optional<Waiter> waiter;
+        if (helpers == Helpers::Waiter)
+            waiter.emplace(work, ended);
         const auto worker = std::this_thread::get_id();
         std::atomic<bool> thrown = false;
         EXPECT_THROW(work.Run(WaitersHelp::Bands,
@@ -86,7 +97,7 @@ TEST(WaitersHelp, AnErrorOfAPartTheWaiterRanReachesTheWorkerOnceEveryPartHasEnde
                                       thrown = true;
                                       throw std::runtime_error("no room");
                                   }
-                                  // The worker's first part lets the waiter take the next one and fail.
+                                  // The worker's first part lets a helper take the next one and fail.
                                   if (part == 0) {
                                       while (!thrown) {
                                       }
