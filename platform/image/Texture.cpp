@@ -1,5 +1,6 @@
 #include "platform/image/Texture.h"
 
+#include "platform/image/PixelMemory.h"
 #include "platform/image/QtImage.h"
 #include "platform/loop/FrameLoop.h"
 
@@ -54,7 +55,7 @@ Texture FromQImage(QImage image) {
     // largest that the app makes.
     const auto width = static_cast<std::size_t>(image.width());
     const int height = image.height();
-    std::shared_ptr<Pixel[]> bottomUp = std::make_shared_for_overwrite<Pixel[]>(width * height);
+    std::shared_ptr<Pixel[]> bottomUp = NewPixels(width * height);
     WorkerPool* pool = FrameLoop::CurrentWorkers();
     const int bands = pool ? std::clamp(height / RowsABand, 1, pool->Width()) : 1;
     RunParts(pool, bands, [&](int band) {
