@@ -29,9 +29,9 @@ std::shared_ptr<Pixel[]> OnLargePages(std::size_t bytes) {
 
 } // namespace
 
-std::shared_ptr<Pixel[]> NewPixels(std::size_t count) {
+std::shared_ptr<Pixel[]> NewPixels(std::size_t count, PixelLife life) {
     const std::size_t bytes = count * sizeof(Pixel);
-    if (bytes >= LargePagesFrom) {
+    if (life == PixelLife::Picture && bytes >= LargePagesFrom) {
         if (std::shared_ptr<Pixel[]> pixels = OnLargePages(bytes))
             return pixels;
     }
