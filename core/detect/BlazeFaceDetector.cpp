@@ -6,7 +6,9 @@
 #include "core/image/MathHelpers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <utility>
 
@@ -67,6 +69,14 @@ bool SwapsAxes(int rotation) {
 
 /// A quarter turn is done by transposing, which also mirrors the face; UprightNormalizedToRawPixel undoes both.
 std::vector<float> BuildTensor(const FaceImage& square, int rotation) {
+    // Each byte's value worked out once, in the same steps as it was for each pixel, so to the same bits, and looked
+    // up: three divisions a pixel took a quarter of the input's time.
+    static const std::array<float, 256> valueOf = [] {
+        std::array<float, 256> values{};
+        for (int byte = 0; byte < 256; ++byte)
+            values[byte] = static_cast<float>(byte) / 255 * 2 - 1;
+        return values;
+    }();
     std::vector<float> tensor(InputSize * InputSize * 3);
     auto out = tensor.begin();
     for (int i = 0; i < InputSize; ++i) {
@@ -75,8 +85,8 @@ std::vector<float> BuildTensor(const FaceImage& square, int rotation) {
             if (rotation >= 180)
                 source = {InputSize - 1 - source.X, InputSize - 1 - source.Y};
             const Rgba32 pixel = square.RowFromTop(source.Y)[source.X];
-            for (const float byte : {pixel.R, pixel.G, pixel.B})
-                *out++ = byte / 255 * 2 - 1;
+            for (const std::uint8_t byte : {pixel.R, pixel.G, pixel.B})
+                *out++ = valueOf[byte];
         }
     }
     return tensor;

@@ -23,9 +23,10 @@ public:
 };
 
 /// Lent threads with more work, `beside(part)` for parts from 0 to `besideParts` (excluded), that goes first in the
-/// first sharing-out made on them: its part 0 runs on the calling thread, which needs no waking, and the others on the
-/// threads that wake first, while the parts asked for wait for the rest. Only for work whose every part may run on a
-/// lent thread; Finish runs `beside` where no sharing-out came.
+/// first sharing-out made on them: on the threads that wake first, while the caller, which starts its own part only
+/// once it has woken the others and so last of all, takes the first part asked for, and the rest of those wait for
+/// the threads that wake later. Only for work whose every part may run on a lent thread; Finish runs `beside` where no
+/// sharing-out came.
 class BesideFirstRun final : public Parallel {
 public:
     BesideFirstRun(Parallel& threads, int besideParts, std::function<void(int part)> beside)
@@ -33,10 +34,14 @@ public:
 
     [[nodiscard]] int Width() const override { return _threads.Width(); }
     void Run(int parts, const std::function<void(int part)>& body) override {
-        if (_taken.exchange(true))
+        if (parts < 1 || _taken.exchange(true))
             return _threads.Run(parts, body);
-        _threads.Run(parts + _besideParts,
-                     [&](int part) { part < _besideParts ? _beside(part) : body(part - _besideParts); });
+        _threads.Run(parts + _besideParts, [&](int part) {
+            if (part == 0 || part > _besideParts)
+                body(part == 0 ? 0 : part - _besideParts);
+            else
+                _beside(part - 1);
+        });
     }
     /// Runs `beside` on this thread, part after part, unless a sharing-out has run it.
     void Finish() {

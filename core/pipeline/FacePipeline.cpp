@@ -73,13 +73,13 @@ std::vector<Vec2> PupilsFromPhoto(const FaceImage& working, std::vector<Vec2> ne
     return PupilEvidence::Refine(working, std::move(network), threads);
 }
 
-/// The corners, the upper lids' middles and the brows set as the photo shows them, about pupils already read, in two
-/// parts that may run side by side. Each step reads only its own pairs and the pupils, which none of them moves, so
-/// the corners are read beside the lids and the brows, and their moves are joined: the same points as one step after
+/// The corners, the upper lids' middles and the brows set as the photo shows them, about pupils already read, in
+/// three parts that may run side by side. Each step reads only its own pairs and the pupils, which none of them moves,
+/// so each is read on the landmarks as they came and their moves are joined: the same points as one step after
 /// another gives.
 class FeatureReading {
 public:
-    static constexpr int Parts = 2;
+    static constexpr int Parts = 3;
 
     /// `landmarks`, all of them, must outlive the reading.
     FeatureReading(const FaceImage& working, const std::vector<Vec2>& landmarks, Parallel* threads)
@@ -88,20 +88,22 @@ public:
     void Read(int part) {
         if (part == 0)
             _corners = CornerEvidence::Refine(_working, _landmarks, _threads);
+        else if (part == 1)
+            _lids = LidEvidence::Refine(_working, _landmarks, _threads);
         else
-            _features = BrowEvidence::Refine(_working, LidEvidence::Refine(_working, _landmarks, _threads), _threads);
+            _brows = BrowEvidence::Refine(_working, _landmarks, _threads);
     }
 
-    /// Once both parts are read.
+    /// Once every part is read.
     std::vector<Vec2> Joined() && {
-        const auto take = [&](std::span<const TwinComparison::Pair> pairs) {
+        const auto take = [&](std::span<const TwinComparison::Pair> pairs, const std::vector<Vec2>& read) {
             for (const TwinComparison::Pair pair : pairs) {
-                _corners[pair.Right] = _features[pair.Right];
-                _corners[pair.Left] = _features[pair.Left];
+                _corners[pair.Right] = read[pair.Right];
+                _corners[pair.Left] = read[pair.Left];
             }
         };
-        take(LidEvidence::Pairs);
-        take(BrowEvidence::Pairs);
+        take(LidEvidence::Pairs, _lids);
+        take(BrowEvidence::Pairs, _brows);
         return std::move(_corners);
     }
 
@@ -109,7 +111,7 @@ private:
     const FaceImage& _working;
     const std::vector<Vec2>& _landmarks;
     Parallel* _threads;
-    std::vector<Vec2> _corners, _features;
+    std::vector<Vec2> _corners, _lids, _brows;
 };
 
 bool HasEveryLandmark(std::span<const Vec2> landmarks) {
@@ -120,17 +122,24 @@ bool HasEveryLandmark(std::span<const Vec2> landmarks) {
 std::vector<Vec2> FeaturesFromPhoto(const FaceImage& working, std::vector<Vec2> landmarks, Parallel* threads) {
     if (!HasEveryLandmark(landmarks))
         return landmarks;
+    // In two parts, the lids and then the brows on one thread beside the corners: each thread more that is woken
+    // delays the caller's own part, the corners.
     FeatureReading reading(working, landmarks, threads);
-    RunParts(threads, FeatureReading::Parts, [&](int part) { reading.Read(part); });
+    RunParts(threads, 2, [&](int part) {
+        if (part == 0)
+            return reading.Read(0);
+        reading.Read(1);
+        reading.Read(2);
+    });
     return std::move(reading).Joined();
 }
 
 FacePipelineResult RunFrontal(const FaceImage& working, Face face, FacePose resolvedPose, float tiltThreshold,
                               bool crop, Parallel* threads = state.Threads) {
     // A photo and a video frame alike: the same face measures the same in both. The crop is placed by the pupils,
-    // which the rest of the reading leaves where they are, so it is cut beside that reading: the reading's two parts
-    // go first in the crop's sharing-out, one on this thread, which needs no waking, and one on the thread that wakes
-    // first, while the crop's bands go to the others.
+    // which the rest of the reading leaves where they are, so it is cut beside that reading: the reading's parts go
+    // first in the crop's sharing-out, on the threads that wake first, while the crop's bands go to this thread, which
+    // starts last as it wakes the others, and to the rest.
     const float yaw = face.HeadPose.empty() ? 0 : face.HeadPose[0];
     face.Landmarks = PupilsFromPhoto(working, std::move(face.Landmarks), threads);
     const std::vector<Vec2> placed = face.Landmarks;

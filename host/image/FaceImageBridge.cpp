@@ -1,5 +1,8 @@
 #include "host/image/FaceImageBridge.h"
 
+#include "platform/image/PixelMemory.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace quorvane::FaceImageBridge {
@@ -11,6 +14,14 @@ namespace {
 
 Rgba32 ToCore(Pixel pixel) {
     return {pixel.R, pixel.G, pixel.B, pixel.A};
+}
+
+/// An image of which the caller is about to write every pixel, in the memory that the platform gives pictures.
+FaceImage Uninitialized(int width, int height) {
+    if (width < 1 || height < 1)
+        return {};
+    const std::shared_ptr<Pixel[]> pixels = platform::NewPixels(static_cast<std::size_t>(width) * height);
+    return {std::shared_ptr<Rgba32[]>(pixels, reinterpret_cast<Rgba32*>(pixels.get())), width, height};
 }
 
 int QuarterTurns(int degrees) {
@@ -42,7 +53,10 @@ FaceImage FromTexture(const Texture& tex) {
 }
 
 FaceImage FromPixels32(std::span<const Pixel> pixels, int width, int height) {
-    return FaceImage::CopyOf({reinterpret_cast<const Rgba32*>(pixels.data()), pixels.size()}, width, height);
+    FaceImage image = Uninitialized(width, height);
+    const std::span<const Rgba32> source{reinterpret_cast<const Rgba32*>(pixels.data()), pixels.size()};
+    std::ranges::copy(source.first(image.Pixels().size()), image.Pixels().begin());
+    return image;
 }
 
 FaceImage FromCameraPixels(std::span<const Pixel> pixels, int width, int height, int videoRotationAngle,
@@ -52,7 +66,7 @@ FaceImage FromCameraPixels(std::span<const Pixel> pixels, int width, int height,
     const bool rowsReversed = turns >= 2;
     const bool columnsReversed = rowsReversed != flipHorizontal;
 
-    FaceImage upright = FaceImage::Uninitialized(transposed ? height : width, transposed ? width : height);
+    FaceImage upright = Uninitialized(transposed ? height : width, transposed ? width : height);
     for (int y = 0; y < upright.Height(); ++y) {
         const std::span<Rgba32> row = upright.Row(y);
         for (int x = 0; x < upright.Width(); ++x) {

@@ -52,7 +52,7 @@ Texture CameraFrameConverter::Convert(QVideoFrame frame) {
 
 Texture CameraFrameConverter::ConvertMapped(const QVideoFrame& frame) {
     if (frame.pixelFormat() == Format::Format_Jpeg)
-        return FromQImage(QImage::fromData(frame.bits(0), frame.mappedBytes(0), "JPEG"));
+        return FromQImage(QImage::fromData(frame.bits(0), frame.mappedBytes(0), "JPEG"), PixelLife::StreamFrame);
 
     const AVPixelFormat format = PixelFormatOf(frame.pixelFormat());
     if (format == AV_PIX_FMT_NONE || frame.planeCount() != av_pix_fmt_count_planes(format))

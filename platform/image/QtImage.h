@@ -1,6 +1,7 @@
 // Textures to and from Qt's top-down images. For this layer and its tests only.
 #pragma once
 
+#include "platform/image/PixelMemory.h"
 #include "platform/image/Texture.h"
 
 #include <QImage>
@@ -13,6 +14,6 @@ QImage UpsideDownView(const Texture& texture);
 QImage ToQImage(const Texture& texture);
 
 /// A null image gives no texture.
-Texture FromQImage(QImage image);
+Texture FromQImage(QImage image, PixelLife life = PixelLife::Picture);
 
 } // namespace quorvane::platform

@@ -1,5 +1,6 @@
 #include "platform/image/Texture.h"
 
+#include "platform/image/PixelMemory.h"
 #include "platform/image/QtImage.h"
 #include "platform/loop/FrameLoop.h"
 
@@ -44,7 +45,7 @@ QImage ToQImage(const Texture& texture) {
     return texture.Height() > 1 ? UpsideDownView(texture).mirrored() : UpsideDownView(texture).copy();
 }
 
-Texture FromQImage(QImage image) {
+Texture FromQImage(QImage image, PixelLife life) {
     // Opaque colour has a texture's bytes already.
     if (image.format() != QImage::Format_RGBX8888)
         image.convertTo(QImage::Format_RGBA8888);
@@ -54,7 +55,7 @@ Texture FromQImage(QImage image) {
     // largest that the app makes.
     const auto width = static_cast<std::size_t>(image.width());
     const int height = image.height();
-    std::shared_ptr<Pixel[]> bottomUp = std::make_shared_for_overwrite<Pixel[]>(width * height);
+    std::shared_ptr<Pixel[]> bottomUp = NewPixels(width * height, life);
     WorkerPool* pool = FrameLoop::CurrentWorkers();
     const int bands = pool ? std::clamp(height / RowsABand, 1, pool->Width()) : 1;
     RunParts(pool, bands, [&](int band) {

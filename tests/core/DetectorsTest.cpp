@@ -61,6 +61,26 @@ TEST_F(BlazeFace, TurnsItsInputBySnappedQuarterTurns) {
     }
 }
 
+TEST_F(BlazeFace, GivesEveryLevelTheValueThatItsOwnStepsGive) {
+    // Every level of every channel, each at a pixel of its own, as the network was trained: from -1 to 1.
+    FaceImage photo = FaceImage::Uninitialized(128, 128);
+    Tensor wanted;
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            const int i = y * 128 + x;
+            const Rgba32 pixel(i % 256, (i * 7 + 3) % 256, (i * 13 + 5) % 256, 255);
+            photo.RowFromTop(y)[x] = pixel;
+            for (const int level : {pixel.R, pixel.G, pixel.B})
+                wanted.push_back(static_cast<float>(level) / 255 * 2 - 1);
+        }
+    }
+    Inference.BlazeFace = [&](const Tensor& tensor) {
+        EXPECT_EQ(tensor, wanted);
+        return std::nullopt;
+    };
+    EXPECT_FALSE(Detector.TryDetectBbox(photo, 0));
+}
+
 TEST_F(BlazeFace, TheBoxLandsOnTheFaceWhateverTheRotationAndShape) {
     Inference.BlazeFace = FindRed;
     for (const Vec2i size : {Vec2i(401, 256), Vec2i(256, 400)}) {

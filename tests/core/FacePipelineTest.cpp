@@ -1,5 +1,9 @@
 // Synthetic faces through the whole analysis, to values worked out by hand.
 #include "core/pipeline/FacePipeline.h"
+#include "core/detect/BrowEvidence.h"
+#include "core/detect/CornerEvidence.h"
+#include "core/detect/LidEvidence.h"
+#include "core/detect/PupilEvidence.h"
 #include "core/image/LandmarkLayout.h"
 
 #include "core/image/ImageUtils.h"
@@ -247,19 +251,58 @@ TEST_F(Pipeline, TheMouthCornersStandAsFarApartInHeightAsThePhotoShows) {
     }
 }
 
+/// Front()'s two halves as mirror images of one texture, but for the picture's left half moved down by `rightDown`, so
+/// that every pair of twins reads that side as lower than the network put it.
+FaceImage HalfMovedPhoto(float rightDown) {
+    FaceImage photo = FaceImage::Uninitialized(SyntheticFace::Size, SyntheticFace::Size);
+    for (int y = 0; y < photo.Height(); ++y) {
+        for (int x = 0; x < photo.Width(); ++x) {
+            const auto column = static_cast<float>(x);
+            const float out = std::abs(column - 510);
+            const float row = static_cast<float>(y) - (column < 510 ? rightDown : 0);
+            const float level = 128 + 60 * std::sin(row / 4 + out / 23) + 30 * std::sin(out / 9);
+            const auto byte = static_cast<std::uint8_t>(std::lround(level));
+            photo.RowFromTop(y)[x] = {byte, byte, byte, 255};
+        }
+    }
+    return photo;
+}
+
 TEST_F(Pipeline, ReadsAFrontOnLentThreadsAsOnOne) {
-    // The corners move from where the network put them, and the crop is cut beside that reading, in bands.
+    // The corners, or every pair, move from where the network put them, and the crop is cut beside that reading, in
+    // bands.
     Inference.AnswerFace(SyntheticFace::Front());
-    Photo = MouthPhoto(766, 760, 1);
-    const FacePipelineResult alone = Analyse().value();
-    for (const int width : {1, 3}) {
-        SCOPED_TRACE(width);
-        BandsBackwards threads(width);
-        FacePipeline::Initialize(&Inference, &threads);
-        const FacePipelineResult shared = Analyse().value();
-        EXPECT_EQ(shared.Wflw98, alone.Wflw98);
-        EXPECT_TRUE(SameImage(shared.AlignedCrop, alone.AlignedCrop));
-        EXPECT_EQ(shared.PupillaryDistance, alone.PupillaryDistance);
+    Photo = FaceImage::Filled(SyntheticFace::Size, SyntheticFace::Size, {200, 150, 100, 255});
+    const std::vector<Vec2> unread = Analyse().value().Wflw98;
+    // Where the network put the points in the photo, as a flat photo moves none of them.
+    const std::vector<Vec2> network = Analyse(FacePose::Detect, false).value().Wflw98;
+    const struct {
+        const char* Name;
+        FaceImage Shown;
+        bool LidsAndBrowsMove;
+    } cases[] = {{"mouth corners apart", MouthPhoto(766, 760, 1), false}, {"one half lower", HalfMovedPhoto(3), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Photo = c.Shown.Clone();
+        FacePipeline::Initialize(&Inference);
+        const FacePipelineResult alone = Analyse().value();
+        // The reading's parts joined give what one step after another does.
+        EXPECT_EQ(
+            Analyse(FacePose::Detect, false).value().Wflw98,
+            BrowEvidence::Refine(Photo, LidEvidence::Refine(Photo, CornerEvidence::Refine(
+                                                                       Photo, PupilEvidence::Refine(Photo, network)))));
+        // The fixture shows the join of every part.
+        for (const int point : {LidEvidence::Pairs[0].Right, BrowEvidence::Pairs[0].Right, BrowEvidence::Pairs[8].Left})
+            EXPECT_EQ(alone.Wflw98[point] != unread[point], c.LidsAndBrowsMove) << "landmark " << point;
+        for (const int width : {1, 3}) {
+            SCOPED_TRACE(width);
+            BandsBackwards threads(width);
+            FacePipeline::Initialize(&Inference, &threads);
+            const FacePipelineResult shared = Analyse().value();
+            EXPECT_EQ(shared.Wflw98, alone.Wflw98);
+            EXPECT_TRUE(SameImage(shared.AlignedCrop, alone.AlignedCrop));
+            EXPECT_EQ(shared.PupillaryDistance, alone.PupillaryDistance);
+        }
     }
     FacePipeline::Initialize(&Inference);
 }

@@ -1,6 +1,11 @@
 #include "host/image/FaceImageBridge.h"
 
+#include "platform/image/PixelMemory.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
 
 namespace quorvane {
 namespace {
@@ -32,6 +37,34 @@ TEST(FaceImageBridge, TurnsAndMirrorsCameraFrames) {
 
 TEST(FaceImageBridge, RotatesClockwise) {
     EXPECT_EQ(Letters(FaceImageBridge::FromTexture(FaceImageBridge::RotateCw90(Frame))), "da/eb/fc");
+}
+
+/// Pixels that differ from their neighbours in every byte, so that a row or pixel out of place shows.
+platform::Texture Numbered(int width, int height) {
+    std::vector<platform::Pixel> pixels(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8),
+                     static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i * 7)};
+    return {width, height, std::move(pixels)};
+}
+
+TEST(FaceImageBridge, CopiesATexturesPixelsAndLaysALargeOneOnLargePages) {
+    // The large one takes 2 MB pages and a part of one more, which it must be able to use to its end.
+    const struct {
+        int Width;
+        int Height;
+        bool Large;
+    } cases[] = {{3, 2, false}, {64, 48, false}, {1024, 1029, true}};
+    for (const auto& [width, height, large] : cases) {
+        const platform::Texture texture = Numbered(width, height);
+        const FaceImage copy = FaceImageBridge::FromTexture(texture);
+        ASSERT_EQ(copy.Width(), width);
+        ASSERT_EQ(copy.Height(), height);
+        const auto* first = reinterpret_cast<const platform::Pixel*>(copy.Pixels().data());
+        EXPECT_NE(first, texture.Pixels().data()) << width;
+        EXPECT_TRUE(std::equal(texture.Pixels().begin(), texture.Pixels().end(), first)) << width;
+        EXPECT_TRUE(!large || reinterpret_cast<std::uintptr_t>(first) % platform::LargePage == 0) << width;
+    }
 }
 
 } // namespace
