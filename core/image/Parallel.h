@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <utility>
 
@@ -20,6 +21,9 @@ public:
     /// first, part 0, runs on the calling thread; each other part runs on a lent thread or, where none is free, on the
     /// calling thread too. The first exception that a body throws is rethrown here once every part has ended.
     virtual void Run(int parts, const std::function<void(int part)>& body) = 0;
+    /// Tells the threads that a sharing-out is expected at about `when`, so that they can be awake for it; nothing
+    /// else changes. By default they are not told.
+    virtual void ExpectWork(std::chrono::steady_clock::time_point when) { static_cast<void>(when); }
 };
 
 /// Lent threads with more work, `beside(part)` for parts from 0 to `besideParts` (excluded), that goes first in the

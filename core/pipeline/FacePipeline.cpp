@@ -12,6 +12,7 @@
 #include "core/image/MathHelpers.h"
 #include "core/lateral/LateralChartRenderer.h"
 #include "core/lateral/LateralCropper.h"
+#include "core/pipeline/ForewarnedNetworks.h"
 #include "core/pipeline/PoseClassifier.h"
 #include "core/pipeline/StyleGanCropper.h"
 
@@ -38,6 +39,7 @@ struct State {
     bool LastDetectionEyesOk = false;
 };
 
+ForewarnedNetworks networks;
 State state;
 
 FaceImage Mirrored(const FaceImage& image) {
@@ -207,7 +209,8 @@ std::optional<FacePipelineResult> RunLateral(FaceImage working, Face face, bool 
 } // namespace
 
 void Initialize(IQuorvaneInference* inference, Parallel* parallel) {
-    state = State{inference, parallel};
+    networks = ForewarnedNetworks(inference, parallel);
+    state = State{inference ? &networks : nullptr, parallel};
 }
 
 bool IsReady() {
@@ -225,6 +228,8 @@ std::optional<FacePipelineResult> Run(const FaceImage& photo, int rotationAngle,
     if (!IsReady() || !photo.IsValid())
         return std::nullopt;
 
+    // A photo's window cuts and feature reading are shared out on the lent threads as soon as its networks answer.
+    networks.Forewarns = true;
     FaceImage working = flipHorizontal ? Mirrored(photo) : photo;
     // A profile that the user asked for is known to be one before the landmarks show it.
     const SpigaLandmarkDetector& spiga = forcePose == FacePose::Lateral ? state.ProfileSpiga : state.Spiga;
@@ -250,6 +255,8 @@ Followed CutFollowed(const FaceImage& frame, std::span<const Vec2> previous, Par
 std::optional<SpigaLandmarkDetector::Detection>
 DetectFrontal(const FaceImage& frame, const std::function<Followed()>& followed, std::vector<float> detectorInput) {
     state.LastDetectionEyesOk = false;
+    // A frame's work after its networks goes to threads that are awake, or to this one: told of it, they would wait.
+    networks.Forewarns = false;
     if (!IsReady() || !frame.IsValid())
         return std::nullopt;
     if (detectorInput.empty())

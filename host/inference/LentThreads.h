@@ -13,6 +13,7 @@ public:
 
     [[nodiscard]] int Width() const override { return _pool.Width(); }
     void Run(int parts, const std::function<void(int part)>& body) override { _pool.Run(parts, body); }
+    void ExpectWork(std::chrono::steady_clock::time_point when) override { _pool.ExpectWork(when); }
 
 private:
     platform::WorkerPool& _pool;

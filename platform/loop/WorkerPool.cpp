@@ -44,6 +44,7 @@ void WorkerPool::Start(std::function<void()> job) {
     if (_stopped)
         return;
     _jobs.push_back(std::move(job));
+    Queued();
     if (_waiting >= static_cast<int>(_jobs.size()) || !AddThread())
         _queued.notify_one();
 }
@@ -53,6 +54,7 @@ bool WorkerPool::TryStart(std::function<void()> job) {
     if (_stopped || (_waiting <= static_cast<int>(_jobs.size()) && !AddThread()))
         return false;
     _jobs.push_back(std::move(job));
+    Queued();
     _queued.notify_one();
     return true;
 }
@@ -70,7 +72,10 @@ void WorkerPool::StartHelpers(int count, const std::function<void()>& job) {
                 break;
             _jobs.push_back(job);
         }
-        asleep = _waiting;
+        Queued();
+        // Those that look take the first jobs without being woken.
+        asleep = _waiting - _looking;
+        woken = std::clamp(static_cast<int>(_jobs.size()) - _looking, 0, woken);
     }
     // Waking a thread that slept through a network costs the waker about as long as the band it is woken for, and
     // one call wakes every sleeping thread for little more than one: a sharing-out that wants most of them wakes them
@@ -90,6 +95,7 @@ void WorkerPool::Stop() {
         const std::scoped_lock lock(_mutex);
         _stopped = true;
         _jobs.clear();
+        Queued();
         threads = std::move(_threads);
     }
     _queued.notify_all();
@@ -97,21 +103,96 @@ void WorkerPool::Stop() {
         thread.join();
 }
 
+void WorkerPool::ExpectWork(Clock::time_point when) {
+    bool wake = false;
+    {
+        const std::scoped_lock lock(_mutex);
+        if (_stopped)
+            return;
+        _expected = when;
+        ++_expectations;
+        _asleep = 0;
+        // One sleeping thread is woken, which wakes the others: each then sleeps until its own timer wakes it.
+        wake = !_relay && _waiting > _looking;
+        _relay = _relay || wake;
+    }
+    if (wake)
+        _queued.notify_one();
+}
+
+int WorkerPool::Asleep() const {
+    const std::scoped_lock lock(_mutex);
+    return _asleep;
+}
+
 void WorkerPool::Serve() {
     std::unique_lock lock(_mutex);
     for (;;) {
-        ++_waiting;
-        _queued.wait(lock, [this] { return _stopped || !_jobs.empty(); });
-        --_waiting;
+        AwaitJob(lock);
         if (_stopped)
             return;
         std::function<void()> job = std::move(_jobs.front());
         _jobs.pop_front();
+        Queued();
         lock.unlock();
         job();
         job = nullptr;
         lock.lock();
     }
+}
+
+void WorkerPool::AwaitJob(std::unique_lock<std::mutex>& lock) {
+    ++_waiting;
+    const auto ready = [this] { return _stopped || !_jobs.empty(); };
+    while (!ready()) {
+        const unsigned expectations = _expectations;
+        const auto told = [&] { return ready() || _expectations != expectations; };
+        const Clock::time_point now = Clock::now();
+        if (_relay) {
+            _relay = false;
+            lock.unlock();
+            _queued.notify_all();
+            lock.lock();
+        } else if (now >= _expected - WakeLead && now < _expected + LookAfter) {
+            Look(lock, _expected + LookAfter);
+        } else {
+            // Told of a new time, a thread is no longer counted as asleep.
+            ++_asleep;
+            if (now < _expected)
+                _queued.wait_until(lock, _expected - WakeLead, told);
+            else
+                _queued.wait(lock, told);
+            if (_expectations == expectations)
+                --_asleep;
+        }
+    }
+    --_waiting;
+}
+
+namespace {
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+} // namespace
+
+void WorkerPool::Look(std::unique_lock<std::mutex>& lock, Clock::time_point until) {
+    ++_looking;
+    lock.unlock();
+    for (int tries = 1; _queuedJobs.load(std::memory_order_acquire) == 0 && !_stopping.stop_requested(); ++tries) {
+        if (tries % 64 == 0 && Clock::now() >= until)
+            break;
+        Pause();
+    }
+    // Never asleep on the lock, which would need waking again.
+    while (!lock.try_lock())
+        Pause();
+    --_looking;
 }
 
 namespace {
@@ -124,11 +205,7 @@ void AwaitBriefly(const std::atomic<int>& done, int parts) {
     for (int tries = 1; done.load(std::memory_order_acquire) != parts; ++tries) {
         if (tries % 64 == 0 && std::chrono::steady_clock::now() >= until)
             return;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#else
-        std::this_thread::yield();
-#endif
+        Pause();
     }
 }
 

@@ -1,6 +1,8 @@
 // The app's one bounded set of threads: the workers' jobs, and the work that the core and this layer share out.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -44,20 +46,46 @@ public:
     /// free, on the calling thread too, so that work shared out from the pool's own threads always ends. The first
     /// exception that a body throws is rethrown here once every part has ended.
     void Run(int parts, const std::function<void(int part)>& body);
+    /// Tells the threads that are free that work will be shared out at about `when`. Each then wakes by its own timer
+    /// shortly before that and looks for the work for a little while without sleeping, so that Run, which comes
+    /// meanwhile, need not wake them; if none comes they sleep again. A thread woken after a network starts late, and
+    /// waking many costs the waker about as long as the work is.
+    void ExpectWork(std::chrono::steady_clock::time_point when);
+
+    /// How long before the time that ExpectWork gives the threads wake, and how long after it they still look.
+    static constexpr std::chrono::microseconds WakeLead{150};
+    static constexpr std::chrono::microseconds LookAfter{300};
+    /// The free threads that sleep, each since it was last told of work.
+    [[nodiscard]] int Asleep() const;
 
 private:
+    using Clock = std::chrono::steady_clock;
     /// With the lock held: whether a thread could be started for a job that no waiting thread takes.
     bool AddThread();
     /// Queues `job` for up to `count` threads that are free now or can be started now.
     void StartHelpers(int count, const std::function<void()>& job);
     void Serve();
+    /// With the lock held: waits until a job is queued or the pool stops, sleeping or looking as ExpectWork asks.
+    void AwaitJob(std::unique_lock<std::mutex>& lock);
+    /// With the lock held, which it lets go meanwhile: looks for a job without sleeping until `until`.
+    void Look(std::unique_lock<std::mutex>& lock, Clock::time_point until);
+    /// With the lock held, after the jobs changed.
+    void Queued() { _queuedJobs.store(static_cast<int>(_jobs.size()), std::memory_order_release); }
 
     const int _size;
-    std::mutex _mutex;
+    mutable std::mutex _mutex;
     std::condition_variable _queued;
     std::deque<std::function<void()>> _jobs;
     std::vector<std::thread> _threads;
+    /// Threads free for a job, and those of them that look for one without sleeping.
     int _waiting = 0;
+    int _looking = 0;
+    int _asleep = 0;
+    std::atomic<int> _queuedJobs = 0;
+    /// Work expected at this time, told so many times; a free thread that a new time wakes wakes the others.
+    Clock::time_point _expected{};
+    unsigned _expectations = 0;
+    bool _relay = false;
     bool _stopped = false;
     std::stop_source _stopping;
 };

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 
 namespace quorvane {
@@ -37,6 +38,13 @@ public:
         for (int part = parts - 1; part >= 0; --part)
             body(part);
     }
+    void ExpectWork(std::chrono::steady_clock::time_point when) override {
+        static_cast<void>(when);
+        ++Told;
+    }
+
+    /// How often the threads were told of work to come.
+    int Told = 0;
 
 private:
     int _width;

@@ -299,6 +299,8 @@ TEST_F(Pipeline, ReadsAFrontOnLentThreadsAsOnOne) {
             BandsBackwards threads(width);
             FacePipeline::Initialize(&Inference, &threads);
             const FacePipelineResult shared = Analyse().value();
+            // Told beforehand of the work that follows the networks, the threads give the same result.
+            EXPECT_GT(threads.Told, 0);
             EXPECT_EQ(shared.Wflw98, alone.Wflw98);
             EXPECT_TRUE(SameImage(shared.AlignedCrop, alone.AlignedCrop));
             EXPECT_EQ(shared.PupillaryDistance, alone.PupillaryDistance);

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <chrono>
 #include <latch>
 #include <mutex>
 #include <set>
@@ -76,6 +77,54 @@ TEST(WorkerPool, QueuesJobsBeyondItsSizeButLendsOnlyAFreeThread) {
     queuedRan.wait();
     pool.Stop();
     EXPECT_FALSE(pool.TryStart([] {})) << "stopped";
+}
+
+TEST(WorkerPool, ThreadsToldOfWorkTakeItWhenItComesAndSleepAgainWhenItDoesNot) {
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    WorkerPool pool(4);
+    const auto helped = [&] {
+        // The caller's part waits for a helper's, so that the work ends only if a thread of the pool takes it.
+        constexpr int Parts = 4;
+        std::vector<std::atomic<int>> runs(Parts);
+        std::atomic<bool> helper = false;
+        pool.Run(Parts, [&](int part) {
+            ++runs[part];
+            if (part == 0) {
+                helper.wait(false);
+            } else {
+                helper = true;
+                helper.notify_all();
+            }
+        });
+        for (int part = 0; part < Parts; ++part)
+            EXPECT_EQ(runs[part], 1) << "part " << part;
+    };
+    const auto allAsleep = [&] {
+        while (pool.Asleep() != pool.Width() - 1)
+            std::this_thread::yield();
+    };
+    helped();
+    // Work that comes long after it was expected, long before it, to threads that sleep by then, and when expected.
+    struct Case {
+        std::chrono::hours Offset;
+        bool Asleep;
+    };
+    for (const auto [offset, asleep] : {Case{-1h, true}, Case{1h, true}, Case{0h, false}}) {
+        SCOPED_TRACE(offset.count());
+        pool.ExpectWork(Clock::now() + offset);
+        if (asleep)
+            allAsleep();
+        helped();
+    }
+    // When no work comes, every thread sleeps again, though told of work just now.
+    pool.ExpectWork(Clock::now());
+    EXPECT_EQ(pool.Asleep(), 0);
+    allAsleep();
+    // Told of work an hour away, the threads still stop at once.
+    pool.ExpectWork(Clock::now() + 1h);
+    allAsleep();
+    pool.Stop();
 }
 
 TEST(WorkerPool, IsAsWideAsTheCoresThatTheProgramMayRunOn) {
