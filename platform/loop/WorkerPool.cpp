@@ -120,9 +120,11 @@ void WorkerPool::ExpectWork(Clock::time_point when) {
         _queued.notify_one();
 }
 
-int WorkerPool::Asleep() const {
+bool WorkerPool::AllAsleep() const {
     const std::scoped_lock lock(_mutex);
-    return _asleep;
+    // Threads are started as work needs them, so that a pool may have fewer than its size, or, where a helper that
+    // has just ended its part is not yet free again, more than a sharing-out asked for.
+    return _asleep == static_cast<int>(_threads.size());
 }
 
 void WorkerPool::Serve() {

@@ -55,8 +55,8 @@ public:
     /// How long before the time that ExpectWork gives the threads wake, and how long after it they still look.
     static constexpr std::chrono::microseconds WakeLead{150};
     static constexpr std::chrono::microseconds LookAfter{300};
-    /// The free threads that sleep, each since it was last told of work.
-    [[nodiscard]] int Asleep() const;
+    /// Whether every thread of the pool sleeps, each since it was last told of work.
+    [[nodiscard]] bool AllAsleep() const;
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -101,7 +101,7 @@ TEST(WorkerPool, ThreadsToldOfWorkTakeItWhenItComesAndSleepAgainWhenItDoesNot) {
             EXPECT_EQ(runs[part], 1) << "part " << part;
     };
     const auto allAsleep = [&] {
-        while (pool.Asleep() != pool.Width() - 1)
+        while (!pool.AllAsleep())
             std::this_thread::yield();
     };
     helped();
@@ -117,9 +117,9 @@ TEST(WorkerPool, ThreadsToldOfWorkTakeItWhenItComesAndSleepAgainWhenItDoesNot) {
             allAsleep();
         helped();
     }
-    // When no work comes, every thread sleeps again, though told of work just now.
+    // When no work comes, every thread sleeps again, though told of work just now. Told, none counts as asleep until
+    // it sleeps anew: how soon that is depends on the machine, so only that they all do is asked.
     pool.ExpectWork(Clock::now());
-    EXPECT_EQ(pool.Asleep(), 0);
     allAsleep();
     // Told of work an hour away, the threads still stop at once.
     pool.ExpectWork(Clock::now() + 1h);
