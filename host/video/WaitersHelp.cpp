@@ -56,11 +56,8 @@ void WaitersHelp::Run(int parts, const std::function<void(int part)>& body) {
         _posted.reset();
     }
     // The parts that others claimed are waited for awake: each is a small share of work already under way.
-    while (batch->Done.load(std::memory_order_acquire) != parts) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
+    while (batch->Done.load(std::memory_order_acquire) != parts)
+        platform::PauseSpinning();
     _running.store(false, std::memory_order_release);
     const std::scoped_lock lock(batch->Mutex);
     if (batch->Error)

@@ -173,12 +173,15 @@ void WorkerPool::AwaitJob(std::unique_lock<std::mutex>& lock) {
 
 namespace {
 
-void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
+/// Waits without sleeping until `done()` holds or `until` has passed; the clock, which costs more to read than a
+/// pause, is read only now and then.
+template <class Done>
+void SpinUntil(Done done, std::chrono::steady_clock::time_point until) {
+    for (int tries = 1; !done(); ++tries) {
+        if (tries % 64 == 0 && std::chrono::steady_clock::now() >= until)
+            return;
+        PauseSpinning();
+    }
 }
 
 } // namespace
@@ -186,14 +189,10 @@ void Pause() {
 void WorkerPool::Look(std::unique_lock<std::mutex>& lock, Clock::time_point until) {
     ++_looking;
     lock.unlock();
-    for (int tries = 1; _queuedJobs.load(std::memory_order_acquire) == 0 && !_stopping.stop_requested(); ++tries) {
-        if (tries % 64 == 0 && Clock::now() >= until)
-            break;
-        Pause();
-    }
+    SpinUntil([this] { return _queuedJobs.load(std::memory_order_acquire) != 0 || _stopping.stop_requested(); }, until);
     // Never asleep on the lock, which would need waking again.
     while (!lock.try_lock())
-        Pause();
+        PauseSpinning();
     --_looking;
 }
 
@@ -203,12 +202,8 @@ namespace {
 /// woken from a sleep costs the caller longer than that wait.
 void AwaitBriefly(const std::atomic<int>& done, int parts) {
     constexpr auto Longest = std::chrono::microseconds(100);
-    const auto until = std::chrono::steady_clock::now() + Longest;
-    for (int tries = 1; done.load(std::memory_order_acquire) != parts; ++tries) {
-        if (tries % 64 == 0 && std::chrono::steady_clock::now() >= until)
-            return;
-        Pause();
-    }
+    SpinUntil([&] { return done.load(std::memory_order_acquire) == parts; },
+              std::chrono::steady_clock::now() + Longest);
 }
 
 } // namespace

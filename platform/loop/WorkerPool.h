@@ -90,6 +90,16 @@ private:
     std::stop_source _stopping;
 };
 
+/// A moment's pause of a thread that waits for other threads without sleeping, which leaves their core to them
+/// meanwhile where two threads share one.
+inline void PauseSpinning() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
 /// Run on `pool`, or, without one, every part in turn on this thread.
 inline void RunParts(WorkerPool* pool, int parts, const std::function<void(int part)>& body) {
     if (pool) {
