@@ -41,16 +41,19 @@ std::unique_ptr<IVideoDecoder> TryOpen(const std::filesystem::path& path) {
     return reader ? std::make_unique<DesktopVideoDecoder>(std::move(reader)) : nullptr;
 }
 
-/// The platform's own decoder is made through a bridge that works on the main thread only.
 template <class Work, class T = std::invoke_result_t<Work&>>
 platform::Task<T> OnWorkerWherePossible(Work work) {
-    if (Device::Current().IsMobile())
+    if (OpensOnMainThread())
         co_return work();
     auto done = RunOnWorker(std::move(work));
     co_return co_await done;
 }
 
 } // namespace
+
+bool OpensOnMainThread() {
+    return Device::Current().IsMobile();
+}
 
 bool IsSupported() {
     return !Device::Current().IsMobile() || NativeVideoDecoderAndroid::IsSupported();

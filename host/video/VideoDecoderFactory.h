@@ -33,6 +33,10 @@ struct Probed {
 /// opened as one. A desktop reads only the file's index; a video probed so may still fail to open.
 [[nodiscard]] std::optional<Probed> Probe(const std::filesystem::path& path);
 
+/// Whether OpenAsync and ProbeAsync hold the main thread: the platform's own decoder is made through a bridge that
+/// works there only.
+[[nodiscard]] bool OpensOnMainThread();
+
 /// Probe on a worker where a decoder may be made off the main thread, else at once. Counting a fragmented video's
 /// frames reads all its packets.
 [[nodiscard]] platform::Task<std::optional<Probed>> ProbeAsync(std::filesystem::path path);

@@ -58,15 +58,10 @@ void ReadWhileSaving(IVideoDecoder* decoder, int frame) {
         static_cast<void>(decoder->TryReadFrame(frame));
 }
 
-/// A phone's decoders are made on the main thread, which the probe then holds.
-bool ProbesOnMainThread() {
-    return platform::Device::Current().IsMobile();
-}
-
 /// Ends once the overlay just shown is on screen. Where the probe holds the main thread, that is in the next frame, so
 /// that the frame which draws the overlay ends first; elsewhere as soon as that frame has drawn it.
 Task<> OverlayDrawn() {
-    return ProbesOnMainThread() ? platform::NextFrame() : platform::NextPaint();
+    return VideoDecoderFactory::OpensOnMainThread() ? platform::NextFrame() : platform::NextPaint();
 }
 
 Task<> ReportUnopenedVideo() {
@@ -242,7 +237,7 @@ Task<> Imports::ImportVideo(path file) {
     Task<> overlayDrawn = OverlayDrawn();
     // Counting the frames may read the whole video: where that holds the main thread, the overlay is drawn first.
     // Elsewhere it is drawn while workers probe and copy the video, and the analysis waits for it.
-    if (ProbesOnMainThread())
+    if (VideoDecoderFactory::OpensOnMainThread())
         co_await overlayDrawn;
     auto probing = VideoDecoderFactory::ProbeAsync(file);
     const std::optional<VideoDecoderFactory::Probed> probed = co_await probing;
