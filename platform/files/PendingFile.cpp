@@ -65,6 +65,10 @@ fs::path PendingFile::CommitUnderFreeName() {
 
 PendingFile::PendingFile(const fs::path& target) : PendingFile(Replaceable(target), Beside{}) {}
 
+fs::path PendingFile::FolderFor(const fs::path& target) {
+    return BehindLink(target).parent_path();
+}
+
 template <class Work>
 void PendingFile::AsTarget(Work work) const {
     try {

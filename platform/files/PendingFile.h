@@ -20,6 +20,8 @@ public:
     /// For a file that replaces nothing: it takes the name `wanted`, or when anything has that name, a link included,
     /// the first free one of "name_2.ext", "name_3.ext" and so on. Commit it with CommitUnderFreeName.
     [[nodiscard]] static PendingFile UnderFreeName(const std::filesystem::path& wanted);
+    /// The folder in which PendingFile(target) makes its file; UnderFreeName makes it in the folder of `wanted`.
+    [[nodiscard]] static std::filesystem::path FolderFor(const std::filesystem::path& target);
     PendingFile(PendingFile&& other) noexcept;
     PendingFile& operator=(PendingFile&&) = delete;
     ~PendingFile();

@@ -22,8 +22,12 @@ constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 std::mutex confineMutex;
 std::shared_ptr<const Confinement> confinement = std::make_shared<Confinement>();
+/// Set while a FromRootWithoutLinks of this thread lives, in place of the app's confinement.
+thread_local std::shared_ptr<const Confinement> confinedOnThisThread;
 
 std::shared_ptr<const Confinement> CurrentConfinement() {
+    if (confinedOnThisThread)
+        return confinedOnThisThread;
     const std::scoped_lock lock(confineMutex);
     return confinement;
 }
@@ -163,6 +167,14 @@ void Files::Confine(const fs::path& folder) {
 }
 
 namespace SystemCalls {
+
+FromRootWithoutLinks::FromRootWithoutLinks() {
+    confinedOnThisThread = std::make_shared<Confinement>("/");
+}
+
+FromRootWithoutLinks::~FromRootWithoutLinks() {
+    confinedOnThisThread.reset();
+}
 
 Place::Place(const fs::path& path, bool create) : _name(path) {
     std::shared_ptr<const Confinement> confined = CurrentConfinement();

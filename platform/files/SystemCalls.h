@@ -90,6 +90,16 @@ private:
     bool _confined = false;
 };
 
+/// While it lives, every absolute path that this thread reaches is reached as one below the confining folder is, from
+/// the root: none of its parts is followed when it is a link, the last one included. Not to be nested.
+class FromRootWithoutLinks {
+public:
+    FromRootWithoutLinks();
+    ~FromRootWithoutLinks();
+    FromRootWithoutLinks(const FromRootWithoutLinks&) = delete;
+    FromRootWithoutLinks& operator=(const FromRootWithoutLinks&) = delete;
+};
+
 /// The path is below the folder given to Files::Confine.
 [[nodiscard]] bool IsConfined(const std::filesystem::path& path);
 

@@ -4,6 +4,8 @@
 #include "host/video/VideoEncoderFactory.h"
 #include "platform/files/Files.h"
 #include "platform/files/Gallery.h"
+#include "platform/files/OutsideWrite.h"
+#include "platform/files/PendingFile.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/system/Ascii.h"
 #include "platform/system/Device.h"
@@ -18,6 +20,8 @@
 namespace quorvane {
 
 using platform::Device;
+using platform::OutsideWrite;
+using platform::PendingFile;
 using platform::SystemServices;
 using platform::Task;
 namespace Files = platform::Files;
@@ -36,6 +40,12 @@ constexpr std::string_view VideoIntoFolder = "The video could not be saved in th
 std::filesystem::path DesktopVideoExportDir() {
     const Device& device = Device::Current();
     return device.VideosDir.empty() ? device.DataDir / "export" : device.VideosDir;
+}
+
+/// Replaces the user's file, on record until it is done.
+void WriteOutside(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    const OutsideWrite recorded(PendingFile::FolderFor(path));
+    Files::Write(path, bytes);
 }
 
 } // namespace
@@ -63,6 +73,7 @@ Exports::Exports(ui::Node& canvas, const Sources& sources, Action beforeVideo)
 }
 
 void Exports::DiscardLeftovers() {
+    OutsideWrite::DiscardLeftovers();
     for (const std::filesystem::path& folder : {DesktopVideoExportDir(), platform::Gallery::Album(PhotosAlbum)}) {
         try {
             Files::DiscardTemporaryFiles(folder);
@@ -89,6 +100,7 @@ void Exports::ExportImageToPhotos() {
     if (!image)
         return;
     try {
+        const OutsideWrite recorded(platform::Gallery::Album(PhotosAlbum));
         std::ignore = platform::Gallery::SaveImage(image, PhotosAlbum, "quorvane_export.png");
     } catch (const std::exception& error) {
         Log::Warning(fmt::format("[Export] Save to Photos failed: {}", error.what()));
@@ -127,6 +139,8 @@ Task<bool> Exports::ExportVideoAsync(std::filesystem::path path, VideoExport::Ex
     if (!_shown.Item.IsVideo() || path.empty())
         co_return false;
     _beforeVideo();
+    const OutsideWrite recorded(existing == VideoExport::Existing::Replace ? PendingFile::FolderFor(path)
+                                                                           : path.parent_path());
     auto writing = VideoExport::WriteAsync(_shown.Item.Clip(), _shown.Selection, path, existing);
     const VideoExport::Written written = co_await writing;
     if (!written.Failure.empty()) {
@@ -158,7 +172,7 @@ void Exports::TellFailure(const std::string& title, std::string_view what, const
 void Exports::SaveByExtension(const std::filesystem::path& path) {
     const std::string extension = platform::AsciiLowerCase(path.extension());
     if (extension == ".csv") {
-        Files::WriteText(path, BuildMeasuresCsv(_shown.Item, _shown.Selection));
+        WriteOutside(path, Files::ToBytes(BuildMeasuresCsv(_shown.Item, _shown.Selection)));
     } else if (extension == ".mp4") {
         if (_shown.Item.IsVideo())
             _routines.Start(ExportVideoAsync(path));
@@ -166,7 +180,7 @@ void Exports::SaveByExtension(const std::filesystem::path& path) {
             Log::Warning("[SaveAs] .mp4 export needs a video clip on screen.");
     } else if (const platform::Texture& image = _shown.View.Image()) {
         const bool jpeg = extension == ".jpg" || extension == ".jpeg";
-        Files::Write(path, jpeg ? ImageCodec::EncodeJpeg(image, JpegQuality) : ImageCodec::EncodePng(image));
+        WriteOutside(path, jpeg ? ImageCodec::EncodeJpeg(image, JpegQuality) : ImageCodec::EncodePng(image));
     }
 }
 

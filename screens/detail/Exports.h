@@ -25,8 +25,9 @@ public:
         const StatisticsPanel& Statistics;
     };
 
-    /// Removes what an export that was cut short by a crash left in the folders that exports go to: its own temporary
-    /// file, by its exact name, and nothing else. For the start, before any export.
+    /// Removes what an export or a Save As that was cut short by a crash left in the folders that exports go to and in
+    /// those that a Save As was writing in: its own temporary file, by its exact name, and nothing else. For the start,
+    /// before any export.
     static void DiscardLeftovers();
 
     /// `beforeVideo` runs when a video export starts.

@@ -1,5 +1,6 @@
 // Atomic writes, copies and the gallery.
 #include "platform/files/Gallery.h"
+#include "platform/files/OutsideWrite.h"
 #include "platform/files/PendingFile.h"
 #include "platform/image/ImageCodec.h"
 #include "tests/support/Quadrants.h"
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <optional>
 
 namespace quorvane::platform {
 namespace {
@@ -200,6 +202,28 @@ TEST_F(FilesTest, ClearingTemporaryFilesLeavesThoseStillBeingWrittenAndAnythingB
     EXPECT_FALSE(fs::exists(abandoned));
     EXPECT_EQ(Files::ReadText(writing.Path()), "half an export");
     EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+TEST_F(FilesTest, AFolderStaysOnRecordWhileAnyWriteThereIsUnderWayAndIsClearedWhereItIs) {
+    const fs::path folder = _dir / "folder";
+    Files::CreateFolder(folder);
+    fs::create_directory_symlink(folder, _dir / "link");
+    for (const fs::path& written : {folder, _dir / "link"}) {
+        SCOPED_TRACE(written);
+        std::optional<OutsideWrite> done(std::in_place, written);
+        {
+            const OutsideWrite cutShort(written);
+            const PendingFile pending(written / "file");
+            PutFile(pending.Path(), "half a file");
+            done.reset();
+            // Killed: nothing more reaches the disk.
+            Files::InjectFaults([](std::string_view, const fs::path&) { return EIO; });
+        }
+        Files::InjectFaults(nullptr);
+        ASSERT_EQ(ContentsOf(folder).size(), 1u);
+        OutsideWrite::DiscardLeftovers();
+        EXPECT_THAT(ContentsOf(folder), testing::IsEmpty());
+    }
 }
 
 TEST_F(FilesTest, TheGalleryNumbersLaterImagesAndReportsFailure) {

@@ -2,6 +2,7 @@
 #include "harness/TestVideo.h"
 #include "host/video/VideoDecoderFactory.h"
 #include "platform/files/Files.h"
+#include "platform/files/PendingFile.h"
 #include "platform/image/ImageCodec.h"
 #include "screens/detail/FaceDetailView.h"
 #include "screens/detail/MeasuresCsv.h"
@@ -339,6 +340,104 @@ TEST(Exports, AStartClearsWhatAKilledExportLeftAndNothingElse) {
     app.Restart();
     EXPECT_TRUE(everything() == before);
     ExpectUntouched(user);
+}
+
+/// A Save As to `file` that a kill cuts short once its temporary file is complete: from its flush on, the disk changes
+/// nothing more, as the dead app would not.
+void KillSaveAs(DetailDriver& app, const path& file) {
+    Files::InjectFaults([&file, killed = false](std::string_view operation, const path& at) mutable {
+        killed = killed || (operation == "flush" && at.parent_path() == file.parent_path());
+        return killed ? EIO : 0;
+    });
+    app.App().OnNativeMenuSaveFile(file);
+    app.FinishWork();
+    WaitForDialog(app);
+    Files::InjectFaults(nullptr);
+    app.Tap("ConfirmCard/OK");
+}
+
+std::vector<path> TemporaryFilesIn(const path& folder) {
+    std::vector<path> found = FilesIn(folder);
+    std::erase_if(found, [](const path& file) { return !Files::IsTemporaryName(file.filename().string()); });
+    return found;
+}
+
+TEST(Exports, AStartClearsWhatAKilledSaveAsLeftInTheUsersFolderAndNothingElse) {
+    DetailDriver app(Desktop);
+    app.OpenClip({true, true});
+    const path chosen = app.Platform.Dir() / "chosen";
+    for (const std::string& name :
+         {std::string(".quorvane-backup.tmp"), ".quorvane-" + Files::RandomName() + ".tmp.png", std::string("a.png"),
+          std::string("a.csv"), std::string("a.mp4")})
+        PutFile(chosen / name, "the user's");
+    const FolderContents before = ContentsOf(chosen);
+    // Another running app's export into the same folder, still being written.
+    const auto writing = platform::PendingFile::UnderFreeName(chosen / "other.mp4");
+    PutFile(writing.Path(), "half a video");
+
+    for (const char* name : {"a.png", "a.csv", "a.mp4"}) {
+        SCOPED_TRACE(name);
+        KillSaveAs(app, chosen / name);
+        ASSERT_EQ(TemporaryFilesIn(chosen).size(), 2u) << "the kill leaves the Save As's temporary file";
+        app.Restart();
+        EXPECT_THAT(TemporaryFilesIn(chosen), ElementsAre(writing.Path()));
+        FolderContents after = ContentsOf(chosen);
+        after.erase(writing.Path().filename());
+        EXPECT_TRUE(after == before);
+        app.OpenClip({true, true});
+    }
+}
+
+TEST(Exports, AFolderOfAKilledSaveAsThatWentOrBecameALinkIsForgottenUntouched) {
+    DetailDriver app(Desktop);
+    app.OpenClip({true});
+    const path base = std::filesystem::canonical(app.Platform.Dir());
+    // Where a link may lead now: a folder whose temporary file is not the Save As's.
+    const path elsewhere = base / "elsewhere";
+    const path notOurs = elsewhere / "sub" / Files::TemporaryName();
+    PutFile(notOurs, "not the Save As's");
+    const struct {
+        path Chosen;
+        /// What becomes of the folder after the kill.
+        std::function<void()> Change;
+    } cases[] = {
+        {base / "gone", [&] { std::filesystem::remove_all(base / "gone"); }},
+        {base / "linked",
+         [&] {
+             std::filesystem::remove_all(base / "linked");
+             std::filesystem::create_directory_symlink(elsewhere / "sub", base / "linked");
+         }},
+        {base / "above" / "sub",
+         [&] {
+             std::filesystem::remove_all(base / "above");
+             std::filesystem::create_directory_symlink(elsewhere, base / "above");
+         }},
+    };
+    for (const auto& tried : cases) {
+        Files::CreateFolder(tried.Chosen);
+        KillSaveAs(app, tried.Chosen / "a.png");
+        ASSERT_EQ(TemporaryFilesIn(tried.Chosen).size(), 1u);
+        tried.Change();
+    }
+    // What each start logs of the folders it forgot.
+    std::size_t seen = 0;
+    const auto forgotten = [&] {
+        std::vector<std::string> lines = app.Platform.Logged(platform::Log::Level::Info);
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::exchange(seen, lines.size())));
+        std::erase_if(lines, [](const std::string& line) { return !line.starts_with("[Files] Forgot a folder"); });
+        return lines;
+    };
+    std::ignore = forgotten();
+    app.Restart();
+    EXPECT_EQ(ContentsOf(elsewhere), (FolderContents{{path("sub") / notOurs.filename(), "not the Save As's"}}));
+    EXPECT_FALSE(app.IsShown("ConfirmOverlay"));
+    const std::vector<std::string> lines = forgotten();
+    EXPECT_EQ(lines.size(), std::size(cases));
+    for (const auto& tried : cases)
+        EXPECT_THAT(lines, Contains(HasSubstr(tried.Chosen.string())));
+
+    app.Restart();
+    EXPECT_THAT(forgotten(), IsEmpty()) << "the next start does not look again";
 }
 
 TEST(Exports, ACancelledVideoKeepsTheFileThatWasThere) {
