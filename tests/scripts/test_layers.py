@@ -82,6 +82,26 @@ class LayersTest(unittest.TestCase):
             "core/image/Thing.cpp:4: host/video/X.h climbs from core/ into host/",
         ])
 
+    def test_an_include_is_read_as_the_compiler_reads_it(self):
+        climbing = "host/video/X.h climbs from platform/ into host/"
+        cases = [  # (text of platform/video/Y.cpp, the report's lines)
+            ('#include <host/video/X.h>\n', [f"1: {climbing}"]),
+            ('#include <platform/files/Files.h>\n#include <vector>\n', []),
+            ('/* the decoder */ #include "host/video/X.h"\n', [f"1: {climbing}"]),
+            ('#include \\\n  "host/video/X.h"\n#include "host/video/X.h"\n', [f"1: {climbing}", f"3: {climbing}"]),
+            ('# \\\ninclude "host/video/X.h"\n', [f"1: {climbing}"]),
+            ('%:include "host/video/X.h"\n', [f"1: {climbing}"]),
+            ('// #include "host/video/X.h"\n', []),
+            ('/* Once:\n#include "host/video/X.h"\n*/\n#include "host/video/X.h"\n', [f"4: {climbing}"]),
+            ('const char* open = "/*";\n#include "host/video/X.h"\n', [f"2: {climbing}"]),
+            ('auto usage = R"x(\n#include "host/video/X.h"\n)x";\n#include "host/video/X.h"\n', [f"4: {climbing}"]),
+            ("int many = 1'000'000; /*\n#include \"host/video/X.h\"\n*/\n", []),
+        ]
+        for text, report in cases:
+            with self.subTest(text=text):
+                self.assertEqual(list(layers.faults_in("platform/video/Y.cpp", text)),
+                                 [f"platform/video/Y.cpp:{line}" for line in report])
+
 
 if __name__ == "__main__":
     unittest.main()
