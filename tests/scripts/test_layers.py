@@ -99,6 +99,8 @@ class LayersTest(unittest.TestCase):
             ('const char* open = "/*";\n#include "host/video/X.h"\n', [f"2: {climbing}"]),
             ('auto usage = R"x(\n#include "host/video/X.h"\n)x";\n#include "host/video/X.h"\n', [f"4: {climbing}"]),
             ("int many = 1'000'000; /*\n#include \"host/video/X.h\"\n*/\n", []),
+            ('#define DECODER "host/video/X.h"\n#include DECODER\n',
+             ["2: DECODER names its header by a macro, which hides the header from this check"]),
         ]
         for text, report in cases:
             with self.subTest(text=text):
