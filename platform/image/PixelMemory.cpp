@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <limits>
+#include <new>
 
 namespace quorvane::platform {
 
@@ -30,6 +32,9 @@ std::shared_ptr<Pixel[]> OnLargePages(std::size_t bytes) {
 } // namespace
 
 std::shared_ptr<Pixel[]> NewPixels(std::size_t count, PixelLife life) {
+    // No memory holds so many, and their bytes, rounded up to whole large pages and one more, could not be counted.
+    if (count > (std::numeric_limits<std::size_t>::max() - 2 * LargePage) / sizeof(Pixel))
+        throw std::bad_alloc();
     const std::size_t bytes = count * sizeof(Pixel);
     if (life == PixelLife::Picture && bytes >= LargePagesFrom) {
         if (std::shared_ptr<Pixel[]> pixels = OnLargePages(bytes))

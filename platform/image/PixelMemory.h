@@ -16,7 +16,8 @@ enum class PixelLife { Picture, StreamFrame };
 /// of many pixels, such as a photo, is given whole 2 MB pages where the system allows them: the analysis reads its rows
 /// far apart, and on small pages nearly every row read costs a page-table walk. Smaller pictures take no more memory
 /// than their pixels, and neither do a stream's frames: a fresh mapping of their own would have the system clear each
-/// frame's pages, and perhaps gather free memory for large ones, many times a second.
+/// frame's pages, and perhaps gather free memory for large ones, many times a second. Throws std::bad_alloc where
+/// there is no memory for them.
 [[nodiscard]] std::shared_ptr<Pixel[]> NewPixels(std::size_t count, PixelLife life = PixelLife::Picture);
 
 /// The size of the pages that a picture of many pixels is laid on, to which its first pixel is aligned.

@@ -70,6 +70,8 @@ bool FrameDecoder::IsOnTheWay(int index) const {
 void FrameDecoder::StartAt(int group) {
     avcodec_flush_buffers(_codec.get());
     _pendingTimes.clear();
+    av_packet_unref(_nextPiece.get());
+    _lastDecodeTime = AV_NOPTS_VALUE;
     _index = _track.FirstFrameOf(group) - 1;
 
     const AVPacket* key = _track.ReadKeyFrame(group);
@@ -100,6 +102,13 @@ bool FrameDecoder::ReceivePicture() {
         const int status = avcodec_receive_frame(_codec.get(), _picture.get());
         if (status == 0)
             return true;
+        if (status == AVERROR_EOF && _nextPiece->data) {
+            // The piece before has been drained: the next begins as a fresh start.
+            avcodec_flush_buffers(_codec.get());
+            SendNow(_nextPiece.get());
+            av_packet_unref(_nextPiece.get());
+            continue;
+        }
         if (status == AVERROR_EOF || (status == AVERROR(EAGAIN) && _draining))
             return false;
         if (status == AVERROR(EAGAIN))
@@ -112,6 +121,21 @@ bool FrameDecoder::ReceivePicture() {
 
 void FrameDecoder::Send(const AVPacket* packet) {
     _draining = !packet;
+    // Where an edit list goes back to an earlier key frame, the decoder would take the frames that the piece before
+    // left in it, which it may never show, for frames still to be shown after the new ones, and show those too early.
+    // It is drained of them first.
+    const bool piece = packet && (packet->flags & AV_PKT_FLAG_KEY) && packet->dts != AV_NOPTS_VALUE &&
+                       _lastDecodeTime != AV_NOPTS_VALUE && packet->dts < _lastDecodeTime;
+    if (piece && av_packet_ref(_nextPiece.get(), packet) == 0) {
+        avcodec_send_packet(_codec.get(), nullptr);
+        return;
+    }
+    SendNow(packet);
+}
+
+void FrameDecoder::SendNow(const AVPacket* packet) {
+    if (packet && packet->dts != AV_NOPTS_VALUE)
+        _lastDecodeTime = packet->dts;
     if (packet && !(packet->flags & AV_PKT_FLAG_DISCARD))
         _pendingTimes.insert(packet->pts);
     // An empty packet would tell the decoder that the track has ended; a refused one shows as a lost frame.

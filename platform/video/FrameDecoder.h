@@ -31,6 +31,7 @@ private:
     void DecodeNext();
     bool ReceivePicture();
     void Send(const AVPacket* packet);
+    void SendNow(const AVPacket* packet);
 
     Mp4Track _track;
     ffmpeg::Owned<AVCodecContext> _codec;
@@ -46,6 +47,10 @@ private:
     /// The group of the frame that the last seek was for.
     int _soughtGroup = 0;
     bool _draining = false;
+    /// The key frame of an edit list's next piece, held while the decoder is drained of the piece before.
+    ffmpeg::Owned<AVPacket> _nextPiece = ffmpeg::Own(av_packet_alloc());
+    /// The decoding time of the packet given last.
+    std::int64_t _lastDecodeTime = AV_NOPTS_VALUE;
 };
 
 } // namespace quorvane::platform

@@ -1,7 +1,10 @@
 """The include check: which includes it lets through and which it stops."""
 
+import contextlib
 import importlib.machinery
 import importlib.util
+import io
+import tempfile
 import unittest
 from pathlib import Path
 
@@ -81,6 +84,48 @@ class LayersTest(unittest.TestCase):
             "core/image/Thing.cpp:3: QImage is not of the standard library, which alone core/ stands on",
             "core/image/Thing.cpp:4: host/video/X.h climbs from core/ into host/",
         ])
+
+    def test_an_include_is_read_as_the_compiler_reads_it(self):
+        climbing = "host/video/X.h climbs from platform/ into host/"
+        cases = [  # (text of platform/video/Y.cpp, the report's lines)
+            ('#include <host/video/X.h>\n', [f"1: {climbing}"]),
+            ('#include <platform/files/Files.h>\n#include <vector>\n', []),
+            ('/* the decoder */ #include "host/video/X.h"\n', [f"1: {climbing}"]),
+            ('#include \\\n  "host/video/X.h"\n#include "host/video/X.h"\n', [f"1: {climbing}", f"3: {climbing}"]),
+            ('# \\\ninclude "host/video/X.h"\n', [f"1: {climbing}"]),
+            ('%:include "host/video/X.h"\n', [f"1: {climbing}"]),
+            ('// #include "host/video/X.h"\n', []),
+            ('/* Once:\n#include "host/video/X.h"\n*/\n#include "host/video/X.h"\n', [f"4: {climbing}"]),
+            ('const char* open = "/*";\n#include "host/video/X.h"\n', [f"2: {climbing}"]),
+            ('auto usage = R"x(\n#include "host/video/X.h"\n)x";\n#include "host/video/X.h"\n', [f"4: {climbing}"]),
+            ("int many = 1'000'000; /*\n#include \"host/video/X.h\"\n*/\n", []),
+            ('#define DECODER "host/video/X.h"\n#include DECODER\n',
+             ["2: DECODER names its header by a macro, which hides the header from this check"]),
+        ]
+        for text, report in cases:
+            with self.subTest(text=text):
+                self.assertEqual(list(layers.faults_in("platform/video/Y.cpp", text)),
+                                 [f"platform/video/Y.cpp:{line}" for line in report])
+
+    def test_a_file_is_named_from_the_current_folder_or_whole(self):
+        with tempfile.TemporaryDirectory() as folder:
+            root = Path(folder).resolve()
+            (root / "core" / "image").mkdir(parents=True)
+            (root / "core" / "image" / "A.cpp").write_text('#include "core/image/B.h"\n#include "host/x.h"\n')
+            (root / "core" / "image" / "B.h").write_text('#include "core/image/C.h"\n#include <vector>\n')
+            report = "core/image/A.cpp:2: host/x.h climbs from core/ into host/\n"
+            cases = [  # (current folder, file named, report, exit status)
+                (root, "core/image/A.cpp", report, 1),
+                (root / "core", "image/A.cpp", report, 1),
+                (root.parent, str(root / "core" / "image" / "A.cpp"), report, 1),
+                (root.parent, str(root / "core" / "image" / "B.h"), "", 0),
+                (root / "core", "../../elsewhere.cpp", "", 1),
+            ]
+            for folder, name, expected, status in cases:
+                with self.subTest(folder=folder, name=name), contextlib.chdir(folder):
+                    with contextlib.redirect_stdout(io.StringIO()) as out, contextlib.redirect_stderr(io.StringIO()):
+                        self.assertEqual(layers.main([name], root), status)
+                    self.assertEqual(out.getvalue(), expected)
 
 
 if __name__ == "__main__":

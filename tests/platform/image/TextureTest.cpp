@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <new>
 
 namespace quorvane::platform {
 namespace {
@@ -31,6 +33,15 @@ TEST(Texture, TakesAPicturesRowsBottomUpAndLaysALargeOneOnLargePages) {
                 << width << " row " << y;
         EXPECT_TRUE(!large || reinterpret_cast<std::uintptr_t>(texture.Pixels().data()) % LargePage == 0);
     }
+}
+
+TEST(Texture, RefusesPixelsWhoseBytesCannotBeCounted) {
+    // Each of these overflows the bytes or their rounding up to whole large pages, which once gave a pointer to too
+    // little memory, or to none.
+    constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+    for (const std::size_t count : {most, most / sizeof(Pixel) + 1, most / sizeof(Pixel),
+                                    (most - LargePage) / sizeof(Pixel) + 1, (most - 2 * LargePage) / sizeof(Pixel)})
+        EXPECT_THROW(static_cast<void>(NewPixels(count)), std::bad_alloc) << count;
 }
 
 } // namespace

@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QtEndian>
 #include <gmock/gmock.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
 #include <numeric>
+#include <optional>
 #include <random>
 
 namespace quorvane::test {
@@ -120,15 +122,46 @@ void Splice(const fs::path& path, const std::vector<std::pair<int, int>>& pieces
     file.write(bytes);
 }
 
+/// Keeps the calling thread, and the threads that it starts meanwhile, on one of its cores, as a machine of one would.
+class OnOneCore {
+public:
+    OnOneCore() {
+        ::sched_getaffinity(0, sizeof _all, &_all);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int core = 0; core < CPU_SETSIZE; ++core) {
+            if (CPU_ISSET(core, &_all)) {
+                CPU_SET(core, &one);
+                break;
+            }
+        }
+        ::sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OnOneCore() { ::sched_setaffinity(0, sizeof _all, &_all); }
+    OnOneCore(const OnOneCore&) = delete;
+    OnOneCore& operator=(const OnOneCore&) = delete;
+
+private:
+    cpu_set_t _all{};
+};
+
 TEST_F(VideoReaderTest, FollowsAnEditListOfSeveralPieces) {
-    for (const bool hevc : {false, true}) {
-        Splice(WriteVideo(_path, 120, NumberedFrame, {.BFrames = 4, .OpenGop = true, .Hevc = hevc}),
-               {{5, 3}, {94, 6}, {34, 9}});
-        const auto reader = VideoReader::Open(_path);
-        ASSERT_TRUE(reader);
-        EXPECT_THAT(NumbersInOrder(*reader),
-                    testing::ElementsAre(5, 6, 7, 94, 95, 96, 97, 98, 99, 34, 35, 36, 37, 38, 39, 40, 41, 42));
-        ExpectSameByEveryRoute(*reader);
+    // On one core the decoder runs on one thread, without the delay that several threads give it, which had hidden the
+    // frames that the piece before left in it.
+    for (const bool oneCore : {false, true}) {
+        for (const bool hevc : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (oneCore ? "one core, " : "") << (hevc ? "HEVC" : "H.264"));
+            std::optional<OnOneCore> pinned;
+            if (oneCore)
+                pinned.emplace();
+            Splice(WriteVideo(_path, 120, NumberedFrame, {.BFrames = 4, .OpenGop = true, .Hevc = hevc}),
+                   {{5, 3}, {94, 6}, {34, 9}});
+            const auto reader = VideoReader::Open(_path);
+            ASSERT_TRUE(reader);
+            EXPECT_THAT(NumbersInOrder(*reader),
+                        testing::ElementsAre(5, 6, 7, 94, 95, 96, 97, 98, 99, 34, 35, 36, 37, 38, 39, 40, 41, 42));
+            ExpectSameByEveryRoute(*reader);
+        }
     }
 }
 
