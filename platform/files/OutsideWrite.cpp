@@ -123,6 +123,12 @@ OutsideWrite::~OutsideWrite() {
 
 void OutsideWrite::DiscardLeftovers() {
     const std::scoped_lock lock(recordMutex);
+    try {
+        // A kill while the record itself was replaced leaves its temporary file beside it.
+        Files::DiscardTemporaryFiles(RecordFile().parent_path());
+    } catch (const std::exception& error) {
+        Log::Warning(fmt::format("[Files] Could not clear the data folder: {}", error.what()));
+    }
     for (const fs::path& folder : Recorded())
         DiscardLeftoversIn(folder);
     std::erase_if(underWay, [](const auto& entry) { return entry.second == 0; });

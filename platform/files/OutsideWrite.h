@@ -20,7 +20,8 @@ public:
 
     /// For the start, before any write: removes from each folder on record the temporary files that a write cut short
     /// left there, as Files::DiscardTemporaryFiles does, and forgets the folder. Each is reached from the root without
-    /// following a link anywhere on the way: one that is gone, cannot be read or has become a link is only logged.
+    /// following a link anywhere on the way: one that is gone, cannot be read or has become a link is only logged. Also
+    /// removes what a kill while the record was replaced left beside it.
     static void DiscardLeftovers();
 
 private:

@@ -221,8 +221,12 @@ TEST_F(FilesTest, AFolderStaysOnRecordWhileAnyWriteThereIsUnderWayAndIsClearedWh
         }
         Files::InjectFaults(nullptr);
         ASSERT_EQ(ContentsOf(folder).size(), 1u);
+        // As a kill while the record was replaced leaves it.
+        const fs::path tornRecord = Device::Current().DataDir / Files::TemporaryName();
+        PutFile(tornRecord, "half a record");
         OutsideWrite::DiscardLeftovers();
         EXPECT_THAT(ContentsOf(folder), testing::IsEmpty());
+        EXPECT_FALSE(fs::exists(tornRecord));
     }
 }
 
