@@ -1,5 +1,6 @@
 // The command line, and the start of the app.
 #include "app/Application.h"
+#include "platform/files/Files.h"
 #include "platform/files/InstanceLock.h"
 #include "screens/catalog/CatalogView.h"
 
@@ -78,11 +79,16 @@ void ExplainMissingDisplay(QtMsgType type, const QMessageLogContext& /*context*/
 /// the unfinished replacements of the first one's work. None, with the reason printed, when another program has it
 /// or the folder cannot be used.
 std::optional<platform::InstanceLock> OwnDataFolder(platform::PlatformKind kind) {
+    const std::filesystem::path folder = platform::Device::OfThisUser(kind).DataDir;
     try {
-        auto lock = platform::InstanceLock::TryTake(platform::Device::OfThisUser(kind).DataDir / "quorvane.lock");
+        auto lock = platform::InstanceLock::TryTake(folder / "quorvane.lock");
         if (!lock)
             std::cerr << "Quorvane is already running.\n";
         return lock;
+    } catch (const platform::FileError& error) {
+        // The user knows the folder, not the lock file in it, nor the system's name for the fault.
+        std::cerr << "Quorvane cannot use its data folder, " << folder.string() << ": " << error.UserMessage() << '\n';
+        return std::nullopt;
     } catch (const std::exception& error) {
         std::cerr << "quorvane: " << error.what() << '\n';
         return std::nullopt;

@@ -129,5 +129,14 @@ TEST_F(HostileCatalogTest, ASecondProgramLeavesTheFirstOnesImportWholeAndAKilled
     EXPECT_EQ(app.Quit(), 0);
 }
 
+TEST_F(HostileCatalogTest, ADataFolderThatCannotBeUsedIsToldInTheUsersWords) {
+    fs::remove_all(User.DataDir());
+    PutFile(User.DataDir(), "not a folder");
+    EXPECT_EQ(StartASecond(Display, User),
+              "Quorvane cannot use its data folder, " + User.DataDir().string() +
+                  ": A file is where a folder was expected: another program may have changed it.\n");
+    EXPECT_EQ(platform::Files::ReadText(User.DataDir()), "not a folder");
+}
+
 } // namespace
 } // namespace quorvane::test
