@@ -157,11 +157,15 @@ private:
             Finishing.store(false, std::memory_order_release);
         }
         /// Helps with the cut, which by then is nearly always under way, awake: woken, the caller waited for a core
-        /// for up to several milliseconds on a busy machine. A finish that is not near its end is waited for asleep.
+        /// for up to several milliseconds on a busy machine. A finish that is not near its end is waited for asleep,
+        /// and every finish where the pool does not wait awake: there the finish needs the core that this would take.
         void WaitHelping() {
-            const auto awake = std::chrono::steady_clock::now() + AwakeWait;
-            while (Finishing.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < awake)
-                Cut.Help();
+            const platform::WorkerPool* pool = platform::FrameLoop::CurrentWorkers();
+            if (pool && pool->WaitsAwake()) {
+                const auto awake = std::chrono::steady_clock::now() + AwakeWait;
+                while (Finishing.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < awake)
+                    Cut.Help();
+            }
             Job.Wait();
         }
 

@@ -22,7 +22,7 @@ int WorkerPool::SizeForMachine() {
     return std::clamp(cores, 1, MaxThreads);
 }
 
-WorkerPool::WorkerPool(int size) : _size(std::max(size, 1)) {}
+WorkerPool::WorkerPool(int size) : _size(std::max(size, 1)), _waitsAwake(_size >= AwakeFromCores) {}
 
 WorkerPool::~WorkerPool() {
     Stop();
@@ -104,6 +104,8 @@ void WorkerPool::Stop() {
 }
 
 void WorkerPool::ExpectWork(Clock::time_point when) {
+    if (!_waitsAwake)
+        return;
     bool wake = false;
     {
         const std::scoped_lock lock(_mutex);
@@ -246,7 +248,8 @@ void WorkerPool::Run(int parts, const std::function<void(int part)>& body) {
     StartHelpers(std::min(parts, _size) - 1, [shared] { shared->DoTheRest(); });
     shared->Do(0);
     shared->DoTheRest();
-    AwaitBriefly(shared->Done, parts);
+    if (_waitsAwake)
+        AwaitBriefly(shared->Done, parts);
     std::unique_lock lock(shared->Mutex);
     shared->Ended.wait(lock, [&] { return shared->Done.load(std::memory_order_acquire) == parts; });
     if (shared->Error)

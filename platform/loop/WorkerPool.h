@@ -55,6 +55,14 @@ public:
     /// How long before the time that ExpectWork gives the threads wake, and how long after it they still look.
     static constexpr std::chrono::microseconds WakeLead{150};
     static constexpr std::chrono::microseconds LookAfter{300};
+    /// The fewest threads, one a core, with which the pool's threads and those that wait for them wait awake for a
+    /// while before they sleep. A pool of one lends its thread to no sharing-out, and on the one core a thread that
+    /// spins there only keeps the one it waits for, the networks' thread or a finish, from running: a photo analysed
+    /// after a video import, which had started that thread, took a sixteenth longer.
+    static constexpr int AwakeFromCores = 2;
+    /// Whether threads wait awake here, decided by the size: where not, ExpectWork does nothing and Run's caller sleeps
+    /// at once until its helpers end.
+    [[nodiscard]] bool WaitsAwake() const { return _waitsAwake; }
     /// Whether every thread of the pool sleeps, each since it was last told of work.
     [[nodiscard]] bool AllAsleep() const;
 
@@ -73,6 +81,7 @@ private:
     void Queued() { _queuedJobs.store(static_cast<int>(_jobs.size()), std::memory_order_release); }
 
     const int _size;
+    const bool _waitsAwake;
     mutable std::mutex _mutex;
     std::condition_variable _queued;
     std::deque<std::function<void()>> _jobs;

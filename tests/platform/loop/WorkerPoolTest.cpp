@@ -127,6 +127,23 @@ TEST(WorkerPool, ThreadsToldOfWorkTakeItWhenItComesAndSleepAgainWhenItDoesNot) {
     pool.Stop();
 }
 
+TEST(WorkerPool, AThreadThatWouldOnlyTakeTheCoreOfTheWorkItWaitsForIsNotToldOfWork) {
+    // A pool of one lends its thread to no sharing-out, and on one core a thread woken to look for work only keeps
+    // the networks' thread from that core: it sleeps on.
+    WorkerPool one(1);
+    std::latch ran(1);
+    one.Start([&] { ran.count_down(); });
+    ran.wait();
+    while (!one.AllAsleep())
+        std::this_thread::yield();
+    EXPECT_FALSE(one.WaitsAwake());
+    one.ExpectWork(std::chrono::steady_clock::now());
+    EXPECT_TRUE(one.AllAsleep());
+    one.Stop();
+    // Where it has a thread to spare, a pool waits awake.
+    EXPECT_TRUE(WorkerPool(2).WaitsAwake());
+}
+
 TEST(WorkerPool, IsAsWideAsTheCoresThatTheProgramMayRunOn) {
     cpu_set_t all;
     ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
