@@ -1,5 +1,6 @@
 #include "platform/inference/Network.h"
 
+#include "platform/loop/WorkerPool.h"
 #include "platform/system/Device.h"
 #include "platform/system/Log.h"
 
@@ -20,10 +21,17 @@ namespace {
 // NOLINTNEXTLINE(concurrency-mt-unsafe): no other thread runs yet
 [[maybe_unused]] const bool TelemetryOff = setenv("ORT_DISABLE_TELEMETRY", "1", 1) == 0;
 
+/// The threads of a run that may have more than one: no more than the cores this program may run on, where a thread
+/// that spins for the next layer would take the core of the thread it waits for.
+int SharedThreadsHere() {
+    static const int threads = std::min(Network::SharedThreads, WorkerPool::SizeForMachine());
+    return threads;
+}
+
 Ort::Env& Environment() {
     static Ort::Env environment = [] {
         Ort::ThreadingOptions threading;
-        threading.SetGlobalIntraOpNumThreads(Network::SharedThreads);
+        threading.SetGlobalIntraOpNumThreads(SharedThreadsHere());
         threading.SetGlobalInterOpNumThreads(1);
         // Threads that sleep between the layers take longer to wake than most layers take to run.
         threading.SetGlobalSpinControl(1);
@@ -37,7 +45,7 @@ Ort::Env& Environment() {
 Ort::Session Open(const std::filesystem::path& file, int threads) {
     const Ort::Env& environment = Environment();
     Ort::SessionOptions options;
-    if (threads > 1) {
+    if (threads > 1 && SharedThreadsHere() > 1) {
         options.DisablePerSessionThreads();
     } else {
         options.SetIntraOpNumThreads(1);

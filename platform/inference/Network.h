@@ -34,7 +34,8 @@ private:
 /// each other's way: networks that run one after the other would each leave their own spinning for the next.
 class Network {
 public:
-    /// The threads of a run that has more than one, the calling one included.
+    /// The threads of a run that has more than one, the calling one included, where the program may run on as many
+    /// cores; on fewer, one a core.
     static constexpr int SharedThreads = 4;
 
     /// A tensor of floats that the caller will supply. The name of a model's only input may be left empty.
@@ -45,7 +46,7 @@ public:
 
     /// The model `name`.onnx of the resources folder, or null when there is none. A file that is damaged, or does not
     /// take exactly these inputs, is logged as an error and counts as missing. With `threads` above 1, a run uses
-    /// SharedThreads threads; otherwise the calling one alone.
+    /// the shared threads, SharedThreads or one a core; otherwise the calling one alone.
     [[nodiscard]] static std::unique_ptr<Network> Load(std::string_view name, std::vector<Input> inputs,
                                                        int threads = 1);
     ~Network();
