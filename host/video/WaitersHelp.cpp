@@ -2,10 +2,18 @@
 
 #include "platform/loop/WorkerPool.h"
 
+#include <chrono>
 #include <exception>
 #include <utility>
 
 namespace quorvane {
+
+namespace {
+
+/// Longer than a part of the largest work shared out here, a band of a followed window's cut, takes on its own core.
+constexpr auto AwakeForParts = std::chrono::milliseconds(1);
+
+} // namespace
 
 /// One Run's parts. A thread that takes it after its last part was claimed touches only its counter, so it lives as
 /// long as any thread holds it, but its body only until Run returns.
@@ -28,7 +36,8 @@ struct WaitersHelp::Batch {
                 if (!Error)
                     Error = std::current_exception();
             }
-            Done.fetch_add(1, std::memory_order_acq_rel);
+            if (Done.fetch_add(1, std::memory_order_acq_rel) + 1 == Parts)
+                Done.notify_all();
         }
     }
 };
@@ -55,9 +64,16 @@ void WaitersHelp::Run(int parts, const std::function<void(int part)>& body) {
         const std::scoped_lock lock(_postMutex);
         _posted.reset();
     }
-    // The parts that others claimed are waited for awake: each is a small share of work already under way.
-    while (batch->Done.load(std::memory_order_acquire) != parts)
-        platform::PauseSpinning();
+    // The parts that others claimed are waited for awake, for longer than a part takes: each is a small share of work
+    // already under way, and being woken would cost more. A part still running after that has lost its thread's core,
+    // and is waited for asleep, so that this thread does not keep a core from it.
+    const auto awake = std::chrono::steady_clock::now() + AwakeForParts;
+    for (int done; (done = batch->Done.load(std::memory_order_acquire)) != parts;) {
+        if (std::chrono::steady_clock::now() < awake)
+            platform::PauseSpinning();
+        else
+            batch->Done.wait(done, std::memory_order_acquire);
+    }
     _running.store(false, std::memory_order_release);
     const std::scoped_lock lock(batch->Mutex);
     if (batch->Error)

@@ -5,10 +5,15 @@
 
 #include <gmock/gmock.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <fstream>
+#include <latch>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -108,6 +113,46 @@ TEST(WaitersHelp, AnErrorOfAPartAHelperRanReachesTheWorkerOnceEveryPartHasEnded)
         EXPECT_EQ(done, WaitersHelp::Bands);
         ended = true;
     }
+}
+
+/// Whether the system holds thread `tid` of this process asleep, as it does one that waits in a futex.
+bool Sleeps(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The state follows the name, which is in brackets and may hold spaces.
+    const auto name = line.rfind(')');
+    return name != std::string::npos && line.size() > name + 2 && line[name + 2] == 'S';
+}
+
+TEST(WaitersHelp, AWorkerWhosePartAHelperStillRunsLongSleepsAndLeavesTheCoreToIt) {
+    // On a busy machine a helper can lose its core in the middle of a part: the worker must not keep one from it.
+    WaitersHelp work;
+    std::atomic<bool> ended = false;
+    std::atomic<bool> claimed = false;
+    std::latch released(1);
+    std::atomic<pid_t> workerTid = 0;
+    std::thread worker([&] {
+        workerTid = ::gettid();
+        work.Run(2, [&](int part) {
+            if (part == 1) {
+                claimed = true;
+                released.wait();
+            } else {
+                while (!claimed)
+                    std::this_thread::yield();
+            }
+        });
+    });
+    {
+        const Waiter waiter(work, ended);
+        while (!claimed || !Sleeps(workerTid))
+            std::this_thread::yield();
+        released.count_down();
+        worker.join();
+        ended = true;
+    }
+    EXPECT_TRUE(claimed);
 }
 
 } // namespace
