@@ -36,8 +36,7 @@ constexpr int CutHelpersFromCores = 8;
 
 /// The threads of the cut of the frame after a finished one: the finishing thread, the one that waits for it, and
 /// the pool's helpers where it has cores for them.
-WaitersHelp CutThreads() {
-    platform::WorkerPool* pool = platform::FrameLoop::CurrentWorkers();
+WaitersHelp CutThreads(platform::WorkerPool* pool) {
     return WaitersHelp(pool, pool && pool->Width() >= CutHelpersFromCores ? CutHelpers : 0);
 }
 
@@ -134,7 +133,7 @@ public:
 
     /// Only when none is pending.
     void Begin(Found found) {
-        _shared = std::make_shared<Shared>(std::move(found));
+        _shared = std::make_shared<Shared>(std::move(found), platform::FrameLoop::CurrentWorkers());
         FirstComer<Finished>::BeginOnPool(_shared);
     }
 
@@ -150,7 +149,8 @@ public:
 
 private:
     struct Shared {
-        explicit Shared(Found found) : Frame(std::move(found)), Cut(CutThreads()) {}
+        explicit Shared(Found found, platform::WorkerPool* pool)
+            : Frame(std::move(found)), Cut(CutThreads(pool)), WaitsAwake(pool && pool->WaitsAwake()) {}
 
         void Do() {
             Job.Do([this] { return Frame.Finish(Cut); });
@@ -160,8 +160,7 @@ private:
         /// for up to several milliseconds on a busy machine. A finish that is not near its end is waited for asleep,
         /// and every finish where the pool does not wait awake: there the finish needs the core that this would take.
         void WaitHelping() {
-            const platform::WorkerPool* pool = platform::FrameLoop::CurrentWorkers();
-            if (pool && pool->WaitsAwake()) {
+            if (WaitsAwake) {
                 const auto awake = std::chrono::steady_clock::now() + AwakeWait;
                 while (Finishing.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < awake)
                     Cut.Help();
@@ -171,6 +170,7 @@ private:
 
         Found Frame;
         WaitersHelp Cut;
+        const bool WaitsAwake;
         /// Until the finish ends, for a caller that waits awake.
         std::atomic<bool> Finishing = true;
         FirstComer<Finished> Job;
