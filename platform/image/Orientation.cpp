@@ -66,10 +66,14 @@ Turn TurnOfData(const QByteArray& exif) {
     return TurnOf[static_cast<std::size_t>(*orientation - 1)];
 }
 
-/// Where chunks begin, how long their headers are, and in which order the bytes of their lengths come.
+/// Where a file's chunks begin, which of them holds the EXIF data, and in which order the bytes of a chunk's length
+/// come.
 struct ChunkForm {
     qint64 First = 0;
     QByteArrayView ExifType;
+    /// The chunk at which the search ends: a PNG's EXIF data counts only before its pixels, as viewers read it, and
+    /// a large file's many chunks of pixels are not walked through.
+    QByteArrayView LastType;
     bool BigEndianLength = false;
     /// Beyond the data: a PNG chunk's checksum, a WebP chunk's byte that makes its length even.
     qint64 Trailer(qint64 length) const { return BigEndianLength ? 4 : length % 2; }
@@ -88,6 +92,8 @@ std::optional<QByteArray> ExifChunk(QIODevice& device, const ChunkForm& form) {
             bytes = bytes << 8 | static_cast<std::uint8_t>(size[form.BigEndianLength ? i : 3 - i]);
         if (type == form.ExifType)
             return bytes <= MaxExifBytes ? std::optional(device.read(bytes)) : std::nullopt;
+        if (type == form.LastType)
+            return std::nullopt;
         at += 8 + bytes + form.Trailer(bytes);
     }
     return std::nullopt;
@@ -98,11 +104,11 @@ std::optional<QByteArray> ExifChunk(QIODevice& device, const ChunkForm& form) {
 Turn OfPngOrWebp(QIODevice& device) {
     const QByteArray start = device.peek(12);
     const bool png = start.startsWith("\x89PNG\r\n\x1A\n");
-    const bool webp = start.startsWith("RIFF") && QByteArrayView(start).sliced(8) == "WEBP";
+    const bool webp = start.size() == 12 && start.startsWith("RIFF") && start.endsWith("WEBP");
     if (!png && !webp)
         return QImageIOHandler::TransformationNone;
     // A PNG chunk's header is its length and then its type, a WebP chunk's its type and then its length.
-    const ChunkForm form = png ? ChunkForm{8, "eXIf", true} : ChunkForm{12, "EXIF", false};
+    const ChunkForm form = png ? ChunkForm{8, "eXIf", "IDAT", true} : ChunkForm{12, "EXIF", {}, false};
     const std::optional<QByteArray> exif = ExifChunk(device, form);
     device.seek(0);
     return exif ? TurnOfData(*exif) : QImageIOHandler::TransformationNone;

@@ -190,6 +190,7 @@ TEST_F(ImageCodecTest, BrokenFilesGiveNoPhoto) {
                                                    {"text", {'h', 'e', 'l', 'l', 'o'}},
                                                    {"half a JPEG", firstHalf(jpeg)},
                                                    {"half a PNG", firstHalf(png)},
+                                                   {"the start of a WebP", {'R', 'I', 'F', 'F'}},
                                                    {"61,680 pixels square", huge}};
     for (const auto& [what, file] : cases) {
         EXPECT_FALSE(Load(file)) << what;
