@@ -169,8 +169,7 @@ TEST_F(ImageCodecTest, APhotoOfAnyKindIsShownInTheOrientationItsExifDataGives) {
     named.insert(named.end(), turned.begin(), turned.end());
     EXPECT_EQ(test::CornersOf(Load(PngWithExif(stored, named), "photo")), "BRSG");
     // An orientation outside the eight, and EXIF data that ends too soon, leave the picture as it is stored.
-    Bytes cut = Orientation(6);
-    cut.resize(cut.size() - 10);
+    const Bytes cut(turned.begin(), turned.end() - 10);
     for (const Bytes& exif : {Orientation(0), Orientation(9), cut}) {
         EXPECT_EQ(test::CornersOf(Load(PngWithExif(stored, exif), "photo")), "RGBS");
         EXPECT_EQ(test::CornersOf(Load(WebpWithExif(stored, exif), "photo")), "RGBS");
