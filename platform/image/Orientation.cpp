@@ -14,6 +14,9 @@ using Turn = QImageIOHandler::Transformations;
 
 /// Far more than a block of EXIF data that tells only the orientation needs: a larger one is not read.
 constexpr qint64 MaxExifBytes = 1 << 20;
+/// Far more chunks than lie before a photo's EXIF data, and few enough that a file made of tiny chunks is not read
+/// header by header to its end.
+constexpr int MaxChunksBefore = 4096;
 
 /// The eight EXIF orientations in Qt's words, as its JPEG reader tells them.
 constexpr std::array<QImageIOHandler::Transformation, 8> TurnOf{QImageIOHandler::TransformationNone,
@@ -81,7 +84,8 @@ struct ChunkForm {
 
 /// The data of the first chunk of that type, found by reading the headers of those before it.
 std::optional<QByteArray> ExifChunk(QIODevice& device, const ChunkForm& form) {
-    for (qint64 at = form.First; device.seek(at);) {
+    qint64 at = form.First;
+    for (int chunk = 0; chunk < MaxChunksBefore && device.seek(at); ++chunk) {
         const QByteArray header = device.read(8);
         if (header.size() < 8)
             return std::nullopt;
