@@ -28,12 +28,20 @@ constexpr int CellsPerSide = 4;
 constexpr int CellWidth = 32;
 constexpr int CellHeight = 16;
 
+AVPixelFormat PixelFormat(const VideoOptions& options) {
+    if (options.ChromaEveryX == 1)
+        return options.TenBit ? AV_PIX_FMT_YUV444P10 : AV_PIX_FMT_YUV444P;
+    if (options.ChromaEveryY == 1)
+        return options.TenBit ? AV_PIX_FMT_YUV422P10 : AV_PIX_FMT_YUV422P;
+    return options.TenBit ? AV_PIX_FMT_YUV420P10 : AV_PIX_FMT_YUV420P;
+}
+
 void Configure(AVCodecContext& codec, const Texture& first, const VideoOptions& options) {
     codec.width = first.Width();
     codec.height = first.Height();
     codec.framerate = {options.Fps, 1};
     codec.time_base = {1, options.Fps};
-    codec.pix_fmt = options.TenBit ? AV_PIX_FMT_YUV420P10 : AV_PIX_FMT_YUV420P;
+    codec.pix_fmt = PixelFormat(options);
     codec.colorspace = options.Bt601 ? AVCOL_SPC_SMPTE170M : AVCOL_SPC_BT709;
     codec.color_range = options.FullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     codec.sample_aspect_ratio = {options.PixelAspect, options.PixelNarrowness};
@@ -80,9 +88,9 @@ ffmpeg::Owned<AVFrame> ToPicture(const Texture& frame, const AVCodecContext& cod
         for (int x = 0; x < codec.width; ++x) {
             const Yuv color = ToYuv(PixelFromTop(frame, x, y), options.Bt601, options.FullRange);
             put(0, x, y, color.Y);
-            if (x % 2 == 0 && y % 2 == 0) {
-                put(1, x / 2, y / 2, color.U);
-                put(2, x / 2, y / 2, color.V);
+            if (x % options.ChromaEveryX == 0 && y % options.ChromaEveryY == 0) {
+                put(1, x / options.ChromaEveryX, y / options.ChromaEveryY, color.U);
+                put(2, x / options.ChromaEveryX, y / options.ChromaEveryY, color.V);
             }
         }
     }

@@ -23,6 +23,9 @@ struct VideoOptions {
     /// The older MPEG-4 codec, whose size the file's index may not give.
     bool Mpeg4Part2 = false;
     bool TenBit = false;
+    /// Chroma kept for every this many pixels across and down: 2 and 2 (4:2:0), 2 and 1 (4:2:2) or 1 and 1 (4:4:4).
+    int ChromaEveryX = 2;
+    int ChromaEveryY = 2;
     /// BT.601 in place of BT.709.
     bool Bt601 = false;
     bool FullRange = false;
@@ -40,8 +43,8 @@ struct VideoOptions {
     bool Fragmented = false;
 };
 
-/// Writes an MP4 file whose frames are `frameAt(0)` to `frameAt(frameCount - 1)`, all of one even size, and returns
-/// its path. Throws on failure.
+/// Writes an MP4 file whose frames are `frameAt(0)` to `frameAt(frameCount - 1)`, all of one size, even where chroma is
+/// shared by two pixels across or down, and returns its path. Throws on failure.
 std::filesystem::path WriteVideo(const std::filesystem::path& path, int frameCount,
                                  const std::function<platform::Texture(int index)>& frameAt,
                                  const VideoOptions& options = {});

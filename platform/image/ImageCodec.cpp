@@ -1,6 +1,7 @@
 #include "platform/image/ImageCodec.h"
 
 #include "platform/image/JpegDecoder.h"
+#include "platform/image/Orientation.h"
 #include "platform/image/PhotoSize.h"
 #include "platform/image/QtImage.h"
 
@@ -76,8 +77,10 @@ bool OpenRegularFile(const std::filesystem::path& path, QFile& file) {
 /// What Qt's reader takes for a JPEG, whatever the file's name.
 constexpr QByteArrayView JpegStart("\xFF\xD8", 2);
 
-/// Any format that Qt reads, decided by the content.
+/// Any format that Qt reads, decided by the content, turned by its EXIF data where Qt's reader reads that and where
+/// only this layer does.
 Texture ReadWithQt(QIODevice& device, int maxSize) {
+    const QImageIOHandler::Transformations turn = Orientation::OfPngOrWebp(device);
     QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
@@ -85,7 +88,10 @@ Texture ReadWithQt(QIODevice& device, int maxSize) {
         return {};
     if (const QSize limited = LimitedTo(reader.size(), maxSize); limited != reader.size())
         reader.setScaledSize(limited);
-    return FromQImage(reader.read());
+    QImage image = reader.read();
+    if (reader.transformation() != QImageIOHandler::TransformationNone)
+        return FromQImage(std::move(image));
+    return FromQImage(Orientation::Upright(std::move(image), turn));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/image/JpegDecoder.h"
 
+#include "platform/image/Orientation.h"
 #include "platform/image/PhotoSize.h"
 #include "platform/image/QtImage.h"
 #include "platform/loop/FrameLoop.h"
@@ -8,7 +9,6 @@
 #include <QImage>
 #include <QImageIOHandler>
 #include <QImageReader>
-#include <QTransform>
 
 #include <algorithm>
 #include <atomic>
@@ -125,20 +125,11 @@ int QtEighths(QSize stored, QSize wanted) {
 }
 
 /// The turn that Qt's reader reads from the file's EXIF data, in its own words.
-QImageIOHandler::Transformations Orientation(std::span<const std::uint8_t> bytes) {
+QImageIOHandler::Transformations ExifTurn(std::span<const std::uint8_t> bytes) {
     QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
     QBuffer buffer(&view);
     QImageReader reader(&buffer, "jpeg");
     return reader.transformation();
-}
-
-/// Qt's own order: a quarter turn back is one step, anything else is mirrored first and then turned.
-QImage Upright(QImage image, QImageIOHandler::Transformations turn) {
-    if (turn == QImageIOHandler::TransformationRotate270)
-        return image.transformed(QTransform().rotate(270));
-    image = std::move(image).mirrored(turn.testFlag(QImageIOHandler::TransformationMirror),
-                                      turn.testFlag(QImageIOHandler::TransformationFlip));
-    return turn.testFlag(QImageIOHandler::TransformationRotate90) ? image.transformed(QTransform().rotate(90)) : image;
 }
 
 /// Rows of the whole file's data that one band of a decode reads, below which a band is not worth a thread.
@@ -198,7 +189,7 @@ std::optional<Texture> TryDecode(std::span<const std::uint8_t> bytes, int maxSiz
     if (image.size() != wanted)
         image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // Grey is widened to a texture's bytes as Qt's would be.
-    return FromQImage(Upright(std::move(image), Orientation(bytes)));
+    return FromQImage(Orientation::Upright(std::move(image), ExifTurn(bytes)));
 }
 
 } // namespace quorvane::platform::JpegDecoder

@@ -1,7 +1,10 @@
 #include "platform/image/ImageCodec.h"
 
 #include "platform/image/QtImage.h"
+#include "tests/support/Quadrants.h"
 #include "tests/support/TestPlatform.h"
+
+#include <QBuffer>
 
 #include <gmock/gmock.h>
 
@@ -39,6 +42,60 @@ Bytes WithQuarterTurn(Bytes jpeg) {
     jpeg.insert(jpeg.begin() + 2, {0xFF, 0xE1, 0, 34,   'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,
                                    0,    1,    1, 0x12, 0,   3,   0,   0,   0, 1, 0,   6,   0, 0,  0, 0, 0, 0});
     return jpeg;
+}
+
+/// The TIFF data of an EXIF block that tells to show the picture in this orientation, 1 to 8.
+Bytes Orientation(std::uint8_t orientation) {
+    return {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 1, 0x12, 0, 3, 0, 0, 0, 1, 0, orientation, 0, 0, 0, 0, 0, 0};
+}
+
+Bytes BigEndian(std::uint32_t value) {
+    return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+            static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+}
+
+/// With an eXIf chunk right after its header.
+Bytes PngWithExif(const Texture& texture, const Bytes& exif) {
+    Bytes png = ImageCodec::EncodePng(texture);
+    Bytes typed{'e', 'X', 'I', 'f'};
+    typed.insert(typed.end(), exif.begin(), exif.end());
+    Bytes chunk = BigEndian(static_cast<std::uint32_t>(exif.size()));
+    chunk.insert(chunk.end(), typed.begin(), typed.end());
+    const Bytes check = BigEndian(static_cast<std::uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+    chunk.insert(chunk.end(), check.begin(), check.end());
+    constexpr std::ptrdiff_t AfterHeader = 8 + 25;
+    png.insert(png.begin() + AfterHeader, chunk.begin(), chunk.end());
+    return png;
+}
+
+void AppendLittleEndian(Bytes& bytes, std::uint32_t value, int size = 4) {
+    for (int byte = 0; byte < size; ++byte)
+        bytes.push_back(static_cast<std::uint8_t>(value >> 8 * byte));
+}
+
+/// Lossless, in the extended form that can carry EXIF data.
+Bytes WebpWithExif(const Texture& texture, const Bytes& exif) {
+    QBuffer simple;
+    EXPECT_TRUE(ToQImage(texture).save(&simple, "WEBP", 100));
+    const QByteArray& riff = simple.data();
+    constexpr qsizetype Chunks = 12;
+    constexpr std::uint32_t HasExif = 0x08;
+    Bytes chunks{'V', 'P', '8', 'X'};
+    AppendLittleEndian(chunks, 10);
+    AppendLittleEndian(chunks, HasExif);
+    AppendLittleEndian(chunks, texture.Width() - 1, 3);
+    AppendLittleEndian(chunks, texture.Height() - 1, 3);
+    chunks.insert(chunks.end(), riff.begin() + Chunks, riff.end());
+    chunks.insert(chunks.end(), {'E', 'X', 'I', 'F'});
+    AppendLittleEndian(chunks, static_cast<std::uint32_t>(exif.size()));
+    chunks.insert(chunks.end(), exif.begin(), exif.end());
+    if (exif.size() % 2 != 0)
+        chunks.push_back(0);
+    Bytes webp{'R', 'I', 'F', 'F'};
+    AppendLittleEndian(webp, static_cast<std::uint32_t>(chunks.size() + 4));
+    webp.insert(webp.end(), {'W', 'E', 'B', 'P'});
+    webp.insert(webp.end(), chunks.begin(), chunks.end());
+    return webp;
 }
 
 struct ImageCodecTest : testing::Test {
@@ -85,6 +142,40 @@ TEST_F(ImageCodecTest, APhotoIsTurnedUprightAndLimitedInSize) {
     EXPECT_GT(photo.Pixels().back().R, 200);
 }
 
+TEST_F(ImageCodecTest, APhotoOfAnyKindIsShownInTheOrientationItsExifDataGives) {
+    // Stored as "RGBS", four colours in reading order, and 6 x 4; from orientation 5 on, it is shown 4 x 6.
+    const Texture stored = test::Quadrants(6, 4);
+    const char* const shown[] = {"RGBS", "GRSB", "SBGR", "BSRG", "RBGS", "BRSG", "SGBR", "GSRB"};
+    const auto jpeg = [](const Texture& picture, const Bytes& exif) {
+        Bytes file = ImageCodec::EncodeJpeg(picture, 100);
+        const Bytes segment{0xFF, 0xE1, 0, static_cast<std::uint8_t>(exif.size() + 8), 'E', 'x', 'i', 'f', 0, 0};
+        file.insert(file.begin() + 2, segment.begin(), segment.end());
+        file.insert(file.begin() + 2 + std::ssize(segment), exif.begin(), exif.end());
+        return file;
+    };
+    const std::pair<const char*, std::function<Bytes(const Texture&, const Bytes&)>> kinds[] = {
+        {"JPEG", jpeg}, {"PNG", PngWithExif}, {"WebP", WebpWithExif}};
+    for (const auto& [kind, write] : kinds) {
+        for (std::uint8_t orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(testing::Message() << kind << ", orientation " << int{orientation});
+            const Texture photo = Load(write(stored, Orientation(orientation)), "photo");
+            EXPECT_EQ(test::CornersOf(photo), shown[orientation - 1]);
+            EXPECT_EQ(photo.Width(), orientation < 5 ? 6 : 4);
+        }
+    }
+    // Some writers keep the name that begins the EXIF segment of a JPEG.
+    Bytes named{'E', 'x', 'i', 'f', 0, 0};
+    const Bytes turned = Orientation(6);
+    named.insert(named.end(), turned.begin(), turned.end());
+    EXPECT_EQ(test::CornersOf(Load(PngWithExif(stored, named), "photo")), "BRSG");
+    // An orientation outside the eight, and EXIF data that ends too soon, leave the picture as it is stored.
+    const Bytes cut(turned.begin(), turned.end() - 10);
+    for (const Bytes& exif : {Orientation(0), Orientation(9), cut}) {
+        EXPECT_EQ(test::CornersOf(Load(PngWithExif(stored, exif), "photo")), "RGBS");
+        EXPECT_EQ(test::CornersOf(Load(WebpWithExif(stored, exif), "photo")), "RGBS");
+    }
+}
+
 TEST_F(ImageCodecTest, BrokenFilesGiveNoPhoto) {
     const Bytes jpeg = ImageCodec::EncodeJpeg(Noise(256, 256, true), 90);
     const Bytes png = ImageCodec::EncodePng(Noise(256, 256, true));
@@ -98,6 +189,7 @@ TEST_F(ImageCodecTest, BrokenFilesGiveNoPhoto) {
                                                    {"text", {'h', 'e', 'l', 'l', 'o'}},
                                                    {"half a JPEG", firstHalf(jpeg)},
                                                    {"half a PNG", firstHalf(png)},
+                                                   {"the start of a WebP", {'R', 'I', 'F', 'F'}},
                                                    {"61,680 pixels square", huge}};
     for (const auto& [what, file] : cases) {
         EXPECT_FALSE(Load(file)) << what;

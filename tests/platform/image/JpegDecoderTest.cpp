@@ -39,6 +39,10 @@ struct Stored {
     int Channels = 3;
     J_COLOR_SPACE Kept = JCS_YCbCr;
     bool Progressive = false;
+    /// Sequential, but each colour in a scan of its own, so that the whole file is read before any row.
+    bool ScanPerColour = false;
+    /// Restart markers every this many rows of blocks.
+    int RestartRows = 0;
 };
 
 /// A JPEG made by the library, stored as no Qt writer stores it.
@@ -59,6 +63,14 @@ Bytes EncodeJpeg(int width, int height, Stored how) {
     jpeg_set_quality(&info, 90, TRUE);
     if (how.Progressive)
         jpeg_simple_progression(&info);
+    std::vector<jpeg_scan_info> scans;
+    for (int colour = 0; how.ScanPerColour && colour < how.Channels; ++colour)
+        scans.push_back({.comps_in_scan = 1, .component_index = {colour}, .Ss = 0, .Se = DCTSIZE2 - 1});
+    if (!scans.empty()) {
+        info.scan_info = scans.data();
+        info.num_scans = static_cast<int>(scans.size());
+    }
+    info.restart_in_rows = how.RestartRows;
     jpeg_start_compress(&info, TRUE);
     std::vector<std::uint8_t> samples = Scene(width, height, how.Channels);
     while (info.next_scanline < info.image_height) {
@@ -118,6 +130,8 @@ TEST_F(JpegDecoderTest, APhotoHasQtsPixelsHoweverItIsStoredScaledOrTurned) {
         {"grey", EncodeJpeg(250, 190, {.Input = JCS_GRAYSCALE, .Channels = 1, .Kept = JCS_GRAYSCALE}), 2048},
         {"grey and shrunk", EncodeJpeg(250, 190, {.Input = JCS_GRAYSCALE, .Channels = 1, .Kept = JCS_GRAYSCALE}), 100},
         {"tall enough to be decoded in bands", EncodeJpeg(640, 1300, {}), 2048},
+        {"in bands, a scan for each colour", EncodeJpeg(640, 1300, {.ScanPerColour = true}), 2048},
+        {"in bands, with restart markers", EncodeJpeg(640, 1300, {.RestartRows = 1}), 2048},
         {"in bands and shrunk by eighths", EncodeJpeg(700, 2600, {}), 1300},
         {"in bands, shrunk and smoothed", EncodeJpeg(500, 2300, {.Kept = JCS_RGB}), 1000},
         {"CMYK, which Qt's reader reads", EncodeJpeg(120, 80, {.Input = JCS_CMYK, .Channels = 4, .Kept = JCS_CMYK}),

@@ -212,6 +212,8 @@ TEST_F(VideoReaderTest, ShowsFramesAsAPlayerDoes) {
         {{.Mirrored = true}, "GRSB", 202, 138},
         {{.Rotation = 90, .Mirrored = true}, "RBGS", 138, 202},
         {{.PixelAspect = 2}, "RGBS", 404, 138},
+        // A phone's narrow pixels are widened before the picture is turned.
+        {{.Rotation = 90, .PixelAspect = 2}, "BRSG", 138, 404},
     };
     for (const Case& expected : cases) {
         const auto reader = OpenQuadrants(202, 138, expected.Options);
@@ -261,6 +263,26 @@ TEST_F(VideoReaderTest, ColoursFollowTheMatrixAndRangeOfTheStream) {
             OpenQuadrants(128, 64, {.Hevc = bit(0), .TenBit = bit(1), .Bt601 = bit(2), .FullRange = bit(3)});
         ASSERT_TRUE(reader);
         EXPECT_EQ(CornersOf(reader->ReadFrame(0)), "RGBS") << variant;
+    }
+    // Chroma for every pixel, or for two side by side, as cameras and editors also store it; with chroma for every
+    // pixel, the size may be odd.
+    struct Case {
+        int Width;
+        int Height;
+        VideoOptions Options;
+    };
+    const Case chroma[] = {{128, 64, {.ChromaEveryY = 1}},
+                           {128, 64, {.TenBit = true, .ChromaEveryY = 1}},
+                           {128, 64, {.ChromaEveryX = 1, .ChromaEveryY = 1}},
+                           {121, 67, {.TenBit = true, .ChromaEveryX = 1, .ChromaEveryY = 1}},
+                           {121, 67, {.ChromaEveryX = 1, .ChromaEveryY = 1, .FullRange = true, .Rotation = 270}}};
+    for (const Case& c : chroma) {
+        SCOPED_TRACE(&c - chroma);
+        const auto reader = OpenQuadrants(c.Width, c.Height, c.Options);
+        ASSERT_TRUE(reader);
+        const Texture frame = reader->ReadFrame(0);
+        EXPECT_EQ(CornersOf(frame), c.Options.Rotation ? "GSRB" : "RGBS");
+        EXPECT_EQ(frame.Width() * frame.Height(), c.Width * c.Height);
     }
 }
 
