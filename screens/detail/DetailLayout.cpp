@@ -160,6 +160,13 @@ int LandmarkLabelSize(const Metrics& metrics) {
     return metrics.Landscape() ? FontSize(0.34f * metrics.ActionBtnSize()) : 40;
 }
 
+float ImageDrop(const Rect& viewport, const Rect& backButton) {
+    constexpr float MostOfSide = 0.2f;
+    const bool over = backButton.X < viewport.Right() && backButton.Right() > viewport.X &&
+                      backButton.Y < viewport.Top() && backButton.Top() > viewport.Y;
+    return over ? std::min(viewport.Top() - backButton.Y, MostOfSide * viewport.Width) : 0;
+}
+
 TransportControls TransportLayout(const Metrics& metrics) {
     return metrics.Landscape() ? LandscapeTransport(metrics) : PortraitTransport();
 }

@@ -56,6 +56,11 @@ struct Panels {
 [[nodiscard]] ui::Placement ActionButton(const Metrics& metrics, bool topBar, int index, int count);
 [[nodiscard]] int LandmarkLabelSize(const Metrics& metrics);
 
+/// How far below the viewport's top the image starts at its first fit, on the canvas. Where the back button floats over
+/// the viewport, the image shrinks by that much, centred across, so that the labels drawn in its top-left corner
+/// begin below the button; by at most a fifth of the side.
+[[nodiscard]] float ImageDrop(const ui::Rect& viewport, const ui::Rect& backButton);
+
 /// In the transport strip.
 struct TransportControls {
     ui::Placement Previous;

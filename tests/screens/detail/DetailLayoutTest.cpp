@@ -93,6 +93,47 @@ TEST(DetailLayout, TheControlsFollowTheScreenAsItTurns) {
     EXPECT_FALSE(app.IsShown("ChartToggle"));
 }
 
+TEST(DetailLayout, TheImageDropsBelowABackButtonOverItsCorner) {
+    const Rect viewport{0, 840, 1080, 1080};
+    const struct {
+        const char* Name;
+        Rect Button;
+        float Drop;
+    } cases[] = {
+        {"over the top-left corner", {20, 1780, 120, 120}, 140},
+        {"over the top edge only", {500, 1900, 60, 60}, 20},
+        {"above the viewport", {20, 1920, 120, 60}, 0},
+        {"beside it", {1080, 1780, 120, 120}, 0},
+        {"so long that the image would shrink too far", {20, 1000, 120, 1000}, 216},
+    };
+    for (const auto& [name, button, drop] : cases)
+        EXPECT_FLOAT_EQ(DetailLayout::ImageDrop(viewport, button), drop) << name;
+}
+
+TEST(DetailLayout, TheBackButtonLeavesTheImagesCornerClear) {
+    const struct {
+        platform::PlatformKind Kind;
+        int Width;
+        int Height;
+        bool Video;
+    } cases[] = {{Phone, 1080, 1920, false},  {Phone, 1920, 1080, false}, {Phone, 1080, 1920, true},
+                 {Desktop, 1280, 800, false}, {Desktop, 480, 340, false}, {Desktop, 1920, 1200, true}};
+    for (const auto& [kind, width, height, video] : cases) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height << (video ? " video" : " photo"));
+        // Opened at the first size of its kind, then turned or resized, with the image at its first fit throughout.
+        DetailDriver app(kind);
+        video ? app.OpenVideo() : app.OpenPhoto();
+        app.Resize(width, height);
+        const Rect viewport = app.Get("DetailViewport").CanvasRect();
+        const Rect image = app.Get("DetailDisplay").CanvasRect();
+        const Rect back = app.Get("DetailBackBtn").CanvasRect();
+        EXPECT_LE(image.Top(), std::min(back.Y, viewport.Top()) + 0.01f);
+        EXPECT_GE(image.X, viewport.X);
+        EXPECT_NEAR(image.Centre().X, viewport.Centre().X, 0.01f);
+        EXPECT_NEAR(image.Y, viewport.Y, 0.01f);
+    }
+}
+
 TEST(DetailLayout, SmallControlsKeepTheirLabelsWholeAndStayApart) {
     DetailDriver app(Desktop);
     app.OpenClip(std::vector(1200, true));
