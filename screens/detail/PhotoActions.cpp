@@ -52,8 +52,10 @@ PhotoActions::PhotoActions(ui::Node& canvas, ShownItem& item, Action redraw)
 }
 
 void PhotoActions::OnDeleteButton() {
-    if (_item.Entry())
+    if (const auto entry = _item.Entry()) {
+        _deleteConfirm.Title().SetText(entry->IsVideo() ? "Delete this video?" : "Delete this photo?");
         _deleteConfirm.Open();
+    }
 }
 
 void PhotoActions::OnDeleteConfirm() {
