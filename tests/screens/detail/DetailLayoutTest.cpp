@@ -31,8 +31,8 @@ TEST(DetailLayout, PlacesThePanels) {
          {{0, 0, 1080, 1080}, {0, 200, 1080, 0}, {}, {0, 0, 1080, 1080}, {}}},
         {"landscape photo", {1080, 650}, false,
          {{0, 0, 650, 650}, {650, 0, 430, 650}, {}, {0, 0, 650, 650}, {}}},
-        {"compact video", {1080, 649}, true,
-         {{0, 0, 649, 649}, {649, 200, 431, 449}, {649, 200, 431, 449}, {0, 0, 649, 649}, {649, 130, 431, 70}}},
+        {"compact video, its slider above its buttons", {1080, 649}, true,
+         {{0, 0, 649, 649}, {649, 270, 431, 379}, {649, 270, 431, 379}, {0, 0, 649, 649}, {649, 130, 431, 140}}},
         {"roomy video", {1080, 650}, true,
          {{0, 288, 232, 232}, {232, 288, 848, 232}, {0, 80, 1080, 208}, {0, 0, 460, 650}, {0, 0, 1080, 80}}},
         {"compact on the desktop", {1080, 453, true, 4}, true,
@@ -144,10 +144,19 @@ TEST(DetailLayout, SmallControlsKeepTheirLabelsWholeAndStayApart) {
     EXPECT_LE(app.Get("TBtn_menu").CanvasRect().Right(), app.Get("ChartToggle").CanvasRect().X);
 }
 
-TEST(DetailLayout, VideoToolsCanBeReachedOnAStripTooShortForItsSlider) {
+TEST(DetailLayout, AStripTooNarrowForItsSliderBesideTheButtonsPutsItAboveThem) {
     DetailDriver app(Phone);
     app.Resize(1920, 1080);
     app.OpenClip({true, true});
+    ASSERT_TRUE(app.IsShown("FrameSlider"));
+    const Rect slider = app.Get("FrameSlider").CanvasRect();
+    const Rect strip = app.Get("Transport").CanvasRect();
+    EXPECT_GE(slider.Width, 0.9f * strip.Width);
+    for (const char* button : {"TBtn_skip_previous", "TBtn_menu", "ChartToggle"})
+        EXPECT_LE(app.Get(button).CanvasRect().Top(), slider.Y) << button;
+    app.Tap("FrameSlider", {0.9f, 0.5f});
+    EXPECT_EQ(app.Position(), "2 / 2");
+
     for (const float across : {0.1f, 0.5f, 0.9f}) {
         app.Tap("TBtn_menu", {across, 0.5f});
         ASSERT_TRUE(app.IsShown("CutPopup")) << across;
