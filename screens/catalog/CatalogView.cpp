@@ -78,9 +78,7 @@ CatalogView::CatalogView(ui::Node& canvas, ui::Node& safeArea)
       _scroll(_view.Add<ui::ScrollView>("CatalogScroll")),
       _grid(MakeScrollContent(_scroll, "CatalogViewport", "CatalogGrid")),
       _empty(_view.Add<ui::Text>("CatalogEmpty", Placement::Box({0.05f, 0.25f}, {0.95f, 0.75f}),
-                                 UIScale::DesktopChrome() ? "No photos yet.\nClick Camera or Import to get started."
-                                                          : "No photos yet.\nTap Camera or Import to get started.",
-                                 HintStyle)),
+                                 "No photos yet.\nTap Camera or Import to get started.", HintStyle)),
       _menuButton(
           MakeIconButton(_view, "CatalogMenuBtn", {}, Theme::Floating, "menu", [this] { OnMenuButton(); }).Button),
       _menu(_view,

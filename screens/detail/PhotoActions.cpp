@@ -47,7 +47,7 @@ PhotoActions::PhotoActions(ui::Node& canvas, ShownItem& item, Action redraw)
 
     ui::Node& tools = _photoTools.AddList("PhotoToolsList");
     AddExportRow(tools, "Recalculate", Theme::Neutral, [this] { OnRecalculateRow(); });
-    AddExportRow(tools, "Rotate 90° Clockwise", Theme::Neutral, [this] { OnRotateRow(); });
+    AddExportRow(tools, "Rotate (90 CW)", Theme::Neutral, [this] { OnRotateRow(); });
     AddExportRow(tools, "Cancel", Theme::Cancel, [this] { ClosePhotoToolsPopup(); });
 }
 

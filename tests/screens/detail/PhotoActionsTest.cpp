@@ -119,7 +119,7 @@ TEST(PhotoActions, RotateTurnsTheOriginalOnceConfirmed) {
     app.FinishWork();
     EXPECT_TRUE(SamePixels(StoredOriginal(), original));
 
-    app.Choose("PhotoToolsBtn", "Rotate 90° Clockwise");
+    app.Choose("PhotoToolsBtn", "Rotate (90 CW)");
     app.Tap("ConfirmCard/OK");
     app.FinishWork();
     EXPECT_TRUE(SamePixels(StoredOriginal(), FaceImageBridge::RotateCw90(original)));
