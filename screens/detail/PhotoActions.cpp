@@ -52,10 +52,8 @@ PhotoActions::PhotoActions(ui::Node& canvas, ShownItem& item, Action redraw)
 }
 
 void PhotoActions::OnDeleteButton() {
-    if (const auto entry = _item.Entry()) {
-        _deleteConfirm.Title().SetText(entry->IsVideo() ? "Delete this video?" : "Delete this photo?");
+    if (_item.Entry())
         _deleteConfirm.Open();
-    }
 }
 
 void PhotoActions::OnDeleteConfirm() {

@@ -36,17 +36,6 @@ TEST(PhotoActions, DeletingAsksFirst) {
     EXPECT_THAT(FaceCatalog::Instance().Entries(), IsEmpty());
 }
 
-TEST(PhotoActions, TheDeleteQuestionNamesWhatIsDeleted) {
-    DetailDriver app(Desktop);
-    for (const bool video : {true, false, true}) {
-        video ? app.OpenVideo() : app.OpenPhoto();
-        app.Tap("DeleteBtn");
-        EXPECT_EQ(app.TextOf("DeleteCard/Title"), video ? "Delete this video?" : "Delete this photo?");
-        app.Tap("DeleteList/Cancel");
-        app.Tap("DetailBackBtn");
-    }
-}
-
 TEST(PhotoActions, RecalculateShowsAndStoresTheNewPupilDistance) {
     DetailDriver app(Phone);
     app.OpenPhoto();
