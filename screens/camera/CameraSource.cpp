@@ -28,16 +28,6 @@ std::optional<CameraDevice> FindCamera(bool frontFacing) {
     return found == devices.end() ? std::nullopt : std::optional(*found);
 }
 
-ui::Node& MakeNoCameraText(ui::Node& canvas) {
-    const bool mobile = platform::Device::Current().IsMobile();
-    ui::Node& text = canvas.Add<ui::Text>(
-        "NoCamera", Placement::Box({0.05f, 0.4f}, {0.95f, 0.6f}),
-        mobile ? "No camera was found." : "No camera was found.\n\nConnect one, then open this screen again.",
-        ui::TextStyle{.Size = 52, .Tint = Theme::SoftText, .LineSpacing = 1.3f, .BestFitMinSize = 24});
-    text.SetActive(false);
-    return text;
-}
-
 bool IsQuarterTurn(int degrees) {
     return degrees == 90 || degrees == 270;
 }
@@ -60,7 +50,7 @@ CameraSource::CameraSource(ui::Canvas& canvas, ui::Node& safeArea)
                                Theme::Floating, "flip_camera", [this] { OnFlipButton(); })
                     .Button,
                &MakeBackButton(safeArea, "CameraBackBtn", [] { AppController::Instance().ShowCatalog(); })},
-      _permissionPanel(BuildPermissionDeniedPanel(canvas)), _noCamera(MakeNoCameraText(canvas)),
+      _permissionPanel(BuildPermissionDeniedPanel(canvas)),
       _onUpdate(platform::FrameLoop::Current().Update.Add([this] { Update(); })),
       _onPause(platform::FrameLoop::Current().Paused.Add([this](bool paused) { OnPause(paused); })) {
     ShowPreviewObjects(false);
@@ -110,22 +100,16 @@ void CameraSource::ShowPreviewObjects(bool shown) {
     _display.SetActive(shown);
     for (ui::Node* button : _buttons)
         button->SetActive(shown);
-    _noCamera.SetActive(false);
 }
 
 void CameraSource::InitCamera() {
     std::optional<CameraDevice> device = FindCamera(_usingFrontCamera);
     if (!device)
         device = FindCamera(!_usingFrontCamera);
-    if (device) {
+    if (device)
         Open(*device);
-        return;
-    }
-    platform::Log::Error("[CameraSource] No camera device found.");
-    // Only the way back is left.
-    for (ui::Node* button : _buttons)
-        button->SetActive(button == _buttons.back());
-    _noCamera.SetActive(true);
+    else
+        platform::Log::Error("[CameraSource] No camera device found.");
 }
 
 void CameraSource::Open(const CameraDevice& device) {

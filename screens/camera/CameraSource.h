@@ -52,8 +52,6 @@ private:
     ui::Image& _display;
     std::array<ui::Node*, 3> _buttons;
     ui::Node& _permissionPanel;
-    /// Stands in for the preview and its buttons while no camera is found.
-    ui::Node& _noCamera;
 
     std::optional<platform::CameraTexture> _webcam;
     Permission _permission = Permission::Undetermined;

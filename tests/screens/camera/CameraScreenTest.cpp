@@ -49,21 +49,15 @@ QUORVANE_IN_BOTH_MODES(CameraTest);
 
 struct PhoneCameraTest : WithCameras, OnPhone {};
 
-TEST_P(CameraTest, WithoutADeviceTheScreenSaysSoAndOffersOnlyTheWayBack) {
+TEST_P(CameraTest, WithoutADeviceTheButtonsDoNothing) {
     OpenCamera(App);
+    App.Tap("CaptureBtn");
+    App.Tap("FlipBtn");
     Screenshot("camera-none");
-    EXPECT_TRUE(App.IsShown("NoCamera"));
-    EXPECT_FALSE(App.IsShown("CaptureBtn"));
-    EXPECT_FALSE(App.IsShown("FlipBtn"));
+    EXPECT_FALSE(App.App().IsProcessing());
     EXPECT_THAT(App.Platform.Errors(), ElementsAre("[CameraSource] No camera device found."));
     App.Tap("CameraBackBtn");
     EXPECT_EQ(App.App().Screen(), Screen::Catalog);
-    EXPECT_FALSE(App.IsShown("NoCamera"));
-
-    Cameras.Add({.Scene = Scene()});
-    OpenCamera(App);
-    EXPECT_FALSE(App.IsShown("NoCamera"));
-    EXPECT_TRUE(App.IsShown("CaptureBtn"));
 }
 
 TEST_P(CameraTest, ACaptureIsStoredMirroredOnlyOnAPhone) {
