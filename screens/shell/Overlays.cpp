@@ -59,7 +59,7 @@ std::optional<float> ParseDecimal(std::string text) {
 } // namespace
 
 ProcessingOverlay::ProcessingOverlay(ui::Node& canvas)
-    : _overlay(canvas.Add<ui::Image>("ProcessingOverlay", Placement::Fill(), ui::Black.WithAlpha(0.95f))),
+    : _overlay(canvas.Add<ui::Image>("ProcessingOverlay", Placement::Fill(), ui::Black.WithAlpha(0.75f))),
       _title(_overlay.Add<ui::Text>("Label", Placement::AcrossMiddle(115, 100), DefaultProcessingTitle, Heading(72))),
       _status(_overlay.Add<ui::Text>("Status", Placement::AcrossMiddle(5, 60), "",
                                      TextStyle{.Size = 42, .Tint = Theme::SoftText})),

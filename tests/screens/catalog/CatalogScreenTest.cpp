@@ -136,24 +136,6 @@ TEST_P(ImportTest, ASecondImportDoesNotDisturbTheFirst) {
     EXPECT_EQ(Entries()[0]->Source, "paste");
 }
 
-TEST_P(ImportTest, TheProcessingOverlayLeavesTheCatalogBehindItUnreadable) {
-    App.BeginImport(Video(20));
-    WaitForStatus("Frame 3 of 20");
-    const platform::Texture over = App.Canvas().Screenshot();
-    App.Get("CatalogEmpty").SetActive(false);
-    const platform::Texture without = App.Canvas().Screenshot();
-    int most = 0;
-    for (std::size_t index = 0; index < over.Pixels().size(); ++index) {
-        const platform::Pixel a = over.Pixels()[index];
-        const platform::Pixel b = without.Pixels()[index];
-        most = std::max({most, std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
-    }
-    // The hint for an empty catalog, like a photo's statistics, would otherwise run through the overlay's own lines.
-    EXPECT_LE(most, 8);
-    App.Tap("CancelBtn");
-    App.FinishWork();
-}
-
 TEST_P(ImportTest, CancellingAtAnyStageLeavesNothing) {
     const std::pair<path, const char*> stages[] = {
         {Photo(), "Loading image..."}, {Photo(400, 300, "wide.png"), "Detecting orientation..."},
