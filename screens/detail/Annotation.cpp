@@ -30,11 +30,9 @@ std::optional<FaceMeasureContext> BuildAnnotatedContext(const platform::Texture&
 
     FaceMeasureContext context = MakeContext(FaceImageBridge::ViewOf(alignedCrop), frame);
     context.DrawOnCopy();
-    const bool lateral = frame.Analysis && frame.Analysis->IsLateral;
-    selection.ApplyAllItemStates(lateral);
-    // A measure of the other pose has nothing to draw or report here, though it would still head a section.
+    selection.ApplyAllItemStates(frame.Analysis && frame.Analysis->IsLateral);
     for (const auto& measure : selection.Measures()) {
-        if (measure->Enabled && (lateral ? measure->IsLateral : measure->IsFrontal))
+        if (measure->Enabled)
             measure->Calc(context, true);
     }
     FaceRenderer::DrawLandmarksOnto(context.ToImage(), frame.Wflw98);

@@ -9,8 +9,8 @@
 
 namespace quorvane {
 
-/// Measures the frame with the measures of its pose and draws the results, and the landmark overlay while that is on,
-/// on a copy of `alignedCrop`. None without a crop or without landmarks.
+/// Measures the frame and draws the results, and the landmark overlay while that is on, on a copy of `alignedCrop`.
+/// None without a crop or without landmarks.
 [[nodiscard]] std::optional<FaceMeasureContext>
 BuildAnnotatedContext(const platform::Texture& alignedCrop, const FrameRecord& frame, MeasureSelection& selection);
 

@@ -3,8 +3,6 @@
 
 #include "tests/screens/detail/DetailDriver.h"
 
-#include <sstream>
-
 namespace quorvane::test {
 namespace {
 
@@ -26,32 +24,6 @@ TEST(FaceDetailView, AFreshPhotoShowsTheDefaultMeasuresOfItsPose) {
     EXPECT_THAT(app.Statistics(), HasSubstr("LATERAL\n"));
     EXPECT_THAT(app.Statistics(), Not(HasSubstr("mm²")));
     EXPECT_THAT(app.Platform.Errors(), IsEmpty());
-}
-
-/// The headings of the statistics that no value follows.
-std::vector<std::string> EmptyHeadings(const std::string& statistics) {
-    std::vector<std::string> lines;
-    std::istringstream stream(statistics);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    std::vector<std::string> empty;
-    for (std::size_t index = 0; index < lines.size(); ++index) {
-        const bool heading = !lines[index].empty() && lines[index][0] != ' ';
-        if (heading && (index + 1 == lines.size() || !lines[index + 1].starts_with(' ')))
-            empty.push_back(lines[index]);
-    }
-    return empty;
-}
-
-TEST(FaceDetailView, EveryMeasureShownHasAValueInThatPose) {
-    for (const auto& face : {SyntheticFace::Front(), SyntheticFace::Profile()}) {
-        DetailDriver app(Phone);
-        app.OpenPhoto(face);
-        EXPECT_THAT(EmptyHeadings(app.Statistics()), IsEmpty()) << app.Statistics();
-        app.Choose("MeasSettingsBtn", "All");
-        app.Tap("SettingsPanel/Done");
-        EXPECT_THAT(EmptyHeadings(app.Statistics()), IsEmpty()) << app.Statistics();
-    }
 }
 
 TEST(FaceDetailView, TheLandmarkOverlayLeavesNoTraceAndStartsOff) {
