@@ -34,6 +34,8 @@ public:
 
     void ShowLandmarksOn(bool on) { _landmarks.Label.SetText(on ? "LM" : "OFF"); }
     void ApplyActionBarLayout(const DetailLayout::Metrics& metrics, bool topBar);
+    /// On the canvas, where the layout puts it, shown or not.
+    [[nodiscard]] ui::Rect BackButtonRect() const { return _back.CanvasRect(); }
 
 private:
     [[nodiscard]] std::vector<ui::Node*> ActionRowOrder() const;

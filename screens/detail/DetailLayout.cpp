@@ -17,6 +17,12 @@ constexpr float TransportHeight = 120;
 constexpr float RoomyHeightThreshold = 650;
 constexpr float ChartMinHeight = 170;
 constexpr float RoomyMinImageUnits = 200;
+/// The distances of the compact strip's controls, as on a phone, whose buttons are 56 units wide: the slider lies
+/// between the label and the video tools where it has at least the least width.
+constexpr float PhoneTransportButton = 56;
+constexpr float CompactSliderFromLeft = 310;
+constexpr float CompactSliderFromRight = 198;
+constexpr float LeastSliderWidth = 120;
 
 /// A rectangle by its edges; it is empty when they cross.
 Rect Between(float left, float bottom, float right, float top) {
@@ -66,16 +72,18 @@ float TopBarMargin(const Metrics& m) {
     return (m.TopBarHeight() - m.ActionBtnSize()) / 2;
 }
 
-Placement FromLeft(float distance, Point size) {
-    return Placement::At(ui::MiddleLeft, {distance, 0}, size);
+/// `above` the middle of the strip.
+Placement FromLeft(float distance, Point size, float above = 0) {
+    return Placement::At(ui::MiddleLeft, {distance, above}, size);
 }
 
-Placement FromRight(float distance, Point size) {
-    return Placement::At(ui::MiddleRight, {-distance, 0}, size);
+Placement FromRight(float distance, Point size, float above = 0) {
+    return Placement::At(ui::MiddleRight, {-distance, above}, size);
 }
 
-Placement SliderBetween(float fromLeft, float fromRight, float halfHeight) {
-    return Placement::Box(ui::MiddleLeft, ui::MiddleRight, {fromLeft, -halfHeight, fromRight, -halfHeight});
+Placement SliderBetween(float fromLeft, float fromRight, float halfHeight, float above = 0) {
+    return Placement::Box(ui::MiddleLeft, ui::MiddleRight,
+                          {fromLeft, -halfHeight + above, fromRight, -halfHeight - above});
 }
 
 TransportControls PortraitTransport() {
@@ -93,17 +101,22 @@ TransportControls PortraitTransport() {
 }
 
 TransportControls LandscapeTransport(const Metrics& m) {
-    // The distances are those of a phone, whose buttons are 56 units wide.
+    // The distances are those of a phone.
     const Point button{m.TransportBtnSize(), m.TransportBtnSize()};
-    const float scale = button.X / 56;
+    const float scale = button.X / PhoneTransportButton;
     const bool roomy = m.RoomyLandscape();
-    return {.Previous = FromLeft(12 * scale, button),
-            .Play = FromLeft(76 * scale, button),
-            .Next = FromLeft(140 * scale, button),
-            .Label = FromLeft(204 * scale, {96 * scale, button.Y}),
-            .Slider = SliderBetween((roomy ? 368 : 310) * scale, (roomy ? 210 : 198) * scale, 24 * scale),
-            .VideoTools = FromRight((roomy ? 16 : 134) * scale, button),
-            .ChartToggle = FromRight(16 * scale, {110 * scale, button.Y}),
+    // A stacked strip has its buttons in the lower row and the slider across the upper one.
+    const float row = m.StackedStrip() ? m.CompactRowHeight() / 2 : 0;
+    const Placement slider = row > 0 ? SliderBetween(12 * scale, 16 * scale, 24 * scale, row)
+                                     : SliderBetween((roomy ? 368 : CompactSliderFromLeft) * scale,
+                                                     (roomy ? 210 : CompactSliderFromRight) * scale, 24 * scale);
+    return {.Previous = FromLeft(12 * scale, button, -row),
+            .Play = FromLeft(76 * scale, button, -row),
+            .Next = FromLeft(140 * scale, button, -row),
+            .Label = FromLeft(204 * scale, {96 * scale, button.Y}, -row),
+            .Slider = slider,
+            .VideoTools = FromRight((roomy ? 16 : 134) * scale, button, -row),
+            .ChartToggle = FromRight(16 * scale, {110 * scale, button.Y}, -row),
             .CutLeft = FromLeft(304 * scale, button),
             .CutRight = FromRight(144 * scale, button),
             .Restore = FromRight(80 * scale, button),
@@ -116,6 +129,12 @@ TransportControls LandscapeTransport(const Metrics& m) {
 
 Metrics Metrics::Of(Point canvasSize) {
     return {canvasSize.X, canvasSize.Y, UIScale::DesktopChrome(), UIScale::MmToUnits(1, canvasSize.X)};
+}
+
+bool Metrics::StackedStrip() const {
+    const float scale = TransportBtnSize() / PhoneTransportButton;
+    const float besideButtons = (CompactSliderFromLeft + CompactSliderFromRight + LeastSliderWidth) * scale;
+    return Landscape() && !RoomyLandscape() && Width - Height < besideButtons;
 }
 
 bool Metrics::RoomyLandscape() const {
@@ -158,6 +177,13 @@ Placement ActionButton(const Metrics& metrics, bool topBar, int index, int count
 
 int LandmarkLabelSize(const Metrics& metrics) {
     return metrics.Landscape() ? FontSize(0.34f * metrics.ActionBtnSize()) : 40;
+}
+
+float ImageDrop(const Rect& viewport, const Rect& backButton) {
+    constexpr float MostOfSide = 0.2f;
+    const bool over = backButton.X < viewport.Right() && backButton.Right() > viewport.X &&
+                      backButton.Y < viewport.Top() && backButton.Top() > viewport.Y;
+    return over ? std::min(viewport.Top() - backButton.Y, MostOfSide * viewport.Width) : 0;
 }
 
 TransportControls TransportLayout(const Metrics& metrics) {

@@ -31,7 +31,12 @@ struct Metrics {
     [[nodiscard]] float TopBarHeight() const { return DesktopChrome ? MmU(11) : 130; }
     [[nodiscard]] float TransportBtnSize() const { return DesktopChrome ? MmU(7) : 56; }
     [[nodiscard]] float TransportStripHeight() const { return DesktopChrome ? MmU(10) : 80; }
-    [[nodiscard]] float CompactStripHeight() const { return DesktopChrome ? MmU(10) : 70; }
+    /// Whether the strip beside a video's image in landscape, too narrow for a frame slider between its buttons, puts
+    /// the slider in a row of its own above them.
+    [[nodiscard]] bool StackedStrip() const;
+    /// A row of the strip beside the image; the strip has two where it is stacked.
+    [[nodiscard]] float CompactRowHeight() const { return DesktopChrome ? MmU(10) : 70; }
+    [[nodiscard]] float CompactStripHeight() const { return (StackedStrip() ? 2 : 1) * CompactRowHeight(); }
     /// The band that is kept free for the bottom action row in landscape.
     [[nodiscard]] float ActionZoneHeight() const { return DesktopChrome ? ActionBtnSize() + MmU(3) : 130; }
 };
@@ -55,6 +60,11 @@ struct Panels {
 /// Button `index` of a row of two or more.
 [[nodiscard]] ui::Placement ActionButton(const Metrics& metrics, bool topBar, int index, int count);
 [[nodiscard]] int LandmarkLabelSize(const Metrics& metrics);
+
+/// How far below the viewport's top the image starts at its first fit, on the canvas. Where the back button floats over
+/// the viewport, the image shrinks by that much, centred across, so that the labels drawn in its top-left corner
+/// begin below the button; by at most a fifth of the side.
+[[nodiscard]] float ImageDrop(const ui::Rect& viewport, const ui::Rect& backButton);
 
 /// In the transport strip.
 struct TransportControls {

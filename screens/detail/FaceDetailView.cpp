@@ -160,10 +160,11 @@ void FaceDetailView::ApplyLayout() {
     const Panels panels = MeasurementLayout(metrics, _item.IsVideo());
     const bool roomy = _item.IsVideo() && metrics.RoomyLandscape();
 
-    _viewport.ApplyLayout(_hasMeasurements ? panels.Viewport : FullscreenLayout(metrics), metrics);
+    _actionBar.ApplyActionBarLayout(metrics, roomy);
+    const ui::Rect square = _hasMeasurements ? panels.Viewport : FullscreenLayout(metrics);
+    _viewport.ApplyLayout(square, metrics, ImageDrop(square, _actionBar.BackButtonRect()));
     _statistics.ApplyLayout(panels.Statistics, CalcStatsFontSize(metrics.Width, StatsFontMm));
     _settings.ApplyLayout(panels.Settings);
-    _actionBar.ApplyActionBarLayout(metrics, roomy);
     _transport.Strip().PositionTransport(panels.Transport, metrics);
     if (_hasMeasurements)
         ApplyPanelVisibility(panels, roomy);

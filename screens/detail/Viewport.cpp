@@ -56,9 +56,13 @@ void Viewport::Hide() {
     SetImage({});
 }
 
-void Viewport::ApplyLayout(const ui::Rect& square, const DetailLayout::Metrics& metrics) {
+void Viewport::ApplyLayout(const ui::Rect& square, const DetailLayout::Metrics& metrics, float drop) {
     _viewport.Place(Placement::Exactly(square));
     _side = square.Width;
+    _fitSide = _side - drop;
+    const Point fitCorner{drop / 2, -drop};
+    _pan = _pan - _fitCorner + fitCorner;
+    _fitCorner = fitCorner;
     if (_zoomControls)
         ApplyZoomControlsLayout(metrics);
     ApplyImageTransform();
@@ -86,18 +90,18 @@ void Viewport::OnZoomFitButton() {
 
 void Viewport::ResetView() {
     _imgZoom = 1;
-    _pan = {};
+    _pan = _fitCorner;
     EndGestures();
 }
 
 void Viewport::ApplyImageTransform() {
     if (_side <= 0)
         return;
-    const float shownSide = _side * _imgZoom;
+    const float shownSide = _fitSide * _imgZoom;
     const float margin = shownSide * MarginImg / ImageRes;
     const float farthest = _side - shownSide - margin;
     _pan = {std::clamp(_pan.X, farthest, margin), -std::clamp(-_pan.Y, farthest, margin)};
-    _display.Place(Placement::At(ui::TopLeft, _pan, {_side, _side}));
+    _display.Place(Placement::At(ui::TopLeft, _pan, {_fitSide, _fitSide}));
     _display.SetScale({_imgZoom, _imgZoom});
 }
 

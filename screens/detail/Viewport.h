@@ -25,8 +25,9 @@ public:
     void SetImage(const platform::Texture& image) { _display.SetTexture(image); }
     [[nodiscard]] const platform::Texture& Image() const { return _display.GetTexture(); }
 
-    /// Zoom and pan carry over to the new square.
-    void ApplyLayout(const ui::Rect& square, const DetailLayout::Metrics& metrics);
+    /// Zoom and pan carry over to the new square. At zoom 1 the whole image lies `drop` units below the square's top,
+    /// as DetailLayout::ImageDrop gives it.
+    void ApplyLayout(const ui::Rect& square, const DetailLayout::Metrics& metrics, float drop);
 
     /// Once a frame. A pointer on `transportStrip` leaves the image alone.
     void HandleInput(const ui::Input& input, ui::Node& transportStrip);
@@ -57,6 +58,9 @@ private:
     ui::Node* _zoomControls = nullptr;
 
     float _side = 0;
+    /// The image's side at zoom 1, and its top-left corner from the viewport's then, in canvas units with y upward.
+    float _fitSide = 0;
+    ui::Point _fitCorner;
     float _imgZoom = 1;
     /// The image's top-left corner from the viewport's, in canvas units with y upward.
     ui::Point _pan;

@@ -31,8 +31,8 @@ TEST(DetailLayout, PlacesThePanels) {
          {{0, 0, 1080, 1080}, {0, 200, 1080, 0}, {}, {0, 0, 1080, 1080}, {}}},
         {"landscape photo", {1080, 650}, false,
          {{0, 0, 650, 650}, {650, 0, 430, 650}, {}, {0, 0, 650, 650}, {}}},
-        {"compact video", {1080, 649}, true,
-         {{0, 0, 649, 649}, {649, 200, 431, 449}, {649, 200, 431, 449}, {0, 0, 649, 649}, {649, 130, 431, 70}}},
+        {"compact video, its slider above its buttons", {1080, 649}, true,
+         {{0, 0, 649, 649}, {649, 270, 431, 379}, {649, 270, 431, 379}, {0, 0, 649, 649}, {649, 130, 431, 140}}},
         {"roomy video", {1080, 650}, true,
          {{0, 288, 232, 232}, {232, 288, 848, 232}, {0, 80, 1080, 208}, {0, 0, 460, 650}, {0, 0, 1080, 80}}},
         {"compact on the desktop", {1080, 453, true, 4}, true,
@@ -93,6 +93,47 @@ TEST(DetailLayout, TheControlsFollowTheScreenAsItTurns) {
     EXPECT_FALSE(app.IsShown("ChartToggle"));
 }
 
+TEST(DetailLayout, TheImageDropsBelowABackButtonOverItsCorner) {
+    const Rect viewport{0, 840, 1080, 1080};
+    const struct {
+        const char* Name;
+        Rect Button;
+        float Drop;
+    } cases[] = {
+        {"over the top-left corner", {20, 1780, 120, 120}, 140},
+        {"over the top edge only", {500, 1900, 60, 60}, 20},
+        {"above the viewport", {20, 1920, 120, 60}, 0},
+        {"beside it", {1080, 1780, 120, 120}, 0},
+        {"so long that the image would shrink too far", {20, 1000, 120, 1000}, 216},
+    };
+    for (const auto& [name, button, drop] : cases)
+        EXPECT_FLOAT_EQ(DetailLayout::ImageDrop(viewport, button), drop) << name;
+}
+
+TEST(DetailLayout, TheBackButtonLeavesTheImagesCornerClear) {
+    const struct {
+        platform::PlatformKind Kind;
+        int Width;
+        int Height;
+        bool Video;
+    } cases[] = {{Phone, 1080, 1920, false},  {Phone, 1920, 1080, false}, {Phone, 1080, 1920, true},
+                 {Desktop, 1280, 800, false}, {Desktop, 480, 340, false}, {Desktop, 1920, 1200, true}};
+    for (const auto& [kind, width, height, video] : cases) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height << (video ? " video" : " photo"));
+        // Opened at the first size of its kind, then turned or resized, with the image at its first fit throughout.
+        DetailDriver app(kind);
+        video ? app.OpenVideo() : app.OpenPhoto();
+        app.Resize(width, height);
+        const Rect viewport = app.Get("DetailViewport").CanvasRect();
+        const Rect image = app.Get("DetailDisplay").CanvasRect();
+        const Rect back = app.Get("DetailBackBtn").CanvasRect();
+        EXPECT_LE(image.Top(), std::min(back.Y, viewport.Top()) + 0.01f);
+        EXPECT_GE(image.X, viewport.X);
+        EXPECT_NEAR(image.Centre().X, viewport.Centre().X, 0.01f);
+        EXPECT_NEAR(image.Y, viewport.Y, 0.01f);
+    }
+}
+
 TEST(DetailLayout, SmallControlsKeepTheirLabelsWholeAndStayApart) {
     DetailDriver app(Desktop);
     app.OpenClip(std::vector(1200, true));
@@ -103,10 +144,19 @@ TEST(DetailLayout, SmallControlsKeepTheirLabelsWholeAndStayApart) {
     EXPECT_LE(app.Get("TBtn_menu").CanvasRect().Right(), app.Get("ChartToggle").CanvasRect().X);
 }
 
-TEST(DetailLayout, VideoToolsCanBeReachedOnAStripTooShortForItsSlider) {
+TEST(DetailLayout, AStripTooNarrowForItsSliderBesideTheButtonsPutsItAboveThem) {
     DetailDriver app(Phone);
     app.Resize(1920, 1080);
     app.OpenClip({true, true});
+    ASSERT_TRUE(app.IsShown("FrameSlider"));
+    const Rect slider = app.Get("FrameSlider").CanvasRect();
+    const Rect strip = app.Get("Transport").CanvasRect();
+    EXPECT_GE(slider.Width, 0.9f * strip.Width);
+    for (const char* button : {"TBtn_skip_previous", "TBtn_menu", "ChartToggle"})
+        EXPECT_LE(app.Get(button).CanvasRect().Top(), slider.Y) << button;
+    app.Tap("FrameSlider", {0.9f, 0.5f});
+    EXPECT_EQ(app.Position(), "2 / 2");
+
     for (const float across : {0.1f, 0.5f, 0.9f}) {
         app.Tap("TBtn_menu", {across, 0.5f});
         ASSERT_TRUE(app.IsShown("CutPopup")) << across;
