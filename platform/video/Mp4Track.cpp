@@ -50,10 +50,14 @@ void Mp4Track::OpenVideoStream(const std::filesystem::path& path) {
 }
 
 void Mp4Track::ReadIndex() {
-    // The index of a fragmented file may be complete only once all its fragments have been visited.
+    // The index of a fragmented file may be complete only once all its fragments have been visited. Their frames are
+    // passed over meanwhile: read, they made every opening of a long live recording read the whole file.
     if (_stream->nb_frames == 0) {
+        const AVDiscard discard = _stream->discard;
+        _stream->discard = AVDISCARD_ALL;
         while (ReadPacket()) {
         }
+        _stream->discard = discard;
     }
 
     const std::int64_t fileSize = avio_size(_file->pb);

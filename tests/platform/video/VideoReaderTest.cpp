@@ -165,16 +165,30 @@ TEST_F(VideoReaderTest, FollowsAnEditListOfSeveralPieces) {
     }
 }
 
+/// The picture in grey, with grain that makes a video's frames much larger than any read buffer.
+Texture Grainy(const Texture& clean, std::mt19937& random) {
+    return Painted(clean.Width(), clean.Height(), [&](int x, int y) {
+        const auto grey = static_cast<std::uint8_t>(PixelFromTop(clean, x, y).G ^ random() % 64);
+        return Pixel{grey, grey, grey, 255};
+    });
+}
+
+/// What this process has read from files and pipes so far.
+std::uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    for (std::string field; io >> field;) {
+        if (field == "rchar:") {
+            std::uint64_t bytes = 0;
+            io >> bytes;
+            return bytes;
+        }
+    }
+    throw std::runtime_error("The system does not count the bytes that a process reads.");
+}
+
 TEST_F(VideoReaderTest, MovingForwardNeverGoesBackInTheFile) {
-    // Grain makes the file much larger than any read buffer.
     std::mt19937 random(1);
-    const auto grainy = [&](int index) {
-        const Texture clean = NumberedFrame(index);
-        return Painted(clean.Width(), clean.Height(), [&](int x, int y) {
-            const auto grey = static_cast<std::uint8_t>(PixelFromTop(clean, x, y).G ^ random() % 64);
-            return Pixel{grey, grey, grey, 255};
-        });
-    };
+    const auto grainy = [&](int index) { return Grainy(NumberedFrame(index), random); };
     const auto reader = VideoReader::Open(WriteVideo(_path, 100, grainy, {.KeyFrameInterval = 100, .BFrames = 2}));
     ASSERT_TRUE(reader);
     Overwrite(0, std::string(fs::file_size(_path) / 100, '\xFF'));
@@ -182,6 +196,23 @@ TEST_F(VideoReaderTest, MovingForwardNeverGoesBackInTheFile) {
     for (const int index : {0, 1, 2, 2, 4, 9, 60, 61, 61, 62, 99})
         EXPECT_EQ(NumberOf(reader->ReadFrame(index)), index);
     EXPECT_NE(NumberOf(reader->ReadFrame(0)), 0) << "going back must be what fails now";
+}
+
+TEST_F(VideoReaderTest, OpeningALiveRecordingReadsItsIndexAndNotAllItsFrames) {
+    // A live recording's index is spread over the file, a piece before each key frame's group.
+    std::mt19937 random(1);
+    const Texture clean = Quadrants(256, 256);
+    WriteVideo(_path, 96, [&](int) { return Grainy(clean, random); }, {.Fragmented = true});
+    const std::uintmax_t fileBytes = fs::file_size(_path);
+    const std::uint64_t beforeProbe = BytesRead();
+    EXPECT_EQ(VideoReader::Probe(_path).value().FrameCount, 96);
+    EXPECT_LT(BytesRead() - beforeProbe, fileBytes / 4) << "probing";
+    const std::uint64_t beforeOpen = BytesRead();
+    const auto reader = VideoReader::Open(_path);
+    EXPECT_LT(BytesRead() - beforeOpen, fileBytes / 4) << "opening, with the first frame";
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->FrameCount(), 96);
+    EXPECT_TRUE(reader->ReadFrame(95));
 }
 
 TEST_F(VideoReaderTest, ReadsARealClipWithSound) {
