@@ -3,6 +3,7 @@
 #include "host/catalog/CorruptFile.h"
 #include "host/catalog/FaceCatalog.h"
 #include "platform/loop/FrameLoop.h"
+#include "platform/system/Device.h"
 #include "platform/system/Locale.h"
 #include "platform/system/Log.h"
 #include "screens/shell/AppController.h"
@@ -34,6 +35,11 @@ constexpr fmt::format_string<std::string> MovedAsideMessage =
 constexpr fmt::format_string<std::string> PassedOverMessage =
     "The catalog folder is a link to another place. Quorvane does not follow such a link, so that it never changes "
     "files that are not its own: the photos there are not shown, and nothing there was changed.\n\n{}";
+
+/// Names the folder of the model files.
+constexpr fmt::format_string<std::string> UnusableNetworksMessage =
+    "The networks that find a face and its landmarks could not be loaded, so no face will be found in any photo or "
+    "video. Their model files belong in this folder, and the log says what is wrong with them:\n\n{}";
 
 constexpr int PixelsPerColumn = 350;
 constexpr int MinColumns = 2;
@@ -126,15 +132,31 @@ void CatalogView::Show() {
     _view.SetActive(true);
     ApplyButtonSizes(size.X > size.Y);
     RefreshGrid();
-    TellOfPassedOverFolder();
+    TellOfWhatCannotBeUsed();
 }
 
-void CatalogView::TellOfPassedOverFolder() {
-    const FaceCatalog& catalog = FaceCatalog::Instance();
-    if (!catalog.FolderIsLink() || std::exchange(_toldOfPassedOverFolder, true))
-        return;
-    _alerts.Start(AppController::Instance().ShowAlertAsync(
-        "Catalog Passed Over", fmt::format(PassedOverMessage, UserFileError::Shown(catalog.Folder())), "OK"));
+void CatalogView::TellOfWhatCannotBeUsed() {
+    const bool folder = FaceCatalog::Instance().FolderIsLink() && !std::exchange(_toldOfPassedOverFolder, true);
+    const bool networks = AppController::NetworksAreUnusable() && !std::exchange(_toldOfUnusableNetworks, true);
+    if (folder || networks)
+        _alerts.Start(TellOfWhatCannotBeUsedAsync(folder, networks));
+}
+
+platform::Task<> CatalogView::TellOfWhatCannotBeUsedAsync(bool folder, bool networks) {
+    // One after the other: the dialog shows one message at a time.
+    AppController& app = AppController::Instance();
+    if (folder) {
+        auto told = app.ShowAlertAsync(
+            "Catalog Passed Over",
+            fmt::format(PassedOverMessage, UserFileError::Shown(FaceCatalog::Instance().Folder())), "OK");
+        co_await told;
+    }
+    if (networks) {
+        auto told = app.ShowAlertAsync(
+            "Faces Cannot Be Found",
+            fmt::format(UnusableNetworksMessage, UserFileError::Shown(platform::Device::Current().ResourcesDir)), "OK");
+        co_await told;
+    }
 }
 
 void CatalogView::Update() {

@@ -40,7 +40,9 @@ private:
     };
 
     /// Once, when the catalog folder is a link and so is left alone.
-    void TellOfPassedOverFolder();
+    /// Once a start: a catalog folder that is a link, and networks that could not be loaded.
+    void TellOfWhatCannotBeUsed();
+    platform::Task<> TellOfWhatCannotBeUsedAsync(bool folder, bool networks);
     void Update();
     void ApplyButtonSizes(bool landscape);
     void RefreshGrid();
@@ -74,6 +76,7 @@ private:
     /// An entry was moved aside, which the grid shows at the next update.
     bool _entriesChanged = false;
     bool _toldOfPassedOverFolder = false;
+    bool _toldOfUnusableNetworks = false;
     /// Those of the present cells.
     platform::TaskScope _thumbnailLoads;
     platform::TaskScope _alerts;

@@ -110,6 +110,11 @@ IQuorvaneInference* AppController::Inference() {
     return instance ? instance->_inference.get() : nullptr;
 }
 
+bool AppController::NetworksAreUnusable() {
+    const auto* host = dynamic_cast<const TellurQuorvaneInference*>(Inference());
+    return host && !host->IsReady();
+}
+
 bool AppController::IsLateralReady() {
     const auto* host = dynamic_cast<const TellurQuorvaneInference*>(Inference());
     return host && host->IsU2NetReady();

@@ -48,6 +48,9 @@ public:
     static IQuorvaneInference* Inference();
     /// Whether side profiles can be segmented.
     static bool IsLateralReady();
+    /// The app's own networks were to be loaded and the face detector's or the landmark network's could not be: no
+    /// analysis finds a face.
+    static bool NetworksAreUnusable();
     static std::string ManualUrl();
     /// True for a moment after the app returns on Android, so that the tap that brought it back does nothing more.
     static bool ResumeInputGuardActive();

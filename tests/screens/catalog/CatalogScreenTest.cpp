@@ -385,6 +385,40 @@ TEST_P(ImportTest, ACatalogFolderThatIsALinkIsToldToBePassedOver) {
     EXPECT_TRUE(ContentsOf(moved) == before);
 }
 
+TEST_P(ImportTest, NetworksThatCannotBeLoadedAreToldOnceAStart) {
+    // A model file taken away, or replaced by one of another shape, leaves the app unable to find any face.
+    const path resources = App.Platform.Dir() / "resources";
+    std::filesystem::create_directories(resources);
+    platform::Device::Current().ResourcesDir = resources;
+    App.UseOwnNetworks();
+    App.Restart();
+    WaitForDialog();
+    EXPECT_THAT(DialogTexts(),
+                ElementsAre("Faces Cannot Be Found",
+                            "The networks that find a face and its landmarks could not be loaded, so no face will be "
+                            "found in any photo or video. Their model files belong in this folder, and the log says "
+                            "what is wrong with them:\n\n" +
+                                resources.string(),
+                            "OK"));
+    Screenshot("networks-unusable");
+    App.Tap("ConfirmCard/OK");
+    App.App().ShowCatalog();
+    EXPECT_FALSE(App.IsShown("ConfirmOverlay")) << "told once a start";
+
+    // With a catalog folder that is a link as well, each is told in turn, as the dialog holds one at a time.
+    const path moved = App.Platform.Dir() / "other disk" / "catalog";
+    std::filesystem::create_directories(moved);
+    std::filesystem::remove_all(CatalogDir());
+    std::filesystem::create_directory_symlink(moved, CatalogDir());
+    App.Restart();
+    for (const char* title : {"Catalog Passed Over", "Faces Cannot Be Found"}) {
+        WaitForDialog();
+        EXPECT_EQ(DialogTexts().at(0), title);
+        App.Tap("ConfirmCard/OK");
+    }
+    EXPECT_FALSE(App.IsShown("ConfirmOverlay"));
+}
+
 TEST_P(ImportTest, ADeleteThatFailsSaysSoAndKeepsTheEntry) {
     const struct {
         path File;

@@ -17,6 +17,8 @@ public:
 
     /// Quits the app and starts it again over the same folders.
     void Restart();
+    /// From the next start on, the app loads its own networks from the resources folder, as the program does.
+    void UseOwnNetworks() { _inference.reset(); }
     /// In pixels; the safe area becomes the whole screen.
     void Resize(int width, int height);
 
