@@ -145,15 +145,41 @@ void RealApp::Press(const QString& keys) {
     _display.Xdotool({"key", keys});
 }
 
+void RealApp::Type(const QString& text) {
+    _display.Xdotool({"type", "--delay", "2", text});
+}
+
 void RealApp::Open(const fs::path& file) {
     Press("ctrl+o");
     FocusWindow("Open");
-    _display.Xdotool({"type", "--delay", "2", file.c_str()});
+    Type(file.c_str());
     Press("Return");
     WaitUntil("the dialog to close", [&] {
         return _display.Xdotool({"search", "--onlyvisible", "--name", "^Open$"}).isEmpty();
     });
     FocusWindow("Quorvane");
+}
+
+void RealApp::SaveAs(const fs::path& file) {
+    const QString title = "Save As";
+    Press("ctrl+shift+s");
+    const QString dialog = FocusWindow(title);
+    Type(file.c_str());
+    std::error_code absent;
+    const bool replacing = fs::exists(file, absent);
+    Press("Return");
+    if (replacing) {
+        // The question whether to replace the file is a window of the same title.
+        QString question;
+        WaitUntil("the question whether to replace the file", [&] {
+            const QStringList shown = _display.Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"})
+                                          .split('\n', Qt::SkipEmptyParts);
+            question = shown.size() == 2 ? shown[shown[0] == dialog ? 1 : 0] : QString();
+            return !question.isEmpty();
+        });
+        _display.Xdotool({"windowfocus", "--sync", question});
+        Press("y");
+    }
 }
 
 Point RealApp::Cell(int index) const {

@@ -48,8 +48,14 @@ public:
     void Click(ui::Point point);
     /// In xdotool's spelling: "ctrl+o".
     void Press(const QString& keys);
+    /// In xdotool's spelling, to the window that has the keyboard.
+    void Type(const QString& text);
     /// Through File > Open.
     void Open(const std::filesystem::path& file);
+    /// Through File > Save As, answering yes when asked whether to replace the file that is there. Returns once the
+    /// last key is pressed: the app may save the file before its dialog has gone, and the dialog takes the keyboard
+    /// with it.
+    void SaveAs(const std::filesystem::path& file);
 
     /// Where the app puts its controls.
     [[nodiscard]] ui::Point Cell(int index) const;

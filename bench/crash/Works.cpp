@@ -1,5 +1,6 @@
 #include "bench/crash/Works.h"
 
+#include "bench/crash/FileWorks.h"
 #include "platform/files/Files.h"
 #include "screens/detail/DetailLayout.h"
 #include "screens/shell/Theme.h"
@@ -39,11 +40,6 @@ ui::Rect Transport(const RealApp& app, ui::Placement DetailLayout::TransportCont
     return (DetailLayout::TransportLayout(app.Metrics()).*control).RectIn(strip);
 }
 
-void Open(RealApp& app, const StoredEntry& entry) {
-    app.Click(app.Cell(entry.Cell));
-    app.WaitForDetail(entry.Video);
-}
-
 /// The entry has changed since it was examined.
 std::function<bool()> Changes(const Home& home, const StoredEntry& entry) {
     return [folder = home.DataDir() / "catalog" / entry.Id, entry] { return LastChange(folder) > entry.Changed; };
@@ -77,17 +73,26 @@ std::function<bool()> BeginImport(RealApp& app, const Home& home, const fs::path
 
 const char* NameOf(WorkKind kind) {
     constexpr std::array Names{"photo_import", "video_import", "rotate",       "recalculate", "image_export",
-                               "cut",          "undo",         "video_export", "delete"};
+                               "cut",          "undo",         "video_export", "delete",      "save_image",
+                               "save_table",   "save_video",   "settings",     "measures"};
     return Names[static_cast<std::size_t>(kind)];
 }
 
-std::function<bool()> Begin(RealApp& app, const Home& home, const Work& work, const Inputs& files,
-                            const Audit& before) {
-    if (work.Kind == WorkKind::PhotoImport)
-        return BeginImport(app, home, files.Photo, before);
-    if (work.Kind == WorkKind::VideoImport)
-        return BeginImport(app, home, files.Video, before);
+void Open(RealApp& app, const StoredEntry& entry) {
+    app.Click(app.Cell(entry.Cell));
+    app.WaitForDetail(entry.Video);
+}
 
+bool Replaced::Holds() const {
+    std::error_code absent;
+    if (!fs::exists(File, absent))
+        return !Before;
+    return platform::Files::ReadText(File) == Before || IsNew();
+}
+
+namespace {
+
+std::function<bool()> BeginOnCatalog(RealApp& app, const Home& home, const Work& work, const Audit& before) {
     const StoredEntry& entry = *work.Target;
     Open(app, entry);
     switch (work.Kind) {
@@ -126,6 +131,27 @@ std::function<bool()> Begin(RealApp& app, const Home& home, const Work& work, co
     }
     default:
         throw std::logic_error("No such work");
+    }
+}
+
+} // namespace
+
+Begun Begin(RealApp& app, const Home& home, const Work& work, const Inputs& files, const Audit& before) {
+    switch (work.Kind) {
+    case WorkKind::PhotoImport:
+        return {BeginImport(app, home, files.Photo, before)};
+    case WorkKind::VideoImport:
+        return {BeginImport(app, home, files.Video, before)};
+    case WorkKind::SaveImage:
+    case WorkKind::SaveTable:
+    case WorkKind::SaveVideo:
+        return BeginSaveAs(app, home, work);
+    case WorkKind::Settings:
+        return BeginSettings(app, home);
+    case WorkKind::Measures:
+        return BeginMeasures(app, home, *work.Target);
+    default:
+        return {BeginOnCatalog(app, home, work, before)};
     }
 }
 
