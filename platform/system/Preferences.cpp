@@ -3,6 +3,7 @@
 #include "platform/system/Device.h"
 #include "platform/system/Log.h"
 
+#include <QLockFile>
 #include <QSettings>
 #include <fmt/format.h>
 
@@ -46,6 +47,18 @@ void SaveFloat(const std::string& key, float value) {
 
 void SaveInt(const std::string& key, int value) {
     Save(key, fmt::to_string(value));
+}
+
+void DiscardLeftovers() {
+    // A save locks the file under this name, and one that finds a killed program's lock removes it under the second.
+    const QString lock = Open().fileName() + ".lock";
+    for (const QString& name : {lock + ".rmlock", lock}) {
+        QLockFile leftover(name);
+        // Only by the program that took it, which is not running: a save holds its lock for no time worth counting.
+        leftover.setStaleLockTime(std::chrono::milliseconds(0));
+        if (leftover.tryLock(std::chrono::milliseconds(0)))
+            leftover.unlock();
+    }
 }
 
 } // namespace quorvane::platform::Preferences

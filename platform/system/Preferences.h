@@ -13,4 +13,8 @@ int GetInt(const std::string& key, int fallback);
 void SaveFloat(const std::string& key, float value);
 void SaveInt(const std::string& key, int value);
 
+/// For the start, before any save: removes the locks that a save cut short by a kill left beside the file, which would
+/// otherwise stay there until the next save. A lock that a running program holds stays.
+void DiscardLeftovers();
+
 } // namespace quorvane::platform::Preferences
