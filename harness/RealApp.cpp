@@ -141,6 +141,13 @@ void RealApp::Click(Point point) {
     _display.Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--delay", "0", "1"});
 }
 
+void RealApp::ScrollDown(Point point, int notches) {
+    const QPoint at = OnScreen(point);
+    constexpr auto WheelDown = "5";
+    _display.Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
+                      QString::number(notches), "--delay", "1", WheelDown});
+}
+
 void RealApp::Press(const QString& keys) {
     _display.Xdotool({"key", keys});
 }

@@ -46,6 +46,8 @@ public:
     void WaitForDetail(bool video);
 
     void Click(ui::Point point);
+    /// Turns the mouse wheel there, towards the end of a list.
+    void ScrollDown(ui::Point point, int notches);
     /// In xdotool's spelling: "ctrl+o".
     void Press(const QString& keys);
     /// In xdotool's spelling, to the window that has the keyboard.

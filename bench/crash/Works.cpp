@@ -1,8 +1,10 @@
 #include "bench/crash/Works.h"
 
 #include "bench/crash/FileWorks.h"
+#include "host/catalog/JsonRecords.h"
 #include "platform/files/Files.h"
 #include "screens/detail/DetailLayout.h"
+#include "screens/detail/ForcedPose.h"
 #include "screens/shell/Theme.h"
 
 namespace quorvane::test {
@@ -12,6 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int ExportButton = 0;
+constexpr int MeasureSettingsButton = 1;
 constexpr int PhotoToolsButton = 5;
 constexpr int PhotoDeleteButton = 4;
 constexpr int VideoDeleteButton = 3;
@@ -64,6 +67,34 @@ std::ptrdiff_t FacelessAnalyses(const Home& home) {
     return count;
 }
 
+/// The row of a pose, from "Auto Detect", in the photo's measures panel scrolled to its end.
+ui::Point PoseRow(const RealApp& app, int index) {
+    // From the panel's bottom: its margin, the list's, then Done, the text size and its heading below the rows.
+    constexpr float BelowRows = 12 + 4 + 88 + 6 + 88 + 6 + 70 + 6;
+    constexpr float RowHeight = 88;
+    constexpr float RowSpacing = 6;
+    constexpr float ListSide = 20;
+    const ui::Rect panel = DetailLayout::MeasurementLayout(app.Metrics(), false).Settings;
+    const float rowsBelow = static_cast<float>(PoseKeys.size()) - 1 - static_cast<float>(index);
+    return {panel.X + ListSide + 10, panel.Y + BelowRows + rowsBelow * (RowHeight + RowSpacing) + RowHeight / 2};
+}
+
+/// Forces the front on the photo, or gives the choice back to the analysis where the front is forced.
+void ChoosePose(RealApp& app, const Home& home, const StoredEntry& entry) {
+    const std::string id = entry.Id;
+    const EntryMeta meta =
+        JsonRecords::DeserializeMeta(platform::Files::Read(home.DataDir() / "catalog" / id / "meta.json"), id);
+    const int wanted = meta.ForcedPose == PoseKeys[1] ? 0 : 1;
+    app.Click(app.ActionButton(MeasureSettingsButton, false).Centre());
+    const ui::Rect panel = DetailLayout::MeasurementLayout(app.Metrics(), false).Settings;
+    constexpr int ListLength = 100;
+    app.WaitUntil("the pose row", [&] {
+        app.ScrollDown(panel.Centre(), ListLength);
+        return app.Shows(PoseRow(app, wanted), Theme::Neutral);
+    });
+    app.Click(PoseRow(app, wanted));
+}
+
 std::function<bool()> BeginImport(RealApp& app, const Home& home, const fs::path& file, const Audit& before) {
     app.Open(file);
     return [&home, count = before.Entries.size()] { return CountEntries(home) > count; };
@@ -74,7 +105,7 @@ std::function<bool()> BeginImport(RealApp& app, const Home& home, const fs::path
 const char* NameOf(WorkKind kind) {
     constexpr std::array Names{"photo_import", "video_import", "rotate",       "recalculate", "image_export",
                                "cut",          "undo",         "video_export", "delete",      "save_image",
-                               "save_table",   "save_video",   "settings",     "measures"};
+                               "save_table",   "save_video",   "settings",     "measures",    "pose"};
     return Names[static_cast<std::size_t>(kind)];
 }
 
@@ -97,9 +128,14 @@ std::function<bool()> BeginOnCatalog(RealApp& app, const Home& home, const Work&
     Open(app, entry);
     switch (work.Kind) {
     case WorkKind::Rotate:
-    case WorkKind::Recalculate: {
-        app.Click(app.ActionButton(PhotoToolsButton, false).Centre());
-        app.Click(app.PopupRow(PhotoToolsCardHeight, work.Kind == WorkKind::Rotate ? 1 : 0));
+    case WorkKind::Recalculate:
+    case WorkKind::Pose: {
+        if (work.Kind == WorkKind::Pose) {
+            ChoosePose(app, home, entry);
+        } else {
+            app.Click(app.ActionButton(PhotoToolsButton, false).Centre());
+            app.Click(app.PopupRow(PhotoToolsCardHeight, work.Kind == WorkKind::Rotate ? 1 : 0));
+        }
         if (work.Kind == WorkKind::Rotate)
             app.Click(ConfirmButton(app));
         // A photo turned on its side may show no face, and then a re-analysis changes nothing. Either ends when the

@@ -23,6 +23,7 @@ enum class WorkKind {
     SaveVideo,
     Settings,
     Measures,
+    Pose,
 };
 
 struct Inputs {
