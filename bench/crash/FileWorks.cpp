@@ -145,7 +145,9 @@ Begun BeginSettings(RealApp& app, const Home& home) {
     app.WaitUntil("the Settings", [&] { return app.Shows(OnSettingsCard(app, SettingsCardCorner), Theme::Card); });
     app.Click(OnSettingsCard(app, PupilDistanceField));
     app.Type(QString::fromStdString(typed));
-    app.Press("Return");
+    // A tap beside the field ends the edit, and closes the card. Unlike a key, the click does not wait after itself,
+    // so the kill can come while the settings are written.
+    app.Click(OnSettingsCard(app, SettingsCardCorner));
     return begun;
 }
 

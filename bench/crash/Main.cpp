@@ -205,10 +205,13 @@ int main(int argc, char** argv) try {
         const auto moment = measured ? std::chrono::duration_cast<Clock::duration>(*tally.Length * share(random))
                                      : Clock::duration::max();
         app.WaitUntil(NameOf(work.Kind), [&] { return Clock::now() - start >= moment || done(); });
+        const auto took = Clock::now() - start;
         completed = done();
-        if (!tally.Length) {
-            tally.Length = Clock::now() - start;
-        } else if (measured) {
+        // The next kill of the kind goes by the last length measured in full: the first, taken on a machine less warm
+        // or busier, can be many times the work's length, and its kills would then all come after the end.
+        if (completed && took < moment)
+            tally.Length = took;
+        if (measured) {
             ++kills;
             ++tally.Kills;
             tally.BeforeTheEnd += completed ? 0 : 1;
