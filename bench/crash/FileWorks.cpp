@@ -101,17 +101,35 @@ ui::Point OnSettingsCard(const RealApp& app, ui::Point fromMiddle) {
     return ui::Point{app.Metrics().Width / 2, app.Metrics().Height / 2} + fromMiddle * scale;
 }
 
+constexpr float MeasuresListSide = 20;
+
 /// The "All" or "None" button at the top of the photo's measures panel, at that share of its width.
 ui::Point AllOrNone(const RealApp& app, bool all, float across) {
     constexpr float ListTop = 102 + 4;
-    constexpr float ListSide = 20;
     constexpr float RowHeight = 76;
     const ui::Rect panel = DetailLayout::MeasurementLayout(app.Metrics(), false).Settings;
-    const float half = (panel.Width - 2 * ListSide) / 2;
-    return {panel.X + ListSide + half * ((all ? 0 : 1) + across), panel.Top() - ListTop - RowHeight / 2};
+    const float half = (panel.Width - 2 * MeasuresListSide) / 2;
+    return {panel.X + MeasuresListSide + half * ((all ? 0 : 1) + across), panel.Top() - ListTop - RowHeight / 2};
 }
 
 } // namespace
+
+ui::Point AtEndOfMeasures(const RealApp& app, float across, float up) {
+    // The panel's margin below its list, and the list's own.
+    constexpr float ListBottom = 12 + 4;
+    const ui::Rect panel = DetailLayout::MeasurementLayout(app.Metrics(), false).Settings;
+    return {panel.X + MeasuresListSide + across * (panel.Width - 2 * MeasuresListSide), panel.Y + ListBottom + up};
+}
+
+void OpenMeasuresAtEnd(RealApp& app, ui::Point control) {
+    constexpr int ListLength = 100;
+    app.Click(app.ActionButton(MeasureSettingsButton, false).Centre());
+    const ui::Point panel = DetailLayout::MeasurementLayout(app.Metrics(), false).Settings.Centre();
+    app.WaitUntil("the end of the measures panel", [&] {
+        app.ScrollDown(panel, ListLength);
+        return app.Shows(control, Theme::Neutral);
+    });
+}
 
 Begun BeginSaveAs(RealApp& app, const Home& home, const Work& work) {
     const char* extension = work.Kind == WorkKind::SaveTable   ? ".csv"
@@ -148,6 +166,26 @@ Begun BeginSettings(RealApp& app, const Home& home) {
     // A tap beside the field ends the edit, and closes the card. Unlike a key, the click does not wait after itself,
     // so the kill can come while the settings are written.
     app.Click(OnSettingsCard(app, SettingsCardCorner));
+    return begun;
+}
+
+Begun BeginTextSize(RealApp& app, const Home& home, const StoredEntry& entry) {
+    const fs::path file = SettingsFile(home);
+    const std::optional<std::string> before = ReadIfThere(file);
+    const auto setting = [&](const char* key) { return before ? SettingOf(*before, key) : std::nullopt; };
+    const std::optional<std::string> distance = setting(AppSettings::KeyPupilDist);
+    const int size = std::stoi(setting(AppSettings::KeyTextSize).value_or("1"));
+    const bool larger = size < AppSettings::MaxTextSize;
+    const std::string wanted = std::to_string(larger ? size + 1 : size - 1);
+    Begun begun = Replacing(file, [wanted, distance](const std::string& text) {
+        return SettingOf(text, AppSettings::KeyTextSize) == wanted &&
+               SettingOf(text, AppSettings::KeyPupilDist) == distance;
+    });
+    Open(app, entry);
+    // The row of the text size lies above Done; its buttons are a quarter of it wide, at either end.
+    constexpr float RowCentre = 88 + 6 + 88 / 2.0f;
+    OpenMeasuresAtEnd(app, AtEndOfMeasures(app, larger ? 0.78f : 0.03f, RowCentre));
+    app.Click(AtEndOfMeasures(app, larger ? 0.875f : 0.125f, RowCentre));
     return begun;
 }
 

@@ -21,18 +21,18 @@ using namespace quorvane::test;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int Kills = 300;
+constexpr int Kills = 340;
 constexpr unsigned Seed = 98;
 
 /// The kinds of work in turn; each that needs an entry that is not there imports one instead. A killed video import
 /// mostly makes none, so the kind after it comes twice.
-constexpr std::array Rounds{WorkKind::PhotoImport, WorkKind::Recalculate, WorkKind::Rotate,      WorkKind::ImageExport,
-                            WorkKind::SaveImage,   WorkKind::Rotate,      WorkKind::Measures,    WorkKind::Pose,
-                            WorkKind::Rotate,      WorkKind::SaveTable,   WorkKind::Rotate,      WorkKind::Settings,
-                            WorkKind::Recalculate, WorkKind::Delete,      WorkKind::VideoImport, WorkKind::VideoExport,
-                            WorkKind::VideoExport, WorkKind::SaveVideo,   WorkKind::Cut,         WorkKind::Undo,
-                            WorkKind::Undo,        WorkKind::Delete};
-constexpr std::size_t FirstOnVideo = 14;
+constexpr std::array Rounds{WorkKind::PhotoImport, WorkKind::Recalculate, WorkKind::Rotate,    WorkKind::ImageExport,
+                            WorkKind::SaveImage,   WorkKind::Rotate,      WorkKind::Measures,  WorkKind::Pose,
+                            WorkKind::Rotate,      WorkKind::SaveTable,   WorkKind::Rotate,    WorkKind::Settings,
+                            WorkKind::TextSize,    WorkKind::Recalculate, WorkKind::Delete,    WorkKind::VideoImport,
+                            WorkKind::VideoExport, WorkKind::VideoExport, WorkKind::SaveVideo, WorkKind::Cut,
+                            WorkKind::Undo,        WorkKind::Undo,        WorkKind::Delete};
+constexpr std::size_t FirstOnVideo = 15;
 
 /// The work of that round on the catalog as it is, and whether it is to be killed. Work that only prepares the planned
 /// kind runs to its end: an import of the entry that a killed one did not make, a cut before its undo, an undo before

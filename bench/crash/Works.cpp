@@ -14,7 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int ExportButton = 0;
-constexpr int MeasureSettingsButton = 1;
 constexpr int PhotoToolsButton = 5;
 constexpr int PhotoDeleteButton = 4;
 constexpr int VideoDeleteButton = 3;
@@ -67,32 +66,20 @@ std::ptrdiff_t FacelessAnalyses(const Home& home) {
     return count;
 }
 
-/// The row of a pose, from "Auto Detect", in the photo's measures panel scrolled to its end.
-ui::Point PoseRow(const RealApp& app, int index) {
-    // From the panel's bottom: its margin, the list's, then Done, the text size and its heading below the rows.
-    constexpr float BelowRows = 12 + 4 + 88 + 6 + 88 + 6 + 70 + 6;
-    constexpr float RowHeight = 88;
-    constexpr float RowSpacing = 6;
-    constexpr float ListSide = 20;
-    const ui::Rect panel = DetailLayout::MeasurementLayout(app.Metrics(), false).Settings;
-    const float rowsBelow = static_cast<float>(PoseKeys.size()) - 1 - static_cast<float>(index);
-    return {panel.X + ListSide + 10, panel.Y + BelowRows + rowsBelow * (RowHeight + RowSpacing) + RowHeight / 2};
-}
-
 /// Forces the front on the photo, or gives the choice back to the analysis where the front is forced.
 void ChoosePose(RealApp& app, const Home& home, const StoredEntry& entry) {
     const std::string id = entry.Id;
     const EntryMeta meta =
         JsonRecords::DeserializeMeta(platform::Files::Read(home.DataDir() / "catalog" / id / "meta.json"), id);
     const int wanted = meta.ForcedPose == PoseKeys[1] ? 0 : 1;
-    app.Click(app.ActionButton(MeasureSettingsButton, false).Centre());
-    const ui::Rect panel = DetailLayout::MeasurementLayout(app.Metrics(), false).Settings;
-    constexpr int ListLength = 100;
-    app.WaitUntil("the pose row", [&] {
-        app.ScrollDown(panel.Centre(), ListLength);
-        return app.Shows(PoseRow(app, wanted), Theme::Neutral);
-    });
-    app.Click(PoseRow(app, wanted));
+    // Below the rows: the heading of the text size, its row and Done, each with the list's spacing.
+    constexpr float BelowRows = 88 + 6 + 88 + 6 + 70 + 6;
+    constexpr float RowHeight = 88;
+    constexpr float RowSpacing = 6;
+    const float rowsBelow = static_cast<float>(PoseKeys.size()) - 1 - static_cast<float>(wanted);
+    const ui::Point row = AtEndOfMeasures(app, 0.02f, BelowRows + rowsBelow * (RowHeight + RowSpacing) + RowHeight / 2);
+    OpenMeasuresAtEnd(app, row);
+    app.Click(row);
 }
 
 std::function<bool()> BeginImport(RealApp& app, const Home& home, const fs::path& file, const Audit& before) {
@@ -103,9 +90,9 @@ std::function<bool()> BeginImport(RealApp& app, const Home& home, const fs::path
 } // namespace
 
 const char* NameOf(WorkKind kind) {
-    constexpr std::array Names{"photo_import", "video_import", "rotate",       "recalculate", "image_export",
-                               "cut",          "undo",         "video_export", "delete",      "save_image",
-                               "save_table",   "save_video",   "settings",     "measures",    "pose"};
+    constexpr std::array Names{"photo_import", "video_import", "rotate", "recalculate", "image_export", "cut",
+                               "undo",         "video_export", "delete", "save_image",  "save_table",   "save_video",
+                               "settings",     "measures",     "pose",   "text_size"};
     return Names[static_cast<std::size_t>(kind)];
 }
 
@@ -186,6 +173,8 @@ Begun Begin(RealApp& app, const Home& home, const Work& work, const Inputs& file
         return BeginSettings(app, home);
     case WorkKind::Measures:
         return BeginMeasures(app, home, *work.Target);
+    case WorkKind::TextSize:
+        return BeginTextSize(app, home, *work.Target);
     default:
         return {BeginOnCatalog(app, home, work, before)};
     }

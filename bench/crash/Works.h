@@ -24,6 +24,7 @@ enum class WorkKind {
     Settings,
     Measures,
     Pose,
+    TextSize,
 };
 
 struct Inputs {
