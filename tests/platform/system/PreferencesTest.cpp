@@ -1,10 +1,13 @@
 // The stored settings.
 #include "platform/system/Preferences.h"
+#include "tests/support/TestDisk.h"
 #include "tests/support/TestPlatform.h"
 
 #include <gmock/gmock.h>
 
 #include <QLockFile>
+#include <QSettings>
+#include <fmt/format.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,12 +16,17 @@ namespace quorvane::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FailingDisk;
 
 class PreferencesTest : public testing::Test {
 protected:
     test::TestPlatform _platform;
     const fs::path _file = Device::Current().ConfigDir / "preferences.ini";
 };
+
+std::size_t CountFiles(const fs::path& folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
 
 /// Takes the lock of that name in a program of its own, which then ends as a kill would end it, holding the lock.
 void LeaveLockOfKilledProgram(const fs::path& lock) {
@@ -33,9 +41,9 @@ void LeaveLockOfKilledProgram(const fs::path& lock) {
     ASSERT_TRUE(fs::exists(lock));
 }
 
-TEST_F(PreferencesTest, TheStartClearsTheLocksOfASaveThatWasKilledAndKeepsOneThatIsHeld) {
+TEST_F(PreferencesTest, TheStartClearsTheLocksThatKilledSavesOfEarlierVersionsLeftAndKeepsOneThatIsHeld) {
     Preferences::SaveInt("size", 3);
-    // A save locks the file, and one that finds a killed program's lock removes it under a second lock.
+    // Such a save locked the file, and one that found a killed program's lock removed it under a second lock.
     for (const char* suffix : {".lock", ".lock.rmlock"}) {
         SCOPED_TRACE(suffix);
         const fs::path lock = fs::path(_file) += suffix;
@@ -50,7 +58,75 @@ TEST_F(PreferencesTest, TheStartClearsTheLocksOfASaveThatWasKilledAndKeepsOneTha
         held.unlock();
     }
     EXPECT_EQ(Preferences::GetInt("size", 0), 3);
-    EXPECT_EQ(std::distance(fs::directory_iterator(_file.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(CountFiles(_file.parent_path()), 1);
+}
+
+TEST_F(PreferencesTest, ASaveChangesItsOwnLineAloneAsQtWould) {
+    struct Case {
+        const char* Name;
+        /// None for no file.
+        const char* Before;
+        /// After "a" is saved as 5.
+        const char* After;
+    };
+    const Case cases[] = {
+        {"no file", nullptr, "[General]\na=5\n"},
+        {"a key after it", "[General]\nb=2\n", "[General]\na=5\nb=2\n"},
+        {"a key before it", "[General]\n0=2\n", "[General]\n0=2\na=5\n"},
+        {"its line", "[General]\n0=1\na=1\nb=2\n", "[General]\n0=1\na=5\nb=2\n"},
+        {"a last line without its end", "[General]\n0=2", "[General]\n0=2\na=5\n"},
+        {"its name in another section", "[Other]\na=1\n", "[General]\na=5\n\n[Other]\na=1\n"},
+        {"another section after", "[General]\n0=2\n\n[Other]\nx=\"y z, w\"\n",
+         "[General]\n0=2\na=5\n\n[Other]\nx=\"y z, w\"\n"},
+    };
+    for (const Case& tried : cases) {
+        SCOPED_TRACE(tried.Name);
+        // A folder for each, as Qt keeps what it has read of a file by its size and time.
+        Device::Current().ConfigDir = _platform.Dir() / tried.Name;
+        const fs::path file = Device::Current().ConfigDir / "preferences.ini";
+        if (tried.Before) {
+            fs::create_directories(file.parent_path());
+            Files::WriteText(file, tried.Before);
+        }
+        Preferences::SaveInt("a", 5);
+        EXPECT_EQ(Files::ReadText(file), tried.After);
+        const QSettings qt(QString::fromStdString(file), QSettings::IniFormat);
+        EXPECT_EQ(qt.value("a").toInt(), 5);
+    }
+
+    // And the app reads what Qt writes.
+    Device::Current().ConfigDir = _platform.Dir() / "Qt";
+    {
+        QSettings qt(QString::fromStdString(Device::Current().ConfigDir / "preferences.ini"), QSettings::IniFormat);
+        qt.setValue("b", "64.5");
+        qt.setValue("Other/b", "1");
+    }
+    EXPECT_EQ(Preferences::GetFloat("b", 0), 64.5f);
+}
+
+TEST_F(PreferencesTest, ASaveCutShortAnywhereLeavesTheOldFileOrTheNewOneAndNothingThatTheStartKeeps) {
+    Preferences::SaveInt("size", 1);
+    int failing = 1;
+    for (;; ++failing) {
+        SCOPED_TRACE(failing);
+        const std::string before = Files::ReadText(_file);
+        bool failed = false;
+        {
+            const FailingDisk disk(failing, FailingDisk::Kind::Crash);
+            Preferences::SaveInt("size", failing + 1);
+            failed = disk.HasFailed();
+        }
+        Preferences::DiscardLeftovers();
+        const std::string after = Files::ReadText(_file);
+        EXPECT_THAT(after, testing::AnyOf(before, fmt::format("[General]\nsize={}\n", failing + 1)));
+        EXPECT_EQ(CountFiles(_file.parent_path()), 1);
+        // The value holds in this run all the same.
+        EXPECT_EQ(Preferences::GetInt("size", 0), failing + 1);
+        if (!failed)
+            break;
+    }
+    // The save reached the disk, where it could fail.
+    EXPECT_GT(failing, 1);
 }
 
 } // namespace
