@@ -1,6 +1,8 @@
 #include "platform/system/Preferences.h"
 
 #include "platform/files/Files.h"
+#include "platform/files/OutsideWrite.h"
+#include "platform/files/PendingFile.h"
 #include "platform/system/Device.h"
 #include "platform/system/Log.h"
 
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <optional>
 
 namespace quorvane::platform::Preferences {
 
@@ -129,7 +132,12 @@ void Save(const std::string& key, const std::string& value) {
     try {
         Files::CreateFolder(File().parent_path());
         const FolderLock lock(File().parent_path());
-        // Replaced whole through a temporary file of the app's own, which the start clears after a kill.
+        // Replaced whole through a temporary file of the app's own, which the start clears after a kill: in the
+        // settings' folder, or, for a file that is a link, in the folder that it leads to, which is then on record.
+        const fs::path folder = PendingFile::FolderFor(File());
+        std::optional<OutsideWrite> recorded;
+        if (folder != File().parent_path())
+            recorded.emplace(folder);
         Files::WriteText(File(), With(ReadFile(), key, value));
         unsaved.erase({File(), key});
     } catch (const std::exception& error) {

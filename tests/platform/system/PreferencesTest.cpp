@@ -1,5 +1,6 @@
 // The stored settings.
 #include "platform/system/Preferences.h"
+#include "platform/files/OutsideWrite.h"
 #include "tests/support/TestDisk.h"
 #include "tests/support/TestPlatform.h"
 
@@ -127,6 +128,33 @@ TEST_F(PreferencesTest, ASaveCutShortAnywhereLeavesTheOldFileOrTheNewOneAndNothi
     }
     // The save reached the disk, where it could fail.
     EXPECT_GT(failing, 1);
+}
+
+TEST_F(PreferencesTest, ASaveCutShortThroughALinkLeavesNothingWhereItLeadsOnceTheAppHasStarted) {
+    // As a folder of the user's dotfiles keeps the settings, with a link to them in their place.
+    const fs::path kept = _platform.Dir() / "dotfiles" / "quorvane.ini";
+    fs::create_directories(kept.parent_path());
+    fs::create_directories(_file.parent_path());
+    Files::WriteText(kept, "[General]\nsize=1\n");
+    fs::create_symlink(kept, _file);
+    for (int failing = 1;; ++failing) {
+        SCOPED_TRACE(failing);
+        bool failed = false;
+        {
+            const FailingDisk disk(failing, FailingDisk::Kind::Crash);
+            Preferences::SaveInt("size", failing + 1);
+            failed = disk.HasFailed();
+        }
+        // The start.
+        OutsideWrite::DiscardLeftovers();
+        Preferences::DiscardLeftovers();
+        EXPECT_EQ(CountFiles(kept.parent_path()), 1);
+        EXPECT_TRUE(fs::is_symlink(_file));
+        if (!failed) {
+            EXPECT_EQ(Files::ReadText(kept), fmt::format("[General]\nsize={}\n", failing + 1));
+            break;
+        }
+    }
 }
 
 } // namespace
