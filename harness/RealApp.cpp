@@ -141,6 +141,16 @@ void RealApp::Click(Point point) {
     _display.Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--delay", "0", "1"});
 }
 
+void RealApp::ClickNoWait(Point point) {
+    const QPoint at = OnScreen(point);
+    _display.XdotoolNoWait(
+        {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--delay", "0", "1"});
+}
+
+void RealApp::PressNoWait(const QString& keys) {
+    _display.XdotoolNoWait({"key", keys});
+}
+
 void RealApp::ScrollDown(Point point, int notches) {
     const QPoint at = OnScreen(point);
     constexpr auto WheelDown = "5";
@@ -167,26 +177,25 @@ void RealApp::Open(const fs::path& file) {
     FocusWindow("Quorvane");
 }
 
-void RealApp::SaveAs(const fs::path& file) {
+QString RealApp::SaveAs(const fs::path& file) {
     const QString title = "Save As";
     Press("ctrl+shift+s");
     const QString dialog = FocusWindow(title);
     Type(file.c_str());
     std::error_code absent;
-    const bool replacing = fs::exists(file, absent);
+    if (!fs::exists(file, absent))
+        return "Return";
     Press("Return");
-    if (replacing) {
-        // The question whether to replace the file is a window of the same title.
-        QString question;
-        WaitUntil("the question whether to replace the file", [&] {
-            const QStringList shown = _display.Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"})
-                                          .split('\n', Qt::SkipEmptyParts);
-            question = shown.size() == 2 ? shown[shown[0] == dialog ? 1 : 0] : QString();
-            return !question.isEmpty();
-        });
-        _display.Xdotool({"windowfocus", "--sync", question});
-        Press("y");
-    }
+    // The question whether to replace the file is a window of the same title.
+    QString question;
+    WaitUntil("the question whether to replace the file", [&] {
+        const QStringList shown =
+            _display.Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"}).split('\n', Qt::SkipEmptyParts);
+        question = shown.size() == 2 ? shown[shown[0] == dialog ? 1 : 0] : QString();
+        return !question.isEmpty();
+    });
+    _display.Xdotool({"windowfocus", "--sync", question});
+    return "y";
 }
 
 Point RealApp::Cell(int index) const {

@@ -145,7 +145,7 @@ Begun BeginSaveAs(RealApp& app, const Home& home, const Work& work) {
         Files::WriteText(file, "An older file of the user's, which the app must replace whole or not at all.\n");
     Begun begun = Replacing(file, [file](const std::string&) { return IsWholeSave(file); });
     Open(app, *work.Target);
-    app.SaveAs(file);
+    begun.Last = [&app, key = app.SaveAs(file)] { app.PressNoWait(key); };
     return begun;
 }
 
@@ -163,9 +163,8 @@ Begun BeginSettings(RealApp& app, const Home& home) {
     app.WaitUntil("the Settings", [&] { return app.Shows(OnSettingsCard(app, SettingsCardCorner), Theme::Card); });
     app.Click(OnSettingsCard(app, PupilDistanceField));
     app.Type(QString::fromStdString(typed));
-    // A tap beside the field ends the edit, and closes the card. Unlike a key, the click does not wait after itself,
-    // so the kill can come while the settings are written.
-    app.Click(OnSettingsCard(app, SettingsCardCorner));
+    // A tap beside the field ends the edit, and closes the card.
+    begun.Last = [&app] { app.ClickNoWait(OnSettingsCard(app, SettingsCardCorner)); };
     return begun;
 }
 
@@ -185,7 +184,7 @@ Begun BeginTextSize(RealApp& app, const Home& home, const StoredEntry& entry) {
     // The row of the text size lies above Done; its buttons are a quarter of it wide, at either end.
     constexpr float RowCentre = 88 + 6 + 88 / 2.0f;
     OpenMeasuresAtEnd(app, AtEndOfMeasures(app, larger ? 0.78f : 0.03f, RowCentre));
-    app.Click(AtEndOfMeasures(app, larger ? 0.875f : 0.125f, RowCentre));
+    begun.Last = [&app, at = AtEndOfMeasures(app, larger ? 0.875f : 0.125f, RowCentre)] { app.ClickNoWait(at); };
     return begun;
 }
 
@@ -206,7 +205,7 @@ Begun BeginMeasures(RealApp& app, const Home& home, const StoredEntry& entry) {
     Begun begun = Replacing(file, [all, allAre](const std::string& json) { return allAre(json, all); });
     app.Click(app.ActionButton(MeasureSettingsButton, false).Centre());
     app.WaitUntil("the measures panel", [&] { return app.Shows(AllOrNone(app, true, 0.05f), Theme::Neutral); });
-    app.Click(AllOrNone(app, all, 0.5f));
+    begun.Last = [&app, at = AllOrNone(app, all, 0.5f)] { app.ClickNoWait(at); };
     return begun;
 }
 

@@ -199,6 +199,8 @@ int main(int argc, char** argv) try {
         const auto& done = begun.Done;
         replaced = begun.Replaces;
         const auto start = Clock::now();
+        if (begun.Last)
+            begun.Last();
         // The first round of each kind leaves every state that a work can lead to once: a killed work may end just
         // after it has stored its change, and that must be a state seen before.
         const bool measured = round >= Rounds.size() && tally.Length && killed;

@@ -110,7 +110,7 @@ bool Replaced::Holds() const {
 
 namespace {
 
-std::function<bool()> BeginOnCatalog(RealApp& app, const Home& home, const Work& work, const Audit& before) {
+Begun BeginOnCatalog(RealApp& app, const Home& home, const Work& work, const Audit& before) {
     const StoredEntry& entry = *work.Target;
     Open(app, entry);
     switch (work.Kind) {
@@ -127,30 +127,33 @@ std::function<bool()> BeginOnCatalog(RealApp& app, const Home& home, const Work&
             app.Click(ConfirmButton(app));
         // A photo turned on its side may show no face, and then a re-analysis changes nothing. Either ends when the
         // processing overlay has gone.
-        return [&app, &home, changes = Changes(home, entry), faceless = FacelessAnalyses(home)] {
+        return {[&app, &home, changes = Changes(home, entry), faceless = FacelessAnalyses(home)] {
             return (changes() || FacelessAnalyses(home) > faceless) && ShowsDetail(app);
-        };
+        }};
     }
-    case WorkKind::Cut:
+    case WorkKind::Cut: {
         app.Click(Transport(app, &DetailLayout::TransportControls::Slider).Centre());
-        app.Click(Transport(app, &DetailLayout::TransportControls::CutLeft).Centre());
-        return Changes(home, entry);
+        const ui::Point cutLeft = Transport(app, &DetailLayout::TransportControls::CutLeft).Centre();
+        return {Changes(home, entry), std::nullopt, [&app, cutLeft] { app.ClickNoWait(cutLeft); }};
+    }
     case WorkKind::Undo:
+        // Waited for, so that an undo mostly ends: a cut, which only a video that is not cut can have, then comes in
+        // every pass over the kinds.
         app.Click(Transport(app, &DetailLayout::TransportControls::Restore).Centre());
-        return Changes(home, entry);
+        return {Changes(home, entry)};
     case WorkKind::ImageExport:
     case WorkKind::VideoExport: {
         const bool video = work.Kind == WorkKind::VideoExport;
         app.Click(app.ActionButton(ExportButton, video).Centre());
         app.Click(app.PopupRow(ExportCardHeight, video ? VideoRow : ImageToPhotosRow));
-        return [&home, exported = before.Exported] { return CountExported(home) > exported; };
+        return {[&home, exported = before.Exported] { return CountExported(home) > exported; }};
     }
     case WorkKind::Delete: {
         constexpr float DeleteCardHeight = 420;
         constexpr float DeleteListTop = 130;
         app.Click(app.ActionButton(entry.Video ? VideoDeleteButton : PhotoDeleteButton, entry.Video).Centre());
-        app.Click(FirstRowOfUnscaledCard(app, DeleteCardHeight, DeleteListTop));
-        return [&home, id = entry.Id] { return !fs::exists(home.DataDir() / "catalog" / id); };
+        return {[&home, id = entry.Id] { return !fs::exists(home.DataDir() / "catalog" / id); }, std::nullopt,
+                [&app, row = FirstRowOfUnscaledCard(app, DeleteCardHeight, DeleteListTop)] { app.ClickNoWait(row); }};
     }
     default:
         throw std::logic_error("No such work");
@@ -176,7 +179,7 @@ Begun Begin(RealApp& app, const Home& home, const Work& work, const Inputs& file
     case WorkKind::TextSize:
         return BeginTextSize(app, home, *work.Target);
     default:
-        return {BeginOnCatalog(app, home, work, before)};
+        return BeginOnCatalog(app, home, work, before);
     }
 }
 

@@ -59,6 +59,9 @@ struct Begun {
     /// Whether the work has ended, as the next start would find it.
     std::function<bool()> Done;
     std::optional<Replaced> Replaces;
+    /// The click or key that makes the work, for the caller to make once it has started the clock of the kill; none
+    /// where Begin made every one.
+    std::function<void()> Last;
 };
 
 [[nodiscard]] const char* NameOf(WorkKind kind);
