@@ -141,19 +141,61 @@ void RealApp::Click(Point point) {
     _display.Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--delay", "0", "1"});
 }
 
+void RealApp::ClickNoWait(Point point) {
+    const QPoint at = OnScreen(point);
+    _display.XdotoolNoWait(
+        {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--delay", "0", "1"});
+}
+
+void RealApp::PressNoWait(const QString& keys) {
+    _display.XdotoolNoWait({"key", keys});
+}
+
+void RealApp::ScrollDown(Point point, int notches) {
+    const QPoint at = OnScreen(point);
+    constexpr auto WheelDown = "5";
+    _display.Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
+                      QString::number(notches), "--delay", "1", WheelDown});
+}
+
 void RealApp::Press(const QString& keys) {
     _display.Xdotool({"key", keys});
+}
+
+void RealApp::Type(const QString& text) {
+    _display.Xdotool({"type", "--delay", "2", text});
 }
 
 void RealApp::Open(const fs::path& file) {
     Press("ctrl+o");
     FocusWindow("Open");
-    _display.Xdotool({"type", "--delay", "2", file.c_str()});
+    Type(file.c_str());
     Press("Return");
     WaitUntil("the dialog to close", [&] {
         return _display.Xdotool({"search", "--onlyvisible", "--name", "^Open$"}).isEmpty();
     });
     FocusWindow("Quorvane");
+}
+
+QString RealApp::SaveAs(const fs::path& file) {
+    const QString title = "Save As";
+    Press("ctrl+shift+s");
+    const QString dialog = FocusWindow(title);
+    Type(file.c_str());
+    std::error_code absent;
+    if (!fs::exists(file, absent))
+        return "Return";
+    Press("Return");
+    // The question whether to replace the file is a window of the same title.
+    QString question;
+    WaitUntil("the question whether to replace the file", [&] {
+        const QStringList shown =
+            _display.Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"}).split('\n', Qt::SkipEmptyParts);
+        question = shown.size() == 2 ? shown[shown[0] == dialog ? 1 : 0] : QString();
+        return !question.isEmpty();
+    });
+    _display.Xdotool({"windowfocus", "--sync", question});
+    return "y";
 }
 
 Point RealApp::Cell(int index) const {

@@ -46,10 +46,22 @@ public:
     void WaitForDetail(bool video);
 
     void Click(ui::Point point);
+    /// Both return at once, while the click or the keys have yet to reach the program: a kill that is timed from
+    /// then can come before them, while they are handled, or after.
+    void ClickNoWait(ui::Point point);
+    void PressNoWait(const QString& keys);
+    /// Turns the mouse wheel there, towards the end of a list.
+    void ScrollDown(ui::Point point, int notches);
     /// In xdotool's spelling: "ctrl+o".
     void Press(const QString& keys);
+    /// In xdotool's spelling, to the window that has the keyboard.
+    void Type(const QString& text);
     /// Through File > Open.
     void Open(const std::filesystem::path& file);
+    /// Types the file's name into File > Save As, and, when the file is there, asks to save it and waits for the
+    /// question whether to replace it. Answers the key that then saves the file, Return or yes, which is the caller's
+    /// to press: the app saves it before the dialog has gone, and the dialog takes the keyboard with it.
+    [[nodiscard]] QString SaveAs(const std::filesystem::path& file);
 
     /// Where the app puts its controls.
     [[nodiscard]] ui::Point Cell(int index) const;

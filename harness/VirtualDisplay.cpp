@@ -63,6 +63,11 @@ QByteArray VirtualDisplay::Clipboard(const QString& format) const {
     return Run("xclip", {"-out", "-selection", "clipboard", "-target", format});
 }
 
+void VirtualDisplay::XdotoolNoWait(const QStringList& arguments) const {
+    if (!QProcess::startDetached("env", QStringList{"DISPLAY=" + _name, "LC_ALL=C.UTF-8", "xdotool"} + arguments))
+        throw std::runtime_error("Failed: xdotool " + arguments.join(' ').toStdString());
+}
+
 QByteArray VirtualDisplay::Run(const QString& program, const QStringList& arguments) const {
     QProcess process;
     process.start("env", QStringList{"DISPLAY=" + _name, "LC_ALL=C.UTF-8", program} + arguments);

@@ -30,6 +30,8 @@ public:
 
     /// Returns what xdotool printed.
     QString Xdotool(const QStringList& arguments) const { return Run("xdotool", arguments); }
+    /// Starts xdotool and returns at once, while it has yet to reach the server.
+    void XdotoolNoWait(const QStringList& arguments) const;
     /// Empty while nothing is on offer in that format.
     [[nodiscard]] QByteArray Clipboard(const QString& format = "UTF8_STRING") const;
 

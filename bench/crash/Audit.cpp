@@ -96,12 +96,6 @@ void ExamineExports(const fs::path& folder, Audit& audit) {
     }
 }
 
-bool IsCompleteEntry(const fs::path& folder) {
-    std::error_code gone;
-    return Files::IsRandomName(folder.filename().string()) && fs::is_directory(folder, gone) &&
-           fs::exists(folder / "meta.json", gone) && fs::exists(folder / "thumbnail.png", gone);
-}
-
 /// Whatever is in the folder now; none when there is no such folder.
 std::vector<fs::path> Listed(const fs::path& folder) {
     std::vector<fs::path> items;
@@ -109,6 +103,20 @@ std::vector<fs::path> Listed(const fs::path& folder) {
     for (fs::directory_iterator item(folder, gone), end; !gone && item != end; item.increment(gone))
         items.push_back(item->path());
     return items;
+}
+
+/// Anything in the folder that `kept` refuses.
+void ExamineOutside(const fs::path& folder, const std::function<bool(const fs::path&)>& kept, Audit& audit) {
+    for (const fs::path& item : Listed(folder)) {
+        if (!kept(item))
+            audit.Leftovers.push_back(item);
+    }
+}
+
+bool IsCompleteEntry(const fs::path& folder) {
+    std::error_code gone;
+    return Files::IsRandomName(folder.filename().string()) && fs::is_directory(folder, gone) &&
+           fs::exists(folder / "meta.json", gone) && fs::exists(folder / "thumbnail.png", gone);
 }
 
 } // namespace
@@ -130,6 +138,14 @@ fs::path VideoExportFolder(const Home& home) {
 
 fs::path ImageExportFolder(const Home& home) {
     return home.Dir() / "Pictures" / "Quorvane";
+}
+
+fs::path SaveAsFolder(const Home& home) {
+    return home.Dir() / "Documents";
+}
+
+fs::path SettingsFile(const Home& home) {
+    return home.Dir() / ".config" / "Quorvane" / "preferences.ini";
 }
 
 fs::file_time_type LastChange(const fs::path& entryFolder) {
@@ -173,6 +189,10 @@ Audit Examine(const Home& home) {
         audit.Leftovers.push_back(home.DataDir() / "damaged");
     ExamineExports(VideoExportFolder(home), audit);
     ExamineExports(ImageExportFolder(home), audit);
+    ExamineOutside(
+        SaveAsFolder(home), [](const fs::path& file) { return file.stem() == "measured"; }, audit);
+    ExamineOutside(
+        SettingsFile(home).parent_path(), [&](const fs::path& file) { return file == SettingsFile(home); }, audit);
     return audit;
 }
 

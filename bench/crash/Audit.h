@@ -29,8 +29,8 @@ struct StoredEntry {
 struct Audit {
     /// Complete entries: a folder with "meta.json" and "thumbnail.png".
     std::vector<StoredEntry> Entries;
-    /// Anything else in the catalog, in an entry, beside the catalog or in an export folder that a killed operation
-    /// may have left.
+    /// Anything else in the catalog, in an entry, beside the catalog, in an export folder, in the folder of a Save As
+    /// or beside the settings that a killed operation may have left.
     std::vector<std::filesystem::path> Leftovers;
     /// Files in the export folders.
     std::size_t Exported = 0;
@@ -50,5 +50,9 @@ struct Audit {
 [[nodiscard]] std::size_t CountExported(const Home& home);
 [[nodiscard]] std::filesystem::path VideoExportFolder(const Home& home);
 [[nodiscard]] std::filesystem::path ImageExportFolder(const Home& home);
+/// Where the bench saves through Save As, files of the name "measured" alone.
+[[nodiscard]] std::filesystem::path SaveAsFolder(const Home& home);
+/// The app's settings, alone in their folder.
+[[nodiscard]] std::filesystem::path SettingsFile(const Home& home);
 
 } // namespace quorvane::test

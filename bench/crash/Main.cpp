@@ -21,15 +21,18 @@ using namespace quorvane::test;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int Kills = 120;
+constexpr int Kills = 340;
 constexpr unsigned Seed = 98;
 
-/// The kinds of work in turn; each that needs an entry that is not there imports one instead.
-constexpr std::array Rounds{WorkKind::PhotoImport, WorkKind::Recalculate, WorkKind::Rotate,      WorkKind::ImageExport,
-                            WorkKind::Rotate,      WorkKind::Rotate,      WorkKind::Rotate,      WorkKind::Recalculate,
-                            WorkKind::Delete,      WorkKind::VideoImport, WorkKind::VideoExport, WorkKind::Cut,
+/// The kinds of work in turn; each that needs an entry that is not there imports one instead. A killed video import
+/// mostly makes none, so the kind after it comes twice.
+constexpr std::array Rounds{WorkKind::PhotoImport, WorkKind::Recalculate, WorkKind::Rotate,    WorkKind::ImageExport,
+                            WorkKind::SaveImage,   WorkKind::Rotate,      WorkKind::Measures,  WorkKind::Pose,
+                            WorkKind::Rotate,      WorkKind::SaveTable,   WorkKind::Rotate,    WorkKind::Settings,
+                            WorkKind::TextSize,    WorkKind::Recalculate, WorkKind::Delete,    WorkKind::VideoImport,
+                            WorkKind::VideoExport, WorkKind::VideoExport, WorkKind::SaveVideo, WorkKind::Cut,
                             WorkKind::Undo,        WorkKind::Undo,        WorkKind::Delete};
-constexpr std::size_t FirstOnVideo = 9;
+constexpr std::size_t FirstOnVideo = 15;
 
 /// The work of that round on the catalog as it is, and whether it is to be killed. Work that only prepares the planned
 /// kind runs to its end: an import of the entry that a killed one did not make, a cut before its undo, an undo before
@@ -38,6 +41,8 @@ std::pair<Work, bool> Plan(std::size_t round, const Audit& audit) {
     const WorkKind planned = Rounds[round % Rounds.size()];
     const bool video = round % Rounds.size() >= FirstOnVideo;
     const StoredEntry* target = audit.Newest(video);
+    if (planned == WorkKind::Settings)
+        return {{planned, std::nullopt}, true};
     if (planned == WorkKind::PhotoImport || planned == WorkKind::VideoImport || !target) {
         const bool wasPlanned = planned == WorkKind::PhotoImport || planned == WorkKind::VideoImport;
         return {{video ? WorkKind::VideoImport : WorkKind::PhotoImport, std::nullopt}, wasPlanned};
@@ -46,7 +51,9 @@ std::pair<Work, bool> Plan(std::size_t round, const Audit& audit) {
         return {{WorkKind::Undo, *target}, false};
     if (planned == WorkKind::Undo && !target->Cut)
         return {{WorkKind::Cut, *target}, false};
-    return {{planned, *target}, true};
+    // A Save As replaces a file in every other pass over the kinds, and an image is a PNG in two passes out of four.
+    const std::size_t pass = round / Rounds.size();
+    return {{planned, *target, pass % 2 == 0, pass % 4 >= 2}, true};
 }
 
 /// Two faces, one upright and one on its side, so that a quarter turn shows the other: an analysis that does not
@@ -68,7 +75,10 @@ fs::path WriteTwoFacesJpeg(const fs::path& path) {
 /// Every entry must stay whole, and be of a state that some work has left it in when it was not cut short.
 class Ledger {
 public:
-    void Check(const Audit& audit, const std::optional<Work>& last, bool completed) {
+    void Check(const Audit& audit, const std::optional<Work>& last, bool completed,
+               const std::optional<Replaced>& replaced) {
+        if (replaced && !(completed ? replaced->IsNew() : replaced->Holds()) && _files.insert(replaced->File).second)
+            fmt::print(stderr, "{} is neither the whole old file nor the whole new one\n", replaced->File.string());
         for (const std::string& id : _ids) {
             const bool deleted = last && last->Kind == WorkKind::Delete && last->Target->Id == id;
             if (!audit.Find(id) && !deleted)
@@ -96,6 +106,7 @@ public:
     [[nodiscard]] std::size_t Lost() const { return _lost.size(); }
     [[nodiscard]] std::size_t Mismatched() const { return _mismatched.size(); }
     [[nodiscard]] std::size_t Leftovers() const { return _leftovers.size(); }
+    [[nodiscard]] std::size_t FilesMismatched() const { return _files.size(); }
     [[nodiscard]] std::size_t States() const { return _states.size(); }
 
 private:
@@ -109,6 +120,7 @@ private:
     std::set<std::string> _lost;
     std::set<std::string> _mismatched;
     std::set<fs::path> _leftovers;
+    std::set<fs::path> _files;
 };
 
 /// Keeps one entry of each kind, the newest, so that each is in the grid's first row.
@@ -120,6 +132,26 @@ void KeepNewest(const Home& home, Ledger& ledger) {
             ledger.Forget(entry.Id);
         }
     }
+}
+
+/// Puts back the settings of every analysis, so that each state that an analysis leaves is seen once in full, and
+/// answers whether they had changed.
+bool ResetSettings(const Home& home) {
+    constexpr std::string_view Settings = "[General]\nquorvane.pupilDistMm=63\n";
+    std::error_code absent;
+    if (fs::exists(SettingsFile(home), absent) && platform::Files::ReadText(SettingsFile(home)) == Settings)
+        return false;
+    platform::Files::CreateFolder(SettingsFile(home).parent_path());
+    platform::Files::WriteText(SettingsFile(home), Settings);
+    return true;
+}
+
+/// The program, started, with the catalog shown.
+std::unique_ptr<RealApp> Start(const VirtualDisplay& display, const Home& home) {
+    auto app = std::make_unique<RealApp>(display, home);
+    app->WaitForWindow();
+    app->WaitForCatalog();
+    return app;
 }
 
 struct Tally {
@@ -143,33 +175,45 @@ int main(int argc, char** argv) try {
     std::mt19937 random(Seed);
     std::uniform_real_distribution share(0.5, 1.0);
     std::optional<Work> last;
+    std::optional<Replaced> replaced;
     bool completed = true;
     int kills = 0;
     // Each kind of work runs to its end first, which measures how long it takes.
     for (std::size_t round = 0;; ++round) {
         KeepNewest(home, ledger);
-        RealApp app(display, home);
-        app.WaitForWindow();
-        app.WaitForCatalog();
+        std::unique_ptr<RealApp> started = Start(display, home);
         const Audit audit = Examine(home);
-        ledger.Check(audit, last, completed);
+        ledger.Check(audit, last, completed, replaced);
         if (kills >= Kills)
             break;
+        // The program has read the settings that the last work changed, and would analyse with them.
+        if (ResetSettings(home)) {
+            started.reset();
+            started = Start(display, home);
+        }
+        RealApp& app = *started;
 
         const auto [work, killed] = Plan(round, audit);
         Tally& tally = tallies[work.Kind];
-        const auto done = Begin(app, home, work, inputs, audit);
+        const Begun begun = Begin(app, home, work, inputs, audit);
+        const auto& done = begun.Done;
+        replaced = begun.Replaces;
         const auto start = Clock::now();
+        if (begun.Last)
+            begun.Last();
         // The first round of each kind leaves every state that a work can lead to once: a killed work may end just
         // after it has stored its change, and that must be a state seen before.
         const bool measured = round >= Rounds.size() && tally.Length && killed;
         const auto moment = measured ? std::chrono::duration_cast<Clock::duration>(*tally.Length * share(random))
                                      : Clock::duration::max();
         app.WaitUntil(NameOf(work.Kind), [&] { return Clock::now() - start >= moment || done(); });
+        const auto took = Clock::now() - start;
         completed = done();
-        if (!tally.Length) {
-            tally.Length = Clock::now() - start;
-        } else if (measured) {
+        // The next kill of the kind goes by the last length measured in full: the first, taken on a machine less warm
+        // or busier, can be many times the work's length, and its kills would then all come after the end.
+        if (completed && took < moment)
+            tally.Length = took;
+        if (measured) {
             ++kills;
             ++tally.Kills;
             tally.BeforeTheEnd += completed ? 0 : 1;
@@ -179,12 +223,13 @@ int main(int argc, char** argv) try {
         last = work;
     }
 
-    fmt::print("kills {}\nentries_lost {}\nentries_mismatched {}\nleftovers {}\n", kills, ledger.Lost(),
-               ledger.Mismatched(), ledger.Leftovers());
+    fmt::print("kills {}\nentries_lost {}\nentries_mismatched {}\nfiles_mismatched {}\nleftovers {}\n", kills,
+               ledger.Lost(), ledger.Mismatched(), ledger.FilesMismatched(), ledger.Leftovers());
     fmt::print("states_seen {}\n", ledger.States());
     for (const auto& [kind, tally] : tallies)
         fmt::print("kills_{0} {1}\ncut_short_{0} {2}\n", NameOf(kind), tally.Kills, tally.BeforeTheEnd);
-    return ledger.Lost() + ledger.Mismatched() + ledger.Leftovers() == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+    const std::size_t faults = ledger.Lost() + ledger.Mismatched() + ledger.FilesMismatched() + ledger.Leftovers();
+    return faults == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 } catch (const std::exception& error) {
     fmt::print(stderr, "bench_crash: {}\n", error.what());
     return EXIT_FAILURE;

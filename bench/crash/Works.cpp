@@ -1,7 +1,10 @@
 #include "bench/crash/Works.h"
 
+#include "bench/crash/FileWorks.h"
+#include "host/catalog/JsonRecords.h"
 #include "platform/files/Files.h"
 #include "screens/detail/DetailLayout.h"
+#include "screens/detail/ForcedPose.h"
 #include "screens/shell/Theme.h"
 
 namespace quorvane::test {
@@ -39,11 +42,6 @@ ui::Rect Transport(const RealApp& app, ui::Placement DetailLayout::TransportCont
     return (DetailLayout::TransportLayout(app.Metrics()).*control).RectIn(strip);
 }
 
-void Open(RealApp& app, const StoredEntry& entry) {
-    app.Click(app.Cell(entry.Cell));
-    app.WaitForDetail(entry.Video);
-}
-
 /// The entry has changed since it was examined.
 std::function<bool()> Changes(const Home& home, const StoredEntry& entry) {
     return [folder = home.DataDir() / "catalog" / entry.Id, entry] { return LastChange(folder) > entry.Changed; };
@@ -68,6 +66,22 @@ std::ptrdiff_t FacelessAnalyses(const Home& home) {
     return count;
 }
 
+/// Forces the front on the photo, or gives the choice back to the analysis where the front is forced.
+void ChoosePose(RealApp& app, const Home& home, const StoredEntry& entry) {
+    const std::string id = entry.Id;
+    const EntryMeta meta =
+        JsonRecords::DeserializeMeta(platform::Files::Read(home.DataDir() / "catalog" / id / "meta.json"), id);
+    const int wanted = meta.ForcedPose == PoseKeys[1] ? 0 : 1;
+    // Below the rows: the heading of the text size, its row and Done, each with the list's spacing.
+    constexpr float BelowRows = 88 + 6 + 88 + 6 + 70 + 6;
+    constexpr float RowHeight = 88;
+    constexpr float RowSpacing = 6;
+    const float rowsBelow = static_cast<float>(PoseKeys.size()) - 1 - static_cast<float>(wanted);
+    const ui::Point row = AtEndOfMeasures(app, 0.02f, BelowRows + rowsBelow * (RowHeight + RowSpacing) + RowHeight / 2);
+    OpenMeasuresAtEnd(app, row);
+    app.Click(row);
+}
+
 std::function<bool()> BeginImport(RealApp& app, const Home& home, const fs::path& file, const Audit& before) {
     app.Open(file);
     return [&home, count = before.Entries.size()] { return CountEntries(home) > count; };
@@ -76,56 +90,96 @@ std::function<bool()> BeginImport(RealApp& app, const Home& home, const fs::path
 } // namespace
 
 const char* NameOf(WorkKind kind) {
-    constexpr std::array Names{"photo_import", "video_import", "rotate",       "recalculate", "image_export",
-                               "cut",          "undo",         "video_export", "delete"};
+    constexpr std::array Names{"photo_import", "video_import", "rotate", "recalculate", "image_export", "cut",
+                               "undo",         "video_export", "delete", "save_image",  "save_table",   "save_video",
+                               "settings",     "measures",     "pose",   "text_size"};
     return Names[static_cast<std::size_t>(kind)];
 }
 
-std::function<bool()> Begin(RealApp& app, const Home& home, const Work& work, const Inputs& files,
-                            const Audit& before) {
-    if (work.Kind == WorkKind::PhotoImport)
-        return BeginImport(app, home, files.Photo, before);
-    if (work.Kind == WorkKind::VideoImport)
-        return BeginImport(app, home, files.Video, before);
+void Open(RealApp& app, const StoredEntry& entry) {
+    app.Click(app.Cell(entry.Cell));
+    app.WaitForDetail(entry.Video);
+}
 
+bool Replaced::Holds() const {
+    std::error_code absent;
+    if (!fs::exists(File, absent))
+        return !Before;
+    return platform::Files::ReadText(File) == Before || IsNew();
+}
+
+namespace {
+
+Begun BeginOnCatalog(RealApp& app, const Home& home, const Work& work, const Audit& before) {
     const StoredEntry& entry = *work.Target;
     Open(app, entry);
     switch (work.Kind) {
     case WorkKind::Rotate:
-    case WorkKind::Recalculate: {
-        app.Click(app.ActionButton(PhotoToolsButton, false).Centre());
-        app.Click(app.PopupRow(PhotoToolsCardHeight, work.Kind == WorkKind::Rotate ? 1 : 0));
+    case WorkKind::Recalculate:
+    case WorkKind::Pose: {
+        if (work.Kind == WorkKind::Pose) {
+            ChoosePose(app, home, entry);
+        } else {
+            app.Click(app.ActionButton(PhotoToolsButton, false).Centre());
+            app.Click(app.PopupRow(PhotoToolsCardHeight, work.Kind == WorkKind::Rotate ? 1 : 0));
+        }
         if (work.Kind == WorkKind::Rotate)
             app.Click(ConfirmButton(app));
         // A photo turned on its side may show no face, and then a re-analysis changes nothing. Either ends when the
         // processing overlay has gone.
-        return [&app, &home, changes = Changes(home, entry), faceless = FacelessAnalyses(home)] {
+        return {[&app, &home, changes = Changes(home, entry), faceless = FacelessAnalyses(home)] {
             return (changes() || FacelessAnalyses(home) > faceless) && ShowsDetail(app);
-        };
+        }};
     }
-    case WorkKind::Cut:
+    case WorkKind::Cut: {
         app.Click(Transport(app, &DetailLayout::TransportControls::Slider).Centre());
-        app.Click(Transport(app, &DetailLayout::TransportControls::CutLeft).Centre());
-        return Changes(home, entry);
+        const ui::Point cutLeft = Transport(app, &DetailLayout::TransportControls::CutLeft).Centre();
+        return {Changes(home, entry), std::nullopt, [&app, cutLeft] { app.ClickNoWait(cutLeft); }};
+    }
     case WorkKind::Undo:
+        // Waited for, so that an undo mostly ends: a cut, which only a video that is not cut can have, then comes in
+        // every pass over the kinds.
         app.Click(Transport(app, &DetailLayout::TransportControls::Restore).Centre());
-        return Changes(home, entry);
+        return {Changes(home, entry)};
     case WorkKind::ImageExport:
     case WorkKind::VideoExport: {
         const bool video = work.Kind == WorkKind::VideoExport;
         app.Click(app.ActionButton(ExportButton, video).Centre());
         app.Click(app.PopupRow(ExportCardHeight, video ? VideoRow : ImageToPhotosRow));
-        return [&home, exported = before.Exported] { return CountExported(home) > exported; };
+        return {[&home, exported = before.Exported] { return CountExported(home) > exported; }};
     }
     case WorkKind::Delete: {
         constexpr float DeleteCardHeight = 420;
         constexpr float DeleteListTop = 130;
         app.Click(app.ActionButton(entry.Video ? VideoDeleteButton : PhotoDeleteButton, entry.Video).Centre());
-        app.Click(FirstRowOfUnscaledCard(app, DeleteCardHeight, DeleteListTop));
-        return [&home, id = entry.Id] { return !fs::exists(home.DataDir() / "catalog" / id); };
+        return {[&home, id = entry.Id] { return !fs::exists(home.DataDir() / "catalog" / id); }, std::nullopt,
+                [&app, row = FirstRowOfUnscaledCard(app, DeleteCardHeight, DeleteListTop)] { app.ClickNoWait(row); }};
     }
     default:
         throw std::logic_error("No such work");
+    }
+}
+
+} // namespace
+
+Begun Begin(RealApp& app, const Home& home, const Work& work, const Inputs& files, const Audit& before) {
+    switch (work.Kind) {
+    case WorkKind::PhotoImport:
+        return {BeginImport(app, home, files.Photo, before)};
+    case WorkKind::VideoImport:
+        return {BeginImport(app, home, files.Video, before)};
+    case WorkKind::SaveImage:
+    case WorkKind::SaveTable:
+    case WorkKind::SaveVideo:
+        return BeginSaveAs(app, home, work);
+    case WorkKind::Settings:
+        return BeginSettings(app, home);
+    case WorkKind::Measures:
+        return BeginMeasures(app, home, *work.Target);
+    case WorkKind::TextSize:
+        return BeginTextSize(app, home, *work.Target);
+    default:
+        return BeginOnCatalog(app, home, work, before);
     }
 }
 

@@ -8,7 +8,24 @@
 
 namespace quorvane::test {
 
-enum class WorkKind { PhotoImport, VideoImport, Rotate, Recalculate, ImageExport, Cut, Undo, VideoExport, Delete };
+enum class WorkKind {
+    PhotoImport,
+    VideoImport,
+    Rotate,
+    Recalculate,
+    ImageExport,
+    Cut,
+    Undo,
+    VideoExport,
+    Delete,
+    SaveImage,
+    SaveTable,
+    SaveVideo,
+    Settings,
+    Measures,
+    Pose,
+    TextSize,
+};
 
 struct Inputs {
     std::filesystem::path Photo;
@@ -18,15 +35,38 @@ struct Inputs {
 /// One piece of work on the catalog as it was examined.
 struct Work {
     WorkKind Kind;
-    /// The entry it changes; none for an import.
+    /// The entry it changes, or whose view a Save As saves; none for an import or the settings.
     std::optional<StoredEntry> Target;
+    /// Of a Save As: the chosen file is there before it, and an image is saved as a JPEG.
+    bool Replacing = false;
+    bool Jpeg = false;
+};
+
+/// A file apart from an entry's own that a work replaces whole: the user's chosen file, the settings, or an entry's
+/// choice of the measures shown.
+struct Replaced {
+    std::filesystem::path File;
+    /// Its bytes before the work; none when there was no such file.
+    std::optional<std::string> Before;
+    /// The file there is the whole of what the work writes.
+    std::function<bool()> IsNew;
+
+    /// The file is as it was before, or the whole new one.
+    [[nodiscard]] bool Holds() const;
+};
+
+struct Begun {
+    /// Whether the work has ended, as the next start would find it.
+    std::function<bool()> Done;
+    std::optional<Replaced> Replaces;
+    /// The click or key that makes the work, for the caller to make once it has started the clock of the kill; none
+    /// where Begin made every one.
+    std::function<void()> Last;
 };
 
 [[nodiscard]] const char* NameOf(WorkKind kind);
 
-/// Clicks the work into being, from the catalog screen; answers once the last click is made. `done` then tells
-/// whether the work has ended, as the next start would find it.
-[[nodiscard]] std::function<bool()> Begin(RealApp& app, const Home& home, const Work& work, const Inputs& files,
-                                          const Audit& before);
+/// Clicks the work into being, from the catalog screen; answers once the last click is made.
+[[nodiscard]] Begun Begin(RealApp& app, const Home& home, const Work& work, const Inputs& files, const Audit& before);
 
 } // namespace quorvane::test

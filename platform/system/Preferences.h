@@ -1,4 +1,5 @@
-// The stored key/value settings, a file in the device's configuration folder. Main thread only.
+// The stored key/value settings, a file in the device's configuration folder: in its section "[General]", a line
+// "key=value" a key, which every other line and section leaves alone. Main thread only.
 #pragma once
 
 #include <string>
@@ -9,8 +10,12 @@ namespace quorvane::platform::Preferences {
 float GetFloat(const std::string& key, float fallback);
 int GetInt(const std::string& key, int fallback);
 
-/// Both save to disk at once. A failure is logged; the value then holds until the app ends.
+/// Both save to disk at once, replacing the file whole. A failure is logged; the value then holds until the app ends.
 void SaveFloat(const std::string& key, float value);
 void SaveInt(const std::string& key, int value);
+
+/// For the start, before any save: removes the temporary file that a save cut short by a kill left beside the file, and
+/// the locks that earlier versions' saves left there, but not one that a running program holds.
+void DiscardLeftovers();
 
 } // namespace quorvane::platform::Preferences

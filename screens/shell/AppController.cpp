@@ -7,6 +7,7 @@
 #include "host/inference/TellurQuorvaneInference.h"
 #include "platform/android/AndroidBridge.h"
 #include "platform/system/Locale.h"
+#include "platform/system/Preferences.h"
 #include "platform/system/SystemServices.h"
 #include "screens/camera/CameraSource.h"
 #include "screens/catalog/CatalogView.h"
@@ -68,6 +69,7 @@ AppController::AppController(std::shared_ptr<IQuorvaneInference> inference)
 
     FacePipeline::Initialize(_inference.get(), &_windowThreads);
     NumberFormat::SetDecimalSeparator(platform::Locale::DecimalSeparator());
+    platform::Preferences::DiscardLeftovers();
     AppSettings::Apply();
     Exports::DiscardLeftovers();
     BuildUI();

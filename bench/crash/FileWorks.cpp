@@ -1,0 +1,212 @@
+#include "bench/crash/FileWorks.h"
+
+#include "host/catalog/JsonRecords.h"
+#include "platform/files/Files.h"
+#include "platform/video/VideoReader.h"
+#include "screens/shell/AppSettings.h"
+#include "screens/shell/Theme.h"
+
+#include <QImage>
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace quorvane::test {
+
+namespace fs = std::filesystem;
+namespace Files = platform::Files;
+
+namespace {
+
+constexpr int MeasureSettingsButton = 1;
+
+std::optional<std::string> ReadIfThere(const fs::path& file) {
+    std::error_code absent;
+    if (!fs::exists(file, absent))
+        return std::nullopt;
+    return Files::ReadText(file);
+}
+
+bool DecodesWhole(const std::string& bytes, const char* format, std::string_view end) {
+    const auto* data = reinterpret_cast<const uchar*>(bytes.data());
+    return bytes.ends_with(end) && !QImage::fromData(data, static_cast<int>(bytes.size()), format).isNull();
+}
+
+/// A table of one heading line and rows of as many columns, each line ended.
+bool IsWholeTable(const std::string& text) {
+    if (!text.ends_with('\n'))
+        return false;
+    const auto columns = [&](std::size_t from, std::size_t to) { return std::count(&text[from], &text[to], ','); };
+    const std::size_t headingEnd = text.find('\n');
+    const auto heading = columns(0, headingEnd);
+    std::size_t rows = 0;
+    for (std::size_t start = headingEnd + 1; start < text.size(); start = text.find('\n', start) + 1, ++rows) {
+        if (columns(start, text.find('\n', start)) != heading)
+            return false;
+    }
+    return rows > 0;
+}
+
+bool IsWholeVideo(const fs::path& file) {
+    const auto reader = platform::VideoReader::Open(file);
+    return reader && reader->FrameCount() > 0 && reader->ReadFrame(reader->FrameCount() - 1);
+}
+
+/// Whole, by the kind of file that the extension names.
+bool IsWholeSave(const fs::path& file) {
+    const std::string bytes = Files::ReadText(file);
+    const std::string extension = file.extension();
+    if (extension == ".png")
+        return DecodesWhole(bytes, "PNG", std::string_view("IEND\xAE\x42\x60\x82", 8));
+    if (extension == ".jpg")
+        return DecodesWhole(bytes, "JPEG", "\xFF\xD9");
+    if (extension == ".csv")
+        return IsWholeTable(bytes);
+    return IsWholeVideo(file);
+}
+
+/// A file that the work replaces, and the test of its new content, which must differ from the old.
+Begun Replacing(const fs::path& file, const std::function<bool(const std::string&)>& isNew) {
+    Replaced replaced{file, ReadIfThere(file), [file, isNew] {
+                          const std::optional<std::string> now = ReadIfThere(file);
+                          return now && isNew(*now);
+                      }};
+    const auto done = [replaced] {
+        const std::optional<std::string> now = ReadIfThere(replaced.File);
+        return now && now != replaced.Before && replaced.IsNew();
+    };
+    return {done, std::move(replaced)};
+}
+
+/// The value of a key of the settings file as the app writes it: one section, a line a key, every line ended.
+std::optional<std::string> SettingOf(const std::string& text, std::string_view key) {
+    if (!text.starts_with("[General]\n") || !text.ends_with('\n'))
+        return std::nullopt;
+    const std::string line = fmt::format("\n{}=", key);
+    const std::size_t at = text.find(line);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const std::size_t start = at + line.size();
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+/// A point of the Settings card that no control covers, and its field, from the middle of the card.
+constexpr ui::Point SettingsCardCorner{-330, -370};
+constexpr ui::Point PupilDistanceField{210, 205};
+
+ui::Point OnSettingsCard(const RealApp& app, ui::Point fromMiddle) {
+    constexpr float CardHeight = 760;
+    constexpr float CardMargin = 60;
+    const float scale = std::min(1.0f, app.Metrics().Height / (CardHeight + CardMargin));
+    return ui::Point{app.Metrics().Width / 2, app.Metrics().Height / 2} + fromMiddle * scale;
+}
+
+constexpr float MeasuresListSide = 20;
+
+/// The "All" or "None" button at the top of the photo's measures panel, at that share of its width.
+ui::Point AllOrNone(const RealApp& app, bool all, float across) {
+    constexpr float ListTop = 102 + 4;
+    constexpr float RowHeight = 76;
+    const ui::Rect panel = DetailLayout::MeasurementLayout(app.Metrics(), false).Settings;
+    const float half = (panel.Width - 2 * MeasuresListSide) / 2;
+    return {panel.X + MeasuresListSide + half * ((all ? 0 : 1) + across), panel.Top() - ListTop - RowHeight / 2};
+}
+
+} // namespace
+
+ui::Point AtEndOfMeasures(const RealApp& app, float across, float up) {
+    // The panel's margin below its list, and the list's own.
+    constexpr float ListBottom = 12 + 4;
+    const ui::Rect panel = DetailLayout::MeasurementLayout(app.Metrics(), false).Settings;
+    return {panel.X + MeasuresListSide + across * (panel.Width - 2 * MeasuresListSide), panel.Y + ListBottom + up};
+}
+
+void OpenMeasuresAtEnd(RealApp& app, ui::Point control) {
+    constexpr int ListLength = 100;
+    app.Click(app.ActionButton(MeasureSettingsButton, false).Centre());
+    const ui::Point panel = DetailLayout::MeasurementLayout(app.Metrics(), false).Settings.Centre();
+    app.WaitUntil("the end of the measures panel", [&] {
+        app.ScrollDown(panel, ListLength);
+        return app.Shows(control, Theme::Neutral);
+    });
+}
+
+Begun BeginSaveAs(RealApp& app, const Home& home, const Work& work) {
+    const char* extension = work.Kind == WorkKind::SaveTable   ? ".csv"
+                            : work.Kind == WorkKind::SaveVideo ? ".mp4"
+                            : work.Jpeg                        ? ".jpg"
+                                                               : ".png";
+    const fs::path file = (SaveAsFolder(home) / "measured") += extension;
+    Files::CreateFolder(file.parent_path());
+    std::error_code absent;
+    if (!work.Replacing)
+        fs::remove(file);
+    else if (!fs::exists(file, absent))
+        Files::WriteText(file, "An older file of the user's, which the app must replace whole or not at all.\n");
+    Begun begun = Replacing(file, [file](const std::string&) { return IsWholeSave(file); });
+    Open(app, *work.Target);
+    begun.Last = [&app, key = app.SaveAs(file)] { app.PressNoWait(key); };
+    return begun;
+}
+
+Begun BeginSettings(RealApp& app, const Home& home) {
+    const fs::path file = SettingsFile(home);
+    const std::optional<std::string> before = ReadIfThere(file);
+    const std::optional<std::string> textSize = before ? SettingOf(*before, AppSettings::KeyTextSize) : std::nullopt;
+    const bool first = before && SettingOf(*before, AppSettings::KeyPupilDist) == "61.25";
+    const std::string typed = first ? "66.75" : "61.25";
+    Begun begun = Replacing(file, [typed, textSize](const std::string& text) {
+        return SettingOf(text, AppSettings::KeyPupilDist) == typed &&
+               SettingOf(text, AppSettings::KeyTextSize) == textSize;
+    });
+    app.Press("ctrl+comma");
+    app.WaitUntil("the Settings", [&] { return app.Shows(OnSettingsCard(app, SettingsCardCorner), Theme::Card); });
+    app.Click(OnSettingsCard(app, PupilDistanceField));
+    app.Type(QString::fromStdString(typed));
+    // A tap beside the field ends the edit, and closes the card.
+    begun.Last = [&app] { app.ClickNoWait(OnSettingsCard(app, SettingsCardCorner)); };
+    return begun;
+}
+
+Begun BeginTextSize(RealApp& app, const Home& home, const StoredEntry& entry) {
+    const fs::path file = SettingsFile(home);
+    const std::optional<std::string> before = ReadIfThere(file);
+    const auto setting = [&](const char* key) { return before ? SettingOf(*before, key) : std::nullopt; };
+    const std::optional<std::string> distance = setting(AppSettings::KeyPupilDist);
+    const int size = std::stoi(setting(AppSettings::KeyTextSize).value_or("1"));
+    const bool larger = size < AppSettings::MaxTextSize;
+    const std::string wanted = std::to_string(larger ? size + 1 : size - 1);
+    Begun begun = Replacing(file, [wanted, distance](const std::string& text) {
+        return SettingOf(text, AppSettings::KeyTextSize) == wanted &&
+               SettingOf(text, AppSettings::KeyPupilDist) == distance;
+    });
+    Open(app, entry);
+    // The row of the text size lies above Done; its buttons are a quarter of it wide, at either end.
+    constexpr float RowCentre = 88 + 6 + 88 / 2.0f;
+    OpenMeasuresAtEnd(app, AtEndOfMeasures(app, larger ? 0.78f : 0.03f, RowCentre));
+    begun.Last = [&app, at = AtEndOfMeasures(app, larger ? 0.875f : 0.125f, RowCentre)] { app.ClickNoWait(at); };
+    return begun;
+}
+
+Begun BeginMeasures(RealApp& app, const Home& home, const StoredEntry& entry) {
+    const fs::path file = home.DataDir() / "catalog" / entry.Id / "measures.json";
+    // The catalog's own entry is shown with the measures it holds, which are then not written again.
+    Open(app, entry);
+    const auto allAre = [](const std::string& json, bool on) {
+        try {
+            const std::vector<MeasureState> states = JsonRecords::DeserializeMeasures(Files::ToBytes(json));
+            return !states.empty() &&
+                   std::ranges::all_of(states, [&](const auto& state) { return state.Enabled == on; });
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    const bool all = !allAre(ReadIfThere(file).value_or(""), true);
+    Begun begun = Replacing(file, [all, allAre](const std::string& json) { return allAre(json, all); });
+    app.Click(app.ActionButton(MeasureSettingsButton, false).Centre());
+    app.WaitUntil("the measures panel", [&] { return app.Shows(AllOrNone(app, true, 0.05f), Theme::Neutral); });
+    begun.Last = [&app, at = AllOrNone(app, all, 0.5f)] { app.ClickNoWait(at); };
+    return begun;
+}
+
+} // namespace quorvane::test
