@@ -67,13 +67,10 @@ void WaitersHelp::Run(int parts, const std::function<void(int part)>& body) {
     // The parts that others claimed are waited for awake, for longer than a part takes: each is a small share of work
     // already under way, and being woken would cost more. A part still running after that has lost its thread's core,
     // and is waited for asleep, so that this thread does not keep a core from it.
-    const auto awake = std::chrono::steady_clock::now() + AwakeForParts;
-    for (int done; (done = batch->Done.load(std::memory_order_acquire)) != parts;) {
-        if (std::chrono::steady_clock::now() < awake)
-            platform::PauseSpinning();
-        else
-            batch->Done.wait(done, std::memory_order_acquire);
-    }
+    platform::SpinUntil([&] { return batch->Done.load(std::memory_order_acquire) == parts; },
+                        std::chrono::steady_clock::now() + AwakeForParts);
+    for (int done; (done = batch->Done.load(std::memory_order_acquire)) != parts;)
+        batch->Done.wait(done, std::memory_order_acquire);
     _running.store(false, std::memory_order_release);
     const std::scoped_lock lock(batch->Mutex);
     if (batch->Error)

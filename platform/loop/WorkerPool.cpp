@@ -173,21 +173,6 @@ void WorkerPool::AwaitJob(std::unique_lock<std::mutex>& lock) {
     --_waiting;
 }
 
-namespace {
-
-/// Waits without sleeping until `done()` holds or `until` has passed; the clock, which costs more to read than a
-/// pause, is read only now and then.
-template <class Done>
-void SpinUntil(Done done, std::chrono::steady_clock::time_point until) {
-    for (int tries = 1; !done(); ++tries) {
-        if (tries % 64 == 0 && std::chrono::steady_clock::now() >= until)
-            return;
-        PauseSpinning();
-    }
-}
-
-} // namespace
-
 void WorkerPool::Look(std::unique_lock<std::mutex>& lock, Clock::time_point until) {
     ++_looking;
     lock.unlock();

@@ -109,6 +109,17 @@ inline void PauseSpinning() {
 #endif
 }
 
+/// Waits without sleeping until `done()` holds or `until` has passed; the clock, which costs more to read than a
+/// pause, is read only now and then.
+template <class Done>
+void SpinUntil(Done done, std::chrono::steady_clock::time_point until) {
+    for (int tries = 1; !done(); ++tries) {
+        if (tries % 64 == 0 && std::chrono::steady_clock::now() >= until)
+            return;
+        PauseSpinning();
+    }
+}
+
 /// Run on `pool`, or, without one, every part in turn on this thread.
 inline void RunParts(WorkerPool* pool, int parts, const std::function<void(int part)>& body) {
     if (pool) {
