@@ -39,7 +39,6 @@ private:
         std::stop_source Wanted;
     };
 
-    /// Once, when the catalog folder is a link and so is left alone.
     /// Once a start: a catalog folder that is a link, and networks that could not be loaded.
     void TellOfWhatCannotBeUsed();
     platform::Task<> TellOfWhatCannotBeUsedAsync(bool folder, bool networks);
