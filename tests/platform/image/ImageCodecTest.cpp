@@ -236,14 +236,12 @@ QImage AsLinearLight(const Texture& srgb) {
     return picture;
 }
 
-/// The JPEG with an ICC profile in its one APP2 segment.
+/// The JPEG with an ICC profile in its one APP2 segment: the marker, the length, the name, piece 1 of 1.
 Bytes WithIccProfile(Bytes jpeg, const QByteArray& profile) {
     const std::size_t length = 2 + 12 + 2 + static_cast<std::size_t>(profile.size());
-    Bytes segment{0xFF, 0xE2, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
-    const char name[] = "ICC_PROFILE";
-    segment.insert(segment.end(), name, name + sizeof name);
-    segment.insert(segment.end(), {1, 1});
-    segment.insert(segment.end(), profile.begin(), profile.end());
+    QByteArray segment("\xFF\xE2", 2);
+    segment.append(static_cast<char>(length >> 8)).append(static_cast<char>(length));
+    segment.append("ICC_PROFILE\0\x01\x01", 14).append(profile);
     jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
     return jpeg;
 }
