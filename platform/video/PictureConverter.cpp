@@ -1,5 +1,6 @@
 #include "platform/video/PictureConverter.h"
 
+#include "platform/loop/FrameLoop.h"
 #include "platform/video/Primaries.h"
 
 #include <algorithm>
@@ -14,6 +15,8 @@ constexpr int PixelsPerGroup = 16;
 /// What the scaler makes of a picture of wide colours, which are converted afterwards: planes, which it writes far
 /// faster than packed pixels of more than 8 bits.
 constexpr AVPixelFormat WideFormat = AV_PIX_FMT_GBRP16;
+/// Fewer rows of wide colours than this are not worth a thread of their own.
+constexpr int RowsABand = 16;
 
 int MatrixOf(const AVFrame& picture) {
     if (picture.colorspace != AVCOL_SPC_UNSPECIFIED)
@@ -103,11 +106,17 @@ bool PictureConverter::ScaleWide(const AVFrame& picture) {
                                                                 std::ptrdiff_t{row} * _wideScratch->linesize[index]),
                          count);
     };
-    for (int row = 0; row < _prepared.Height; ++row) {
-        auto* narrow = reinterpret_cast<Pixel*>(_scratch->data[0] + std::ptrdiff_t{row} * _scratch->linesize[0]);
-        // The planes of the format are green, blue and red in turn.
-        Primaries::Bt2020ToBt709({plane(2, row), plane(0, row), plane(1, row)}, {narrow, count});
-    }
+    // The rows are converted in bands side by side, as the conversion takes longer than the scaling.
+    const int height = _prepared.Height;
+    WorkerPool* pool = FrameLoop::CurrentWorkers();
+    const int bands = pool ? std::clamp(height / RowsABand, 1, pool->Width()) : 1;
+    RunParts(pool, bands, [&](int band) {
+        for (int row = height * band / bands; row < height * (band + 1) / bands; ++row) {
+            auto* narrow = reinterpret_cast<Pixel*>(_scratch->data[0] + std::ptrdiff_t{row} * _scratch->linesize[0]);
+            // The planes of the format are green, blue and red in turn.
+            Primaries::Bt2020ToBt709({plane(2, row), plane(0, row), plane(1, row)}, {narrow, count});
+        }
+    });
     return true;
 }
 
