@@ -42,7 +42,11 @@ void Configure(AVCodecContext& codec, const Texture& first, const VideoOptions& 
     codec.framerate = {options.Fps, 1};
     codec.time_base = {1, options.Fps};
     codec.pix_fmt = PixelFormat(options);
-    codec.colorspace = options.Bt601 ? AVCOL_SPC_SMPTE170M : AVCOL_SPC_BT709;
+    codec.colorspace = options.Bt2020 ? AVCOL_SPC_BT2020_NCL : options.Bt601 ? AVCOL_SPC_SMPTE170M : AVCOL_SPC_BT709;
+    if (options.Bt2020) {
+        codec.color_primaries = AVCOL_PRI_BT2020;
+        codec.color_trc = AVCOL_TRC_BT2020_10;
+    }
     codec.color_range = options.FullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     codec.sample_aspect_ratio = {options.PixelAspect, options.PixelNarrowness};
 
@@ -86,7 +90,10 @@ ffmpeg::Owned<AVFrame> ToPicture(const Texture& frame, const AVCodecContext& cod
     };
     for (int y = 0; y < codec.height; ++y) {
         for (int x = 0; x < codec.width; ++x) {
-            const Yuv color = ToYuv(PixelFromTop(frame, x, y), options.Bt601, options.FullRange);
+            const Pixel shown = PixelFromTop(frame, x, y);
+            const Yuv color =
+                options.Bt2020 ? ToYuv(InBt2020(shown), LumaMatrix::Bt2020, options.FullRange)
+                               : ToYuv(shown, options.Bt601 ? LumaMatrix::Bt601 : LumaMatrix::Bt709, options.FullRange);
             put(0, x, y, color.Y);
             if (x % options.ChromaEveryX == 0 && y % options.ChromaEveryY == 0) {
                 put(1, x / options.ChromaEveryX, y / options.ChromaEveryY, color.U);

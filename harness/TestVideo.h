@@ -28,6 +28,9 @@ struct VideoOptions {
     int ChromaEveryY = 2;
     /// BT.601 in place of BT.709.
     bool Bt601 = false;
+    /// BT.2020's primaries and matrix in place of BT.709's, of standard dynamic range, as phones record: the frames'
+    /// colours are stored as they are shown with those primaries.
+    bool Bt2020 = false;
     bool FullRange = false;
     /// The file tells players to turn its frames clockwise by this many degrees, then to mirror them left to right.
     int Rotation = 0;

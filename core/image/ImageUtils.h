@@ -86,6 +86,10 @@ Rgba32 SampleNearestOrFill(const FaceImage& src, Vec2 at, Rgba32 fillColor);
 Rgba32 SampleBilinearOrFill(const FaceImage& src, Vec2 at, Rgba32 fillColor);
 /// Opaque, truncated; black for no pixels.
 Rgba32 AverageColor(std::span<const Rgba32> pixels);
+/// The picture laid on white, as a page shows a cut-out: each colour blended with white by its alpha (not
+/// premultiplied), rounded, and made opaque. The colour under a transparent pixel, which may be anything, no longer
+/// counts. An opaque picture is returned itself, sharing its pixels.
+FaceImage OnWhite(const FaceImage& picture);
 
 /// Scales, subtracts the crop's origin and truncates to whole pixels.
 std::vector<Vec2> ScaleCropPoints(std::span<const Vec2> points, Vec2i cropOrigin, float scale);

@@ -230,7 +230,10 @@ std::optional<FacePipelineResult> Run(const FaceImage& photo, int rotationAngle,
 
     // A photo's window cuts and feature reading are shared out on the lent threads as soon as its networks answer.
     networks.Forewarns = true;
-    FaceImage working = flipHorizontal ? Mirrored(photo) : photo;
+    // What lies under a transparent pixel may be anything; the networks see the cut-out as the screen shows its
+    // crop, on the white that fills the crop beyond the photo.
+    const FaceImage laid = ImageUtils::OnWhite(photo);
+    FaceImage working = flipHorizontal ? Mirrored(laid) : laid;
     // A profile that the user asked for is known to be one before the landmarks show it.
     const SpigaLandmarkDetector& spiga = forcePose == FacePose::Lateral ? state.ProfileSpiga : state.Spiga;
     auto face = DetectBboxAndLandmarks(spiga, working, rotationAngle, previous);
@@ -282,7 +285,7 @@ FacePipelineResult FinishFrontal(const FaceImage& frame, SpigaLandmarkDetector::
 int SuggestRotation(const FaceImage& image) {
     if (!IsReady())
         return 0;
-    static_cast<void>(state.BlazeFace.TryDetectBbox(image, 0));
+    static_cast<void>(state.BlazeFace.TryDetectBbox(ImageUtils::OnWhite(image), 0));
     return state.BlazeFace.LastDetectionEyesOk() ? 0 : 90;
 }
 

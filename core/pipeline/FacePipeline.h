@@ -26,7 +26,8 @@ bool IsReady();
 /// Whether the eye keypoints of the face that Run detected last were plausible.
 bool LastDetectionEyesOk();
 
-/// Analyses the most probable face and never changes the photo's pixels. Answers nothing when the pipeline is not
+/// Analyses the most probable face and never changes the photo's pixels. A photo with transparent parts is analysed
+/// as ImageUtils::OnWhite lays it on white, and so is cut into the crop. Answers nothing when the pipeline is not
 /// ready or finds no face. Throws CropError when a face cannot be aligned, and lets the service's exceptions through.
 ///
 /// \param rotationAngle  the clockwise quarter turn, in degrees, that shows the photo upright; only the face detector
@@ -68,6 +69,7 @@ DetectFrontal(const FaceImage& frame, const std::function<Followed()>& followed,
                                                Parallel* parallel);
 
 /// The rotation angle for a landscape photo: 90 unless it shows an upright face or the pipeline is not ready, else 0.
+/// The photo is seen laid on white, as Run sees it.
 int SuggestRotation(const FaceImage& image);
 
 } // namespace quorvane::FacePipeline

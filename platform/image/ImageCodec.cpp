@@ -1,5 +1,6 @@
 #include "platform/image/ImageCodec.h"
 
+#include "platform/image/ColourSpace.h"
 #include "platform/image/JpegDecoder.h"
 #include "platform/image/Orientation.h"
 #include "platform/image/PhotoSize.h"
@@ -77,8 +78,8 @@ bool OpenRegularFile(const std::filesystem::path& path, QFile& file) {
 /// What Qt's reader takes for a JPEG, whatever the file's name.
 constexpr QByteArrayView JpegStart("\xFF\xD8", 2);
 
-/// Any format that Qt reads, decided by the content, turned by its EXIF data where Qt's reader reads that and where
-/// only this layer does.
+/// Any format that Qt reads, decided by the content, in sRGB's colours, turned by its EXIF data where Qt's reader reads
+/// that and where only this layer does.
 Texture ReadWithQt(QIODevice& device, int maxSize) {
     const QImageIOHandler::Transformations turn = Orientation::OfPngOrWebp(device);
     QImageReader reader(&device);
@@ -89,6 +90,7 @@ Texture ReadWithQt(QIODevice& device, int maxSize) {
     if (const QSize limited = LimitedTo(reader.size(), maxSize); limited != reader.size())
         reader.setScaledSize(limited);
     QImage image = reader.read();
+    ColourSpace::IntoSrgb(image);
     if (reader.transformation() != QImageIOHandler::TransformationNone)
         return FromQImage(std::move(image));
     return FromQImage(Orientation::Upright(std::move(image), turn));

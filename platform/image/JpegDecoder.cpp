@@ -1,5 +1,6 @@
 #include "platform/image/JpegDecoder.h"
 
+#include "platform/image/ColourSpace.h"
 #include "platform/image/Orientation.h"
 #include "platform/image/PhotoSize.h"
 #include "platform/image/QtImage.h"
@@ -15,6 +16,8 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #include <jpeglib.h>
 
@@ -24,6 +27,9 @@ namespace {
 
 /// Qt's reader decodes at this quality unless told otherwise: the accurate transform and smooth upsampling of colour.
 constexpr J_DCT_METHOD QtDctMethod = JDCT_ISLOW;
+/// The marker that holds an ICC profile, in pieces of at most a marker's length.
+constexpr int IccMarker = JPEG_APP0 + 2;
+constexpr unsigned MaxMarkerLength = 0xFFFF;
 constexpr int Eighths = 8;
 /// Rows asked of the library at a time.
 constexpr int RowsAtOnce = 16;
@@ -63,13 +69,29 @@ public:
     jpeg_decompress_struct* operator->() { return &_info; }
 
     /// False where the library refuses the header, or cannot set itself up. Its set-up may fail too, so it is made
-    /// here, where a jump has somewhere to land; destroying one never made does nothing.
-    bool ReadHeader() {
+    /// here, where a jump has somewhere to land; destroying one never made does nothing. `keepProfile` keeps the
+    /// markers of an ICC profile for Profile.
+    bool ReadHeader(bool keepProfile = false) {
         if (setjmp(_failure.Jump))
             return false;
         jpeg_create_decompress(&_info);
         jpeg_mem_src(&_info, _bytes.data(), static_cast<unsigned long>(_bytes.size()));
+        if (keepProfile)
+            jpeg_save_markers(&_info, IccMarker, MaxMarkerLength);
         return jpeg_read_header(&_info, TRUE) == JPEG_HEADER_OK;
+    }
+
+    /// The colour space of the ICC profile embedded in the file, after ReadHeader(true) and before the rows are read;
+    /// invalid without one, and where its pieces are damaged.
+    QColorSpace Profile() {
+        JOCTET* profile = nullptr;
+        unsigned length = 0;
+        if (!ReadProfile(profile, length))
+            return {};
+        // The library hands the profile over in memory of its own allocation.
+        const std::unique_ptr<JOCTET, void (*)(void*)> owned(profile, std::free);
+        return ColourSpace::OfIccProfile(
+            QByteArrayView(reinterpret_cast<const char*>(owned.get()), static_cast<qsizetype>(length)));
     }
 
     /// Sets the output up as Qt's reader does, shrunk by `eighths` eighths: a grey photo one byte a pixel, as Qt keeps
@@ -110,6 +132,12 @@ public:
     }
 
 private:
+    bool ReadProfile(JOCTET*& profile, unsigned& length) {
+        if (setjmp(_failure.Jump))
+            return false;
+        return jpeg_read_icc_profile(&_info, &profile, &length) != FALSE;
+    }
+
     std::span<const std::uint8_t> _bytes;
     Failure _failure{};
     jpeg_decompress_struct _info{};
@@ -168,7 +196,7 @@ bool ReadInBands(std::span<const std::uint8_t> bytes, Decompression& whole, QIma
 
 std::optional<Texture> TryDecode(std::span<const std::uint8_t> bytes, int maxSize, std::int64_t maxPixels) {
     Decompression jpeg(bytes);
-    if (!jpeg.ReadHeader())
+    if (!jpeg.ReadHeader(true))
         return std::nullopt;
     const bool colour = jpeg->jpeg_color_space == JCS_YCbCr || jpeg->jpeg_color_space == JCS_RGB;
     const bool grey = jpeg->jpeg_color_space == JCS_GRAYSCALE;
@@ -178,6 +206,7 @@ std::optional<Texture> TryDecode(std::span<const std::uint8_t> bytes, int maxSiz
     if (stored.isEmpty() || std::int64_t{stored.width()} * stored.height() > maxPixels)
         return Texture();
 
+    const QColorSpace space = jpeg.Profile();
     const QSize wanted = LimitedTo(stored, maxSize);
     const int eighths = QtEighths(stored, wanted);
     if (!jpeg.Prepare(eighths, grey))
@@ -188,6 +217,8 @@ std::optional<Texture> TryDecode(std::span<const std::uint8_t> bytes, int maxSiz
         return std::nullopt;
     if (image.size() != wanted)
         image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image.setColorSpace(space);
+    ColourSpace::IntoSrgb(image);
     // Grey is widened to a texture's bytes as Qt's would be.
     return FromQImage(Orientation::Upright(std::move(image), ExifTurn(bytes)));
 }

@@ -28,7 +28,7 @@ public:
 
     virtual void SetClipboardText(const std::string& text) = 0;
     virtual void SetClipboardImage(const Texture& image) = 0;
-    /// Empty when the clipboard holds no image.
+    /// Empty when the clipboard holds no image; in sRGB colours where the image names another colour space.
     virtual Texture ClipboardImage() = 0;
 
     /// Opens a page or a folder with the user's own program for it.

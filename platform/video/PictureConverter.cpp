@@ -1,5 +1,8 @@
 #include "platform/video/PictureConverter.h"
 
+#include "platform/loop/FrameLoop.h"
+#include "platform/video/Primaries.h"
+
 #include <algorithm>
 #include <array>
 
@@ -9,6 +12,11 @@ namespace {
 
 /// The scaler writes whole groups of this many pixels, so only rows made of such groups can go without padding.
 constexpr int PixelsPerGroup = 16;
+/// What the scaler makes of a picture of wide colours, which are converted afterwards: planes, which it writes far
+/// faster than packed pixels of more than 8 bits.
+constexpr AVPixelFormat WideFormat = AV_PIX_FMT_GBRP16;
+/// Fewer rows of wide colours than this are not worth a thread of their own.
+constexpr int RowsABand = 16;
 
 int MatrixOf(const AVFrame& picture) {
     if (picture.colorspace != AVCOL_SPC_UNSPECIFIED)
@@ -55,7 +63,7 @@ Texture PictureConverter::Convert(const AVFrame& picture, const PictureLayout& l
     const int width = layout.ScaledWidth;
     const int height = layout.ScaledHeight;
     Prepare({picture.width, picture.height, picture.format, MatrixOf(picture), picture.color_range == AVCOL_RANGE_JPEG,
-             width, height});
+             width, height, Primaries::AreWide(picture)});
     if (!_scaler)
         return {};
 
@@ -68,17 +76,48 @@ Texture PictureConverter::Convert(const AVFrame& picture, const PictureLayout& l
 
     auto pixels = std::make_unique_for_overwrite<Pixel[]>(static_cast<std::size_t>(width) * height);
     const bool turned = layout.Transposed || layout.MirroredLeftRight || layout.MirroredTopBottom;
-    if (!turned && width % PixelsPerGroup == 0) {
+    if (!_prepared.Wide && !turned && width % PixelsPerGroup == 0) {
         if (!scaleInto(&pixels[static_cast<std::size_t>(height - 1) * width], -width * int{sizeof(Pixel)}))
             return {};
     } else {
         if (!_scratch)
             _scratch = ffmpeg::NewPicture(AV_PIX_FMT_RGBA, FFALIGN(width, PixelsPerGroup), height);
-        if (!scaleInto(_scratch->data[0], _scratch->linesize[0]))
+        if (_prepared.Wide) {
+            if (!ScaleWide(picture))
+                return {};
+        } else if (!scaleInto(_scratch->data[0], _scratch->linesize[0])) {
             return {};
+        }
         Arrange(*_scratch, layout, pixels.get());
     }
     return {layout.ShownWidth(), layout.ShownHeight(), std::move(pixels)};
+}
+
+bool PictureConverter::ScaleWide(const AVFrame& picture) {
+    const int width = _prepared.Width;
+    if (!_wideScratch)
+        _wideScratch = ffmpeg::NewPicture(WideFormat, FFALIGN(width, PixelsPerGroup), _prepared.Height);
+    if (sws_scale(_scaler.get(), picture.data, picture.linesize, 0, picture.height, _wideScratch->data,
+                  _wideScratch->linesize) <= 0)
+        return false;
+    const auto count = static_cast<std::size_t>(width);
+    const auto plane = [&](int index, int row) {
+        return std::span(reinterpret_cast<const std::uint16_t*>(_wideScratch->data[index] +
+                                                                std::ptrdiff_t{row} * _wideScratch->linesize[index]),
+                         count);
+    };
+    // The rows are converted in bands side by side, as the conversion takes longer than the scaling.
+    const int height = _prepared.Height;
+    WorkerPool* pool = FrameLoop::CurrentWorkers();
+    const int bands = pool ? std::clamp(height / RowsABand, 1, pool->Width()) : 1;
+    RunParts(pool, bands, [&](int band) {
+        for (int row = height * band / bands; row < height * (band + 1) / bands; ++row) {
+            auto* narrow = reinterpret_cast<Pixel*>(_scratch->data[0] + std::ptrdiff_t{row} * _scratch->linesize[0]);
+            // The planes of the format are green, blue and red in turn.
+            Primaries::Bt2020ToBt709({plane(2, row), plane(0, row), plane(1, row)}, {narrow, count});
+        }
+    });
+    return true;
 }
 
 void PictureConverter::Prepare(const Conversion& conversion) {
@@ -87,9 +126,13 @@ void PictureConverter::Prepare(const Conversion& conversion) {
     ffmpeg::SilenceLog();
     _prepared = conversion;
     _scratch.reset();
+    _wideScratch.reset();
+    // Wide colours are converted from 16 bits a channel: a saturated colour's weakest channel is the small difference
+    // of two large ones, which 8 bits would leave far off.
     _scaler.reset(sws_getContext(conversion.SourceWidth, conversion.SourceHeight,
                                  static_cast<AVPixelFormat>(conversion.Format), conversion.Width, conversion.Height,
-                                 AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                 conversion.Wide ? WideFormat : AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr,
+                                 nullptr));
     if (!_scaler)
         return;
     constexpr int Unchanged = 1 << 16;

@@ -21,7 +21,8 @@ struct PictureLayout {
 /// Keeps its tables and its scratch picture from one call to the next. One thread at a time.
 class PictureConverter {
 public:
-    /// Follows the picture's colour matrix and range; without a matrix, the one usual for its size. Its planes must be
+    /// Follows the picture's colour matrix and range; without a matrix, the one usual for its size. Colours made for
+    /// BT.2020's primaries are shown with BT.709's. Its planes must be
     /// padded as FFmpeg pads them. None when its format cannot be converted.
     [[nodiscard]] Texture Convert(const AVFrame& picture, const PictureLayout& layout);
 
@@ -34,15 +35,20 @@ private:
         bool FullRange = false;
         int Width = 0;
         int Height = 0;
+        /// Of BT.2020's primaries, which are converted.
+        bool Wide = false;
 
         friend bool operator==(const Conversion&, const Conversion&) = default;
     };
 
     void Prepare(const Conversion& conversion);
+    /// Scales a picture of wide colours at 16 bits a channel and converts it into the scratch picture.
+    bool ScaleWide(const AVFrame& picture);
 
     Conversion _prepared;
     ffmpeg::Owned<SwsContext> _scaler;
     ffmpeg::Owned<AVFrame> _scratch;
+    ffmpeg::Owned<AVFrame> _wideScratch;
 };
 
 } // namespace quorvane::platform

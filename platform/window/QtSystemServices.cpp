@@ -1,5 +1,6 @@
 #include "platform/window/QtSystemServices.h"
 
+#include "platform/image/ColourSpace.h"
 #include "platform/image/QtImage.h"
 #include "platform/system/Device.h"
 #include "platform/system/Log.h"
@@ -53,7 +54,9 @@ void QtSystemServices::SetClipboardImage(const Texture& image) {
 }
 
 Texture QtSystemServices::ClipboardImage() {
-    return FromQImage(QGuiApplication::clipboard()->image());
+    QImage image = QGuiApplication::clipboard()->image();
+    ColourSpace::IntoSrgb(image);
+    return FromQImage(std::move(image));
 }
 
 void QtSystemServices::OpenUrl(const std::string& url) {

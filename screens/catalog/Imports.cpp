@@ -1,5 +1,6 @@
 #include "screens/catalog/Imports.h"
 
+#include "core/image/ImageUtils.h"
 #include "host/catalog/FaceCatalog.h"
 #include "host/image/FaceImageBridge.h"
 #include "host/image/FacePipelineRunner.h"
@@ -224,7 +225,8 @@ Task<> Imports::ImportStill(Decode decode, std::string label) {
     if (_canceled)
         co_return;
     if (!result) {
-        app.ShowFaceNotFound(false, FaceImageBridge::ToTexture(image));
+        // Shown as the analysis saw it, a cut-out on white.
+        app.ShowFaceNotFound(false, FaceImageBridge::ToTexture(ImageUtils::OnWhite(image)));
         co_return;
     }
     std::vector<std::uint8_t> originalPng = co_await encodingOriginal;

@@ -139,6 +139,23 @@ TEST(ImageUtils, SamplingOutsideTheImageMeetsTheFill) {
     EXPECT_EQ(AverageColor({}), Black);
 }
 
+TEST(ImageUtils, OnWhiteBlendsByAlphaAndKeepsAnOpaquePicture) {
+    // Alpha is not premultiplied: half of black over white is mid grey, whatever lies under a transparent pixel.
+    const std::pair<Rgba32, Rgba32> cases[] = {{{10, 200, 30, 0}, {255, 255, 255, 255}},
+                                               {{0, 0, 0, 128}, {127, 127, 127, 255}},
+                                               {{200, 100, 0, 64}, {241, 216, 191, 255}},
+                                               {{200, 100, 0, 255}, {200, 100, 0, 255}}};
+    FaceImage picture = FaceImage::Uninitialized(std::size(cases), 1);
+    std::ranges::transform(cases, picture.Pixels().begin(), [](const auto& row) { return row.first; });
+    const FaceImage laid = OnWhite(picture);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(laid.Pixels()[i], cases[i].second) << i;
+    EXPECT_EQ(picture.Pixels()[0].A, 0) << "the picture itself is left as it is";
+
+    const FaceImage opaque = FaceImage::Filled(3, 2, {1, 2, 3, 255});
+    EXPECT_EQ(OnWhite(opaque).Pixels().data(), opaque.Pixels().data());
+}
+
 TEST(ImageUtils, PointsRotateWithTheStraightenedPixels) {
     FaceImage image = FaceImage::Filled(101, 81, Black);
     FaceRenderer::DrawCircle(image, {85, 50}, Red, 2);

@@ -21,7 +21,7 @@ namespace {
 using Format = QVideoFrameFormat;
 
 void WritePixel(QVideoFrame& frame, int x, int y, Pixel pixel, bool fullRangeBt709) {
-    const Yuv color = ToYuv(pixel, !fullRangeBt709, fullRangeBt709);
+    const Yuv color = ToYuv(pixel, fullRangeBt709 ? LumaMatrix::Bt709 : LumaMatrix::Bt601, fullRangeBt709);
     const auto put = [&frame](int plane, int row, int offset, float value) {
         frame.bits(plane)[row * frame.bytesPerLine(plane) + offset] = static_cast<uchar>(std::lrint(value));
     };

@@ -12,8 +12,12 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
+#include <functional>
+#include <random>
 
 namespace quorvane {
 namespace {
@@ -32,10 +36,10 @@ protected:
         return FaceImageBridge::FromTexture(ImageCodec::LoadPhoto(path, 4096));
     }
 
-    /// Analysed on a worker, with the landmarks of a frontal face in the photo's own pixels.
-    std::optional<FacePipelineResult> Analyze(const FaceImage& photo, int rotation = 0) {
+    /// Analysed on a worker, with the landmarks of a frontal face in the photo's own pixels unless it is `cropped`.
+    std::optional<FacePipelineResult> Analyze(const FaceImage& photo, int rotation = 0, bool cropped = false) {
         return _platform.Await(
-            RunOnWorker([=] { return FacePipeline::Run(photo, rotation, false, FacePose::Detect, -1, false); }));
+            RunOnWorker([=] { return FacePipeline::Run(photo, rotation, false, FacePose::Detect, -1, cropped); }));
     }
 
 private:
@@ -63,6 +67,56 @@ TEST_F(RealNetworks, PlaceAPortraitsLandmarksAtAnyTilt) {
         const std::vector<Vec2> upright = ImageUtils::RotateCropPoints(result->Wflw98, {256, 255}, tilt);
         for (const auto& [index, place] : known)
             EXPECT_LE(Vec2::Distance(upright[index], place), TolerancePixels) << index << " at " << tilt;
+    }
+}
+
+TEST_F(RealNetworks, AnalyseACutOutAsItShowsOnWhite) {
+    // The portrait cut out to an oval about the face, with something else under its transparent pixels each time.
+    const FaceImage portrait = Load(test::PortraitPath());
+    std::mt19937 random(3);
+    const auto noise = [&] { return static_cast<std::uint8_t>(random()); };
+    /// How far a top-left pixel lies outside the oval, in pixels across its narrow side; 0 or less inside.
+    const auto outside = [&](int x, int bufferRow) {
+        const float dx = (static_cast<float>(x) - 224) / 70;
+        const float dy = (static_cast<float>(portrait.Height() - 1 - bufferRow) - 125) / 95;
+        return (std::sqrt(dx * dx + dy * dy) - 1) * 70;
+    };
+    using Cover = std::function<Rgba32(Rgba32 shown, float beyond)>;
+    const std::pair<const char*, Cover> cases[] = {
+        {"black", [](Rgba32, float) { return Rgba32(0, 0, 0, 0); }},
+        {"white", [](Rgba32, float) { return Rgba32(255, 255, 255, 0); }},
+        {"noise", [&](Rgba32, float) { return Rgba32(noise(), noise(), noise(), 0); }},
+        {"the removed background", [](Rgba32 shown, float) { return Rgba32(shown.R, shown.G, shown.B, 0); }},
+        {"a soft edge over noise",
+         [&](Rgba32, float beyond) {
+             const auto alpha = static_cast<std::uint8_t>(std::clamp(255 - beyond * 20, 0.f, 255.f));
+             return Rgba32(noise(), noise(), noise(), alpha);
+         }},
+        {"half see-through black", [](Rgba32, float) { return Rgba32(0, 0, 0, 128); }},
+    };
+    for (const auto& [under, cover] : cases) {
+        SCOPED_TRACE(under);
+        FaceImage cutOut = portrait.Clone();
+        FaceImage onWhite = portrait.Clone();
+        for (int row = 0; row < portrait.Height(); ++row) {
+            for (int x = 0; x < portrait.Width(); ++x) {
+                const float beyond = outside(x, row);
+                if (beyond <= 0)
+                    continue;
+                const Rgba32 pixel = cover(portrait.Row(row)[x], beyond);
+                cutOut.Row(row)[x] = pixel;
+                const auto laid = [a = pixel.A](std::uint8_t c) {
+                    return static_cast<std::uint8_t>(std::lround(c * a / 255.0 + (255 - a)));
+                };
+                onWhite.Row(row)[x] = Rgba32(laid(pixel.R), laid(pixel.G), laid(pixel.B), 255);
+            }
+        }
+        const auto expected = Analyze(onWhite, 0, true);
+        const auto result = Analyze(cutOut, 0, true);
+        ASSERT_TRUE(expected && result);
+        EXPECT_EQ(result->Wflw98, expected->Wflw98);
+        EXPECT_TRUE(std::ranges::equal(result->AlignedCrop.Pixels(), expected->AlignedCrop.Pixels()))
+            << "the crop is the one of the portrait on white, and as opaque";
     }
 }
 

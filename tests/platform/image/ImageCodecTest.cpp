@@ -5,9 +5,11 @@
 #include "tests/support/TestPlatform.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -54,18 +56,21 @@ Bytes BigEndian(std::uint32_t value) {
             static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
 }
 
-/// With an eXIf chunk right after its header.
-Bytes PngWithExif(const Texture& texture, const Bytes& exif) {
-    Bytes png = ImageCodec::EncodePng(texture);
-    Bytes typed{'e', 'X', 'I', 'f'};
-    typed.insert(typed.end(), exif.begin(), exif.end());
-    Bytes chunk = BigEndian(static_cast<std::uint32_t>(exif.size()));
+/// With a chunk of this type right after its header.
+Bytes WithChunk(Bytes png, const char (&type)[5], const Bytes& data) {
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    Bytes chunk = BigEndian(static_cast<std::uint32_t>(data.size()));
     chunk.insert(chunk.end(), typed.begin(), typed.end());
     const Bytes check = BigEndian(static_cast<std::uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
     chunk.insert(chunk.end(), check.begin(), check.end());
     constexpr std::ptrdiff_t AfterHeader = 8 + 25;
     png.insert(png.begin() + AfterHeader, chunk.begin(), chunk.end());
     return png;
+}
+
+Bytes PngWithExif(const Texture& texture, const Bytes& exif) {
+    return WithChunk(ImageCodec::EncodePng(texture), "eXIf", exif);
 }
 
 void AppendLittleEndian(Bytes& bytes, std::uint32_t value, int size = 4) {
@@ -197,6 +202,128 @@ TEST_F(ImageCodecTest, BrokenFilesGiveNoPhoto) {
     }
     EXPECT_FALSE(ImageCodec::LoadPhoto(Platform.Dir(), 2048));
     EXPECT_FALSE(ImageCodec::LoadPhoto(Platform.Dir() / "missing.jpg", 2048));
+}
+
+/// The bytes of a file that Qt writes, in `format`, of a picture whose colour space it embeds where it has one.
+Bytes Saved(const QImage& picture, const char* format) {
+    QBuffer file;
+    EXPECT_TRUE(picture.save(&file, format, 100)) << format;
+    return {file.data().begin(), file.data().end()};
+}
+
+/// The picture's sRGB colours converted into `space`, at 16 bits a channel where `deep`, else at 8.
+QImage InSpace(const Texture& srgb, const QColorSpace& space, bool deep) {
+    QImage picture = ToQImage(srgb).convertToFormat(deep ? QImage::Format_RGBX64 : QImage::Format_RGBX8888);
+    picture.setColorSpace(QColorSpace::SRgb);
+    picture.convertToColorSpace(space);
+    return picture;
+}
+
+/// The picture's sRGB colours as light, at 16 bits a channel, with no colour space of its own.
+QImage AsLinearLight(const Texture& srgb) {
+    QImage picture = ToQImage(srgb).convertToFormat(QImage::Format_RGBX64);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<QRgba64*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const auto linear = [](std::uint16_t level) {
+                const double v = level / 65535.0;
+                const double light = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+                return static_cast<std::uint16_t>(std::lround(light * 65535));
+            };
+            row[x] = QRgba64::fromRgba64(linear(row[x].red()), linear(row[x].green()), linear(row[x].blue()), 65535);
+        }
+    }
+    return picture;
+}
+
+/// The JPEG with an ICC profile in its one APP2 segment: the marker, the length, the name, piece 1 of 1.
+Bytes WithIccProfile(Bytes jpeg, const QByteArray& profile) {
+    const std::size_t length = 2 + 12 + 2 + static_cast<std::size_t>(profile.size());
+    QByteArray segment("\xFF\xE2", 2);
+    segment.append(static_cast<char>(length >> 8)).append(static_cast<char>(length));
+    segment.append("ICC_PROFILE\0\x01\x01", 14).append(profile);
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    return jpeg;
+}
+
+/// A gAMA chunk's value: the inverse of the gamma, times 100,000.
+Bytes Gamma(std::uint32_t inverseTimes100k) {
+    return BigEndian(inverseTimes100k);
+}
+
+/// A cHRM chunk of sRGB's white point and primaries, each times 100,000.
+Bytes SrgbChromaticities() {
+    Bytes chunk;
+    for (const std::uint32_t value : {31270u, 32900u, 64000u, 33000u, 30000u, 60000u, 15000u, 6000u}) {
+        const Bytes part = BigEndian(value);
+        chunk.insert(chunk.end(), part.begin(), part.end());
+    }
+    return chunk;
+}
+
+TEST_F(ImageCodecTest, APhotoInAnotherColourSpaceShowsItsOwnColours) {
+    // Each file holds the colours of the quadrants, saved in the colour space that it names: read as sRGB, the
+    // saturated ones are far off, and a linear one is dark.
+    const Texture quadrants = test::Quadrants(32, 32);
+    const Texture grey = FromQImage(ToQImage(quadrants).convertToFormat(QImage::Format_Grayscale8));
+    const QImage greyLight = AsLinearLight(grey).convertToFormat(QImage::Format_Grayscale16);
+    // Levels by which a pixel may be off: a round trip through 8 bits rounds, and a JPEG's compression more.
+    constexpr int Rounding = 2;
+    constexpr int Compression = 8;
+    const struct {
+        const char* What;
+        Bytes File;
+        Texture Expected;
+        int Tolerance;
+    } cases[] = {
+        {"PNG in Display P3", Saved(InSpace(quadrants, QColorSpace::DisplayP3, false), "PNG"), quadrants, Rounding},
+        {"JPEG in Display P3", Saved(InSpace(quadrants, QColorSpace::DisplayP3, false), "JPEG"), quadrants,
+         Compression},
+        {"JPEG in Adobe RGB", Saved(InSpace(quadrants, QColorSpace::AdobeRgb, false), "JPEG"), quadrants, Compression},
+        {"WebP in ProPhoto RGB", Saved(InSpace(quadrants, QColorSpace::ProPhotoRgb, true), "WEBP"), quadrants,
+         Rounding},
+        {"16-bit PNG with a linear profile", Saved(InSpace(quadrants, QColorSpace::SRgbLinear, true), "PNG"), quadrants,
+         Rounding},
+        {"16-bit PNG of linear light by gAMA and cHRM",
+         WithChunk(WithChunk(Saved(AsLinearLight(quadrants), "PNG"), "cHRM", SrgbChromaticities()), "gAMA",
+                   Gamma(100'000)),
+         quadrants, Rounding},
+        {"16-bit grey PNG of linear light by gAMA", WithChunk(Saved(greyLight, "PNG"), "gAMA", Gamma(100'000)), grey,
+         Rounding},
+    };
+    for (const auto& [what, file, expected, tolerance] : cases) {
+        SCOPED_TRACE(what);
+        const Texture photo = Load(file, "photo");
+        ASSERT_TRUE(photo);
+        for (const auto& [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) {
+            EXPECT_LE(test::ColorDistance(test::PixelFromTop(photo, x, y), test::PixelFromTop(expected, x, y)),
+                      tolerance)
+                << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(ImageCodecTest, APhotoInSrgbKeepsItsPixels) {
+    // What names sRGB, or a gamma of 2.2 with or without sRGB's primaries, as most tools write a PNG, is read as it
+    // is stored: the photos that every analysis has been made on read as before.
+    const Texture noise = Noise(64, 48, true);
+    const Bytes png = ImageCodec::EncodePng(noise);
+    QImage tagged = ToQImage(noise);
+    tagged.setColorSpace(QColorSpace::SRgb);
+    const Bytes jpeg = ImageCodec::EncodeJpeg(noise, 90);
+    const Texture plainJpeg = Load(jpeg, "photo");
+    ASSERT_TRUE(plainJpeg);
+    const std::tuple<const char*, Bytes, Texture> cases[] = {
+        {"PNG with an sRGB profile", Saved(tagged, "PNG"), noise},
+        {"PNG of gamma 2.2 and sRGB's primaries",
+         WithChunk(WithChunk(png, "cHRM", SrgbChromaticities()), "gAMA", Gamma(45'455)), noise},
+        {"PNG of gamma 2.2", WithChunk(png, "gAMA", Gamma(45'455)), noise},
+        {"JPEG with an sRGB profile", WithIccProfile(jpeg, QColorSpace(QColorSpace::SRgb).iccProfile()), plainJpeg},
+    };
+    for (const auto& [what, file, expected] : cases) {
+        const Texture photo = Load(file, "photo");
+        EXPECT_TRUE(std::ranges::equal(photo.Pixels(), expected.Pixels())) << what;
+    }
 }
 
 } // namespace

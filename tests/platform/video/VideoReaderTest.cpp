@@ -295,6 +295,14 @@ TEST_F(VideoReaderTest, ColoursFollowTheMatrixAndRangeOfTheStream) {
         ASSERT_TRUE(reader);
         EXPECT_EQ(CornersOf(reader->ReadFrame(0)), "RGBS") << variant;
     }
+    // BT.2020's wider primaries, in 10 bits as phones record them: in 8, a saturated colour's weakest channel, the
+    // small difference of two large ones, is far off whatever the reader does.
+    for (const VideoOptions& wide : {VideoOptions{.Hevc = true, .TenBit = true, .Bt2020 = true},
+                                     VideoOptions{.TenBit = true, .Bt2020 = true, .FullRange = true}}) {
+        const auto reader = OpenQuadrants(128, 64, wide);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(CornersOf(reader->ReadFrame(0)), "RGBS") << "BT.2020, " << (wide.Hevc ? "HEVC" : "full range");
+    }
     // Chroma for every pixel, or for two side by side, as cameras and editors also store it; with chroma for every
     // pixel, the size may be odd.
     struct Case {
@@ -302,11 +310,13 @@ TEST_F(VideoReaderTest, ColoursFollowTheMatrixAndRangeOfTheStream) {
         int Height;
         VideoOptions Options;
     };
-    const Case chroma[] = {{128, 64, {.ChromaEveryY = 1}},
-                           {128, 64, {.TenBit = true, .ChromaEveryY = 1}},
-                           {128, 64, {.ChromaEveryX = 1, .ChromaEveryY = 1}},
-                           {121, 67, {.TenBit = true, .ChromaEveryX = 1, .ChromaEveryY = 1}},
-                           {121, 67, {.ChromaEveryX = 1, .ChromaEveryY = 1, .FullRange = true, .Rotation = 270}}};
+    const Case chroma[] = {
+        {128, 64, {.ChromaEveryY = 1}},
+        {128, 64, {.TenBit = true, .ChromaEveryY = 1}},
+        {128, 64, {.ChromaEveryX = 1, .ChromaEveryY = 1}},
+        {121, 67, {.TenBit = true, .ChromaEveryX = 1, .ChromaEveryY = 1}},
+        {121, 67, {.ChromaEveryX = 1, .ChromaEveryY = 1, .FullRange = true, .Rotation = 270}},
+        {121, 67, {.TenBit = true, .ChromaEveryX = 1, .ChromaEveryY = 1, .Bt2020 = true, .Rotation = 270}}};
     for (const Case& c : chroma) {
         SCOPED_TRACE(&c - chroma);
         const auto reader = OpenQuadrants(c.Width, c.Height, c.Options);
