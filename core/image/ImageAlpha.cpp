@@ -5,10 +5,30 @@
 
 namespace quorvane::ImageUtils {
 
+namespace {
+
+constexpr int Opaque = 255;
+
+/// Every photo and video frame is asked, and nearly all are opaque: the alphas are gathered a block at a time by a
+/// loop that the compiler vectorises, which a test that stops at the first transparent pixel would keep it from.
+bool IsOpaque(std::span<const Rgba32> pixels) {
+    constexpr std::size_t Block = 1024;
+    for (std::size_t start = 0; start < pixels.size(); start += Block) {
+        const std::span<const Rgba32> block = pixels.subspan(start, std::min(Block, pixels.size() - start));
+        std::uint8_t all = Opaque;
+        for (const Rgba32 pixel : block)
+            all &= pixel.A;
+        if (all != Opaque)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 FaceImage OnWhite(const FaceImage& picture) {
-    constexpr int Opaque = 255;
     const std::span<const Rgba32> pixels = picture.Pixels();
-    if (std::ranges::all_of(pixels, [](Rgba32 pixel) { return pixel.A == Opaque; }))
+    if (IsOpaque(pixels))
         return picture;
     FaceImage laid = FaceImage::Uninitialized(picture.Width(), picture.Height());
     std::ranges::transform(pixels, laid.Pixels().begin(), [](Rgba32 pixel) {

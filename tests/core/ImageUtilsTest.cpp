@@ -154,6 +154,13 @@ TEST(ImageUtils, OnWhiteBlendsByAlphaAndKeepsAnOpaquePicture) {
 
     const FaceImage opaque = FaceImage::Filled(3, 2, {1, 2, 3, 255});
     EXPECT_EQ(OnWhite(opaque).Pixels().data(), opaque.Pixels().data());
+    // One pixel that is not quite opaque is found wherever it lies, in the first, a middle or the last, partial block.
+    for (const int at : {0, 1500, 2047, 2999}) {
+        FaceImage large = FaceImage::Filled(1000, 3, {1, 2, 3, 255});
+        large.Pixels()[at].A = 254;
+        EXPECT_NE(OnWhite(large).Pixels().data(), large.Pixels().data()) << at;
+        EXPECT_EQ(OnWhite(large).Pixels()[at], Rgba32(2, 3, 4, 255)) << at;
+    }
 }
 
 TEST(ImageUtils, PointsRotateWithTheStraightenedPixels) {
