@@ -3,7 +3,6 @@
 #include "bench/accuracy/Pulls.h"
 #include "bench/accuracy/Samples.h"
 #include "core/face/QuorvaneConstants.h"
-#include "core/image/ShoelaceArea.h"
 
 #include <array>
 #include <cmath>
@@ -16,17 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace LandmarkLayout;
 using Points = std::vector<Vec2>;
-
-/// Millimetres a pixel, with the found pupils taken as the configured distance apart, as the measures take them.
-double MmPerPixel(const Points& points) {
-    return QuorvaneConstants::StdPupilDistMm / Vec2::Distance(points[RightPupil], points[LeftPupil]);
-}
-
-/// The right eye's area less the left one's, in mm²: `eye.diff` before its absolute value.
-double EyeAreaDifference(const Points& points) {
-    const double mm = MmPerPixel(points);
-    return (ShoelaceArea(Slice(points, RightEye)) - ShoelaceArea(Slice(points, LeftEye))) * mm * mm;
-}
 
 /// How much higher the left mid-brow lies than the right one, levelled against the pupils' line, in mm: `brow.d`
 /// before its absolute value.

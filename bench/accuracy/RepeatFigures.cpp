@@ -4,6 +4,7 @@
 #include "core/face/QuorvaneConstants.h"
 #include "core/image/ImageUtils.h"
 #include "core/image/ShoelaceArea.h"
+#include "core/measures/AreaMeasures.h"
 #include "core/measures/DistanceMeasures.h"
 #include "core/measures/FaceMeasureContext.h"
 #include "core/pipeline/FacePipeline.h"
@@ -101,14 +102,25 @@ double EyeAreaRatio(const std::vector<Vec2>& points) {
            ShoelaceArea(LandmarkLayout::Slice(points, LandmarkLayout::LeftEye));
 }
 
-/// The FAI that the detail screen shows, from the aligned crop that an import makes.
-std::optional<double> ShownFai(const FaceImage& photo, bool mirrored = false) {
+/// What the detail screen shows of a front, from the aligned crop that an import makes: the FAI, and `eye.diff` before
+/// its absolute value, whose eyes' areas are taken on their vertices rounded to the crop's pixels.
+struct Shown {
+    double Fai = 0;
+    double EyeDifference = 0;
+};
+
+std::optional<Shown> ShownMeasures(const FaceImage& photo, bool mirrored = false) {
     const auto result = Analyze(photo, FacePose::Detect, mirrored, true);
     if (!result || result->IsLateral)
         return std::nullopt;
     FaceMeasureContext context(result->AlignedCrop, result->Wflw98, result->Pix2mm, false, {}, result->HeadPose,
                                result->Pose, false);
-    return MeasureFAI().Calc(context, false).Find("fai");
+    const auto fai = MeasureFAI().Calc(context, false).Find("fai");
+    const MeasureValues eyes = MeasureEyeArea().Calc(context, false);
+    const auto right = eyes.Find("eye.right"), left = eyes.Find("eye.left");
+    if (!fai || !right || !left)
+        return std::nullopt;
+    return Shown{.Fai = *fai, .EyeDifference = *right - *left};
 }
 
 /// A still face filmed for two seconds: the frames drift by up to 2 px, with the noise of a sensor.
@@ -153,11 +165,12 @@ std::vector<double> StillVideoAsymmetries(const FaceImage& photo, int seed) {
 } // namespace
 
 std::vector<Figure> RepeatFigures(const fs::path& faces) {
-    std::vector<double> repeat, eyeRatio, shownRepeat, shownMirror, stillVideo;
+    std::vector<double> repeat, eyeRatio, eyeDifference, shownRepeat, shownEyeDifference, shownMirror, shownEyeMirror,
+        stillVideo;
     int seed = 0;
     for (const fs::path& file : PhotosIn(faces / "front")) {
         const FaceImage photo = LoadPhoto(file);
-        std::vector<double> asymmetries, ratios, shown;
+        std::vector<double> asymmetries, ratios, differences, shownFais, shownDifferences;
         for (const FaceImage& copy : [&] {
                  std::vector<FaceImage> copies{photo};
                  for (const auto& [name, make] : Recipes())
@@ -168,15 +181,23 @@ std::vector<Figure> RepeatFigures(const fs::path& faces) {
             if (result && !result->IsLateral) {
                 asymmetries.push_back(AsymmetryMm(result->Wflw98));
                 ratios.push_back(EyeAreaRatio(result->Wflw98));
+                differences.push_back(EyeAreaDifference(result->Wflw98));
             }
-            if (const auto fai = ShownFai(copy))
-                shown.push_back(*fai);
+            if (const auto shown = ShownMeasures(copy)) {
+                shownFais.push_back(shown->Fai);
+                shownDifferences.push_back(shown->EyeDifference);
+            }
         }
         repeat.push_back(Deviation(asymmetries));
         eyeRatio.push_back(Deviation(ratios));
-        shownRepeat.push_back(Deviation(shown));
-        if (const auto plain = ShownFai(photo), mirrored = ShownFai(photo, true); plain && mirrored)
-            shownMirror.push_back(std::abs(*plain - *mirrored));
+        eyeDifference.push_back(Deviation(differences));
+        shownRepeat.push_back(Deviation(shownFais));
+        shownEyeDifference.push_back(Deviation(shownDifferences));
+        if (const auto plain = ShownMeasures(photo), mirrored = ShownMeasures(photo, true); plain && mirrored) {
+            shownMirror.push_back(std::abs(plain->Fai - mirrored->Fai));
+            // The mirror image swaps the eyes, so their signed differences cancel.
+            shownEyeMirror.push_back(std::abs(plain->EyeDifference + mirrored->EyeDifference));
+        }
         stillVideo.push_back(Deviation(StillVideoAsymmetries(photo, ++seed)));
     }
     const auto meanOfKnown = [](std::vector<double> values) {
@@ -185,9 +206,12 @@ std::vector<Figure> RepeatFigures(const fs::path& faces) {
     };
     return {{"repeat_fai_mm", meanOfKnown(repeat)},
             {"repeat_eye_ratio", meanOfKnown(eyeRatio)},
+            {"repeat_eye_diff_mm2", meanOfKnown(eyeDifference)},
             {"still_video_fai_mm", meanOfKnown(stillVideo)},
             {"shown_repeat_fai_mm", meanOfKnown(shownRepeat)},
-            {"shown_mirror_fai_mm", meanOfKnown(shownMirror)}};
+            {"shown_mirror_fai_mm", meanOfKnown(shownMirror)},
+            {"shown_repeat_eye_diff_mm2", meanOfKnown(shownEyeDifference)},
+            {"shown_mirror_eye_diff_mm2", meanOfKnown(shownEyeMirror)}};
 }
 
 } // namespace quorvane::bench

@@ -2,6 +2,7 @@
 
 #include "core/face/QuorvaneConstants.h"
 #include "core/image/ImageUtils.h"
+#include "core/image/ShoelaceArea.h"
 #include "core/pipeline/FacePipeline.h"
 #include "host/image/FaceImageBridge.h"
 #include "platform/image/ImageCodec.h"
@@ -59,6 +60,17 @@ double AsymmetryMm(const std::vector<Vec2>& points) {
     const float pupils =
         Vec2::Distance(points[QuorvaneConstants::LmRightPupil], points[QuorvaneConstants::LmLeftPupil]);
     return Asymmetry(points) / pupils * QuorvaneConstants::StdPupilDistMm;
+}
+
+double MmPerPixel(const std::vector<Vec2>& points) {
+    using namespace LandmarkLayout;
+    return QuorvaneConstants::StdPupilDistMm / Vec2::Distance(points[RightPupil], points[LeftPupil]);
+}
+
+double EyeAreaDifference(const std::vector<Vec2>& points) {
+    using namespace LandmarkLayout;
+    const double mm = MmPerPixel(points);
+    return (ShoelaceArea(Slice(points, RightEye)) - ShoelaceArea(Slice(points, LeftEye))) * mm * mm;
 }
 
 double Deviation(const std::vector<double>& values) {

@@ -32,6 +32,12 @@ float Asymmetry(const Points& points) {
 /// The signed asymmetry in millimetres, with the found pupils taken as the configured distance apart.
 double AsymmetryMm(const std::vector<Vec2>& points);
 
+/// Millimetres a pixel, with the found pupils taken as the configured distance apart, as the measures take them.
+double MmPerPixel(const std::vector<Vec2>& points);
+
+/// The right eye's area less the left one's, in mm², on the points as found: `eye.diff` before its absolute value.
+double EyeAreaDifference(const std::vector<Vec2>& points);
+
 /// The sample standard deviation; NaN for fewer than two values.
 double Deviation(const std::vector<double>& values);
 
