@@ -1,6 +1,7 @@
 // Turns the pictures of videos and cameras into textures. For this layer only.
 #pragma once
 
+#include "platform/image/FrameMemory.h"
 #include "platform/image/Texture.h"
 #include "platform/video/FFmpeg.h"
 
@@ -18,7 +19,8 @@ struct PictureLayout {
     [[nodiscard]] int ShownHeight() const { return Transposed ? ScaledWidth : ScaledHeight; }
 };
 
-/// Keeps its tables and its scratch picture from one call to the next. One thread at a time.
+/// Keeps its tables, its scratch picture and the memory of the frames it gave, once they are released, from one call to
+/// the next. One thread at a time.
 class PictureConverter {
 public:
     /// Follows the picture's colour matrix and range; without a matrix, the one usual for its size. Its planes must be
@@ -43,6 +45,7 @@ private:
     Conversion _prepared;
     ffmpeg::Owned<SwsContext> _scaler;
     ffmpeg::Owned<AVFrame> _scratch;
+    FrameMemory _frames;
 };
 
 } // namespace quorvane::platform
