@@ -64,8 +64,7 @@ std::shared_ptr<std::uint8_t[]> FrameMemory::NewBytes(std::size_t bytes) {
     // Rounded up to whole large pages and one more, they could not be counted.
     if (bytes == 0 || bytes > std::numeric_limits<std::size_t>::max() - 2 * LargePage)
         throw std::bad_alloc();
-    // Small pages, as malloc's were: on large pages a video's frames were analysed no faster, and on a busy machine
-    // some imports ran slower.
+    // Small pages, as malloc's were: on large pages a video's frames were analysed no faster.
     PageMapping frame = _shelf->Take(MappedLength(bytes, PageSize::Small));
     if (!frame.Start)
         frame = MapPages(bytes, PageSize::Small);
