@@ -1,6 +1,7 @@
 #include "platform/video/FrameDecoder.h"
 
 #include "platform/loop/WorkerPool.h"
+#include "platform/video/DecodedPictures.h"
 
 #include <algorithm>
 #include <limits>
@@ -37,6 +38,7 @@ void FrameDecoder::OpenCodec(std::int64_t maxPixels) {
     // own. Left to choose, the decoder took threads for every core of the machine, even in a narrower start, and the
     // analysis' threads waited for their turns among them.
     _codec->thread_count = std::max(WorkerPool::SizeForMachine() - 1, 1);
+    DecodeInto(*_codec, _pictures);
     ffmpeg::Check(avcodec_open2(_codec.get(), decoder, nullptr));
 }
 

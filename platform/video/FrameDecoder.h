@@ -1,6 +1,7 @@
 // Decodes the frame with a given index. For this layer only.
 #pragma once
 
+#include "platform/image/FrameMemory.h"
 #include "platform/video/Mp4Track.h"
 
 #include <set>
@@ -34,6 +35,8 @@ private:
     void SendNow(const AVPacket* packet);
 
     Mp4Track _track;
+    /// The decoded pictures' memory, which the codec uses as long as it lives.
+    FrameMemory _pictures;
     ffmpeg::Owned<AVCodecContext> _codec;
     ffmpeg::Owned<AVFrame> _picture = ffmpeg::Own(av_frame_alloc());
     /// The index of `_picture`; the frame count once the track has ended.

@@ -74,10 +74,10 @@ Texture PictureConverter::Convert(const AVFrame& picture, const PictureLayout& l
                          strides.data()) > 0;
     };
 
-    auto pixels = std::make_unique_for_overwrite<Pixel[]>(static_cast<std::size_t>(width) * height);
+    const std::shared_ptr<Pixel[]> pixels = _frames.NewFrame(static_cast<std::size_t>(width) * height);
     const bool turned = layout.Transposed || layout.MirroredLeftRight || layout.MirroredTopBottom;
     if (!_prepared.Wide && !turned && width % PixelsPerGroup == 0) {
-        if (!scaleInto(&pixels[static_cast<std::size_t>(height - 1) * width], -width * int{sizeof(Pixel)}))
+        if (!scaleInto(pixels.get() + static_cast<std::size_t>(height - 1) * width, -width * int{sizeof(Pixel)}))
             return {};
     } else {
         if (!_scratch)
@@ -90,7 +90,7 @@ Texture PictureConverter::Convert(const AVFrame& picture, const PictureLayout& l
         }
         Arrange(*_scratch, layout, pixels.get());
     }
-    return {layout.ShownWidth(), layout.ShownHeight(), std::move(pixels)};
+    return {layout.ShownWidth(), layout.ShownHeight(), pixels};
 }
 
 bool PictureConverter::ScaleWide(const AVFrame& picture) {

@@ -1,6 +1,7 @@
 // Turns the pictures of videos and cameras into textures. For this layer only.
 #pragma once
 
+#include "platform/image/FrameMemory.h"
 #include "platform/image/Texture.h"
 #include "platform/video/FFmpeg.h"
 
@@ -18,12 +19,12 @@ struct PictureLayout {
     [[nodiscard]] int ShownHeight() const { return Transposed ? ScaledWidth : ScaledHeight; }
 };
 
-/// Keeps its tables and its scratch picture from one call to the next. One thread at a time.
+/// Keeps its tables, its scratch picture and the memory of the frames it gave, once they are released, from one call to
+/// the next. One thread at a time.
 class PictureConverter {
 public:
     /// Follows the picture's colour matrix and range; without a matrix, the one usual for its size. Colours made for
-    /// BT.2020's primaries are shown with BT.709's. Its planes must be
-    /// padded as FFmpeg pads them. None when its format cannot be converted.
+    /// BT.2020's primaries are shown with BT.709's. Its planes must be padded as FFmpeg pads them. None when its format cannot be converted.
     [[nodiscard]] Texture Convert(const AVFrame& picture, const PictureLayout& layout);
 
 private:
@@ -49,6 +50,7 @@ private:
     ffmpeg::Owned<SwsContext> _scaler;
     ffmpeg::Owned<AVFrame> _scratch;
     ffmpeg::Owned<AVFrame> _wideScratch;
+    FrameMemory _frames;
 };
 
 } // namespace quorvane::platform

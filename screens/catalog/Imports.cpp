@@ -12,6 +12,7 @@
 #include "platform/image/ImageCodec.h"
 #include "platform/loop/FrameLoop.h"
 #include "platform/system/Device.h"
+#include "platform/system/FreedMemory.h"
 #include "platform/system/Locale.h"
 #include "platform/system/SystemServices.h"
 #include "screens/shell/AppController.h"
@@ -185,6 +186,8 @@ Task<> Imports::Conclude(Task<> steps, const char* logPrefix, const char* what) 
     FaceCatalog::Instance().DiscardStaged(std::exchange(_stagedPath, {}));
     app.HideProcessing();
     _processing = false;
+    // The import's memory is free by now, but much of it still in malloc's hands.
+    platform::ReturnFreedMemory(platform::FrameLoop::CurrentWorkers());
 }
 
 void Imports::ShowOverlay() {
