@@ -24,7 +24,8 @@ struct PictureLayout {
 class PictureConverter {
 public:
     /// Follows the picture's colour matrix and range; without a matrix, the one usual for its size. Colours made for
-    /// BT.2020's primaries are shown with BT.709's. Its planes must be padded as FFmpeg pads them. None when its format cannot be converted.
+    /// BT.2020's primaries are shown with BT.709's. Its planes must be padded as FFmpeg pads them. None when its format
+    /// cannot be converted.
     [[nodiscard]] Texture Convert(const AVFrame& picture, const PictureLayout& layout);
 
 private:
