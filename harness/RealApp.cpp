@@ -231,4 +231,35 @@ void RealApp::Kill() {
     });
 }
 
+RefusedStart::RefusedStart(const VirtualDisplay& display, const Home& home, const QStringList& arguments)
+    : _display(display) {
+    QProcessEnvironment environment = home.Environment();
+    environment.insert("DISPLAY", display.Name());
+    _process.setProcessEnvironment(environment);
+    _process.setProcessChannelMode(QProcess::MergedChannels);
+    EndWithThisProcess(_process);
+    _process.start(RealApp::Program(), arguments);
+    test::WaitUntil("the dialog that tells why the program does not start", [this] {
+        if (_process.waitForFinished(0))
+            throw std::runtime_error("The program ended without a dialog:\n" + _process.readAll().toStdString());
+        _dialog =
+            _display.Xdotool({"search", "--onlyvisible", "--pid", QString::number(_process.processId())}).trimmed();
+        return !_dialog.isEmpty();
+    });
+}
+
+RefusedStart::~RefusedStart() {
+    _process.kill();
+    _process.waitForFinished();
+}
+
+std::string RefusedStart::Answer() {
+    _display.Xdotool({"windowfocus", "--sync", _dialog});
+    _display.Xdotool({"key", "Return"});
+    test::WaitUntil("the program to end once its dialog is answered", [this] { return _process.waitForFinished(0); });
+    if (_process.exitStatus() != QProcess::NormalExit || _process.exitCode() != 1)
+        throw std::runtime_error("The program did not end as refused:\n" + _process.readAll().toStdString());
+    return _process.readAll().toStdString();
+}
+
 } // namespace quorvane::test

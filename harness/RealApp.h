@@ -85,4 +85,21 @@ private:
     DetailLayout::Metrics _metrics;
 };
 
+/// The program started where it cannot go on, such as beside another one: it tells why in a dialog, and waits.
+class RefusedStart {
+public:
+    /// Returns once the dialog is on screen. Throws when the program ends before it shows one.
+    RefusedStart(const VirtualDisplay& display, const Home& home, const QStringList& arguments = {});
+    ~RefusedStart();
+
+    /// Closes the dialog with its OK, and returns what the program printed. Throws unless it then ends, with exit code
+    /// 1. The keyboard's focus is left to the caller.
+    std::string Answer();
+
+private:
+    const VirtualDisplay& _display;
+    QProcess _process;
+    QString _dialog;
+};
+
 } // namespace quorvane::test
