@@ -173,14 +173,25 @@ TEST_P(ImportTest, ALongVideoIsAskedAboutFirst) {
     WaitForStatus("Frame 2 of 5,000");
 }
 
-TEST_P(ImportTest, WhatIsNoPictureIsOnlyLogged) {
+TEST_P(ImportTest, WhatHoldsNoPictureIsToldAndLogged) {
     auto jpeg = platform::ImageCodec::EncodeJpeg(FaceImageBridge::ToTexture(SyntheticFace::Photo(300, 300)), 90);
     Files::Write(App.Platform.Dir() / "cut.jpg", std::span(jpeg).first(jpeg.size() / 2));
     for (const path& file :
          {TextFile("empty.jpg", ""), TextFile("text.png"), TextFile("clip.avi"), App.Platform.Dir() / "cut.jpg"}) {
+        SCOPED_TRACE(file);
         App.Import(file);
+        ASSERT_TRUE(App.IsShown("ConfirmOverlay"));
+        EXPECT_THAT(
+            DialogTexts(),
+            ElementsAre("Import Failed",
+                        "This file could not be imported:\n\n" + file.string() +
+                            "\n\nIt holds no photo that Quorvane can read: it may be damaged or cut short, in a "
+                            "format that Quorvane does not read, or larger than 256 megapixels.",
+                        "OK"));
+        EXPECT_TRUE(App.Get<ui::Text>("ConfirmCard/Body").Fits());
+        Screenshot("no-picture");
+        App.Tap("ConfirmCard/OK");
         EXPECT_EQ(App.App().Screen(), Screen::Catalog);
-        EXPECT_FALSE(App.IsShown("ConfirmOverlay"));
         EXPECT_EQ(App.Platform.Warnings().back(), "[CatalogView] Could not decode image: " + file.string());
     }
     ExpectNothingLeftAndTheNextImportWorks();
