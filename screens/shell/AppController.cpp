@@ -70,7 +70,7 @@ AppController::AppController(std::shared_ptr<IQuorvaneInference> inference)
     FacePipeline::Initialize(_inference.get(), &_windowThreads);
     NumberFormat::SetDecimalSeparator(platform::Locale::DecimalSeparator());
     platform::Preferences::DiscardLeftovers();
-    AppSettings::Apply();
+    AppSettings::Start();
     Exports::DiscardLeftovers();
     BuildUI();
     ShowCatalog();
@@ -213,6 +213,10 @@ Task<bool> AppController::ShowConfirmAsync(const std::string& title, const std::
 Task<> AppController::ShowAlertAsync(const std::string& title, const std::string& message, const std::string& okLabel) {
     auto answer = ShowDialogAsync(title, message, okLabel, std::nullopt);
     co_await answer;
+}
+
+void AppController::Tell(const std::string& title, const std::string& message) {
+    _told.Start(ShowAlertAsync(title, message, "OK"));
 }
 
 Task<> AppController::ReportFailureAsync(const std::exception_ptr& error, const std::string& logPrefix,
