@@ -15,6 +15,7 @@
 #include "screens/detail/FaceDetailView.h"
 #include "screens/shell/AppSettings.h"
 #include "screens/shell/SafeAreaPanel.h"
+#include "screens/shell/UserFileError.h"
 
 #include <fmt/format.h>
 
@@ -46,6 +47,26 @@ std::string TimeLeft(int done, int total, float elapsedSeconds) {
     const float remaining = elapsedSeconds / static_cast<float>(done) * static_cast<float>(total - done);
     const auto seconds = static_cast<long long>(std::ceil(remaining));
     return fmt::format(" — about {}:{:02} left", seconds / 60, seconds % 60);
+}
+
+/// Of the log file that could not be made as the app started.
+std::string WhyNoLog(const std::exception_ptr& failure) {
+    std::filesystem::path file;
+    int cause = 0;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const platform::FileError& error) {
+        file = error.Path();
+        cause = error.code().value();
+    } catch (...) {
+        // Named by none.
+    }
+    // What is in its place, a link or a folder, was also in the way of the log before it.
+    const std::string why = cause == EEXIST || cause == ELOOP
+                                ? "Something else has its name there, which Quorvane does not replace."
+                                : UserFileError::WhyNotWritten(failure, file.parent_path());
+    return UserFileError::Message(
+        "Quorvane could not make its log file as it started, so there is no log to open:", file, why);
 }
 
 } // namespace
@@ -248,10 +269,14 @@ void AppController::OnNativeMenuSettings() {
 
 void AppController::OnNativeMenuOpenLogs() {
     const std::filesystem::path logFile = Log::FilePath();
-    if (logFile.empty())
-        Log::Warning("[AppController] This platform has no player log file.");
-    else if (logFile.has_parent_path())
-        SystemServices::Current().OpenUrl(platform::FileUrl(logFile.parent_path()));
+    if (!logFile.empty()) {
+        if (logFile.has_parent_path())
+            SystemServices::Current().OpenUrl(platform::FileUrl(logFile.parent_path()));
+        return;
+    }
+    Log::Warning("[AppController] This platform has no player log file.");
+    if (const std::exception_ptr failure = Log::FileFailure())
+        Tell("No Log", WhyNoLog(failure));
 }
 
 void AppController::OnNativeMenuOpenFile(const std::filesystem::path& path) {

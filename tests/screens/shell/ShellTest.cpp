@@ -153,6 +153,34 @@ TEST_F(OnDesktop, StoredSettingsOutOfRangeAreNotApplied) {
     EXPECT_EQ(AppSettings::PupilDistMm(), 70);
 }
 
+TEST_F(OnDesktop, OpenLogsOpensTheLogsFolderOrTellsWhyThereIsNone) {
+    const std::filesystem::path data = App.Platform.Dir() / "data";
+    const std::filesystem::path log = data / "quorvane.log";
+    // A folder in its place, which the last log cannot be moved aside over.
+    for (const char* name : {"quorvane.log", "quorvane.previous.log"})
+        std::filesystem::create_directories(data / name / "kept");
+    platform::Log::OpenFile(log);
+    App.App().OnNativeMenuOpenLogs();
+    ASSERT_TRUE(App.IsShown("ConfirmOverlay"));
+    EXPECT_THAT(DialogTexts(),
+                ElementsAre("No Log",
+                            "Quorvane could not make its log file as it started, so there is no log "
+                            "to open:\n\n" +
+                                log.string() +
+                                "\n\nSomething else has its name there, which Quorvane does not replace.",
+                            "OK"));
+    Screenshot("no-log");
+    App.Tap("ConfirmCard/OK");
+    EXPECT_THAT(App.Platform.System.OpenedUrls, testing::IsEmpty());
+
+    std::filesystem::remove_all(log);
+    platform::Log::OpenFile(log);
+    App.App().OnNativeMenuOpenLogs();
+    platform::Log::OpenFile({});
+    EXPECT_FALSE(App.IsShown("ConfirmOverlay"));
+    EXPECT_THAT(App.Platform.System.OpenedUrls, ElementsAre(platform::FileUrl(data)));
+}
+
 TEST_F(OnDesktop, FrameProgressRoundsAndEstimates) {
     const struct {
         int Done;
