@@ -88,6 +88,8 @@ public:
                                           const std::string& okLabel, const std::string& cancelLabel);
     platform::Task<> ShowAlertAsync(const std::string& title, const std::string& message, const std::string& okLabel);
 
+    /// A dialog waits for its answer.
+    [[nodiscard]] bool IsDialogPending() const { return _dialog->IsPending(); }
     /// An alert that no work waits for, such as a failure told once the work that met it has ended.
     void Tell(const std::string& title, const std::string& message);
     /// How work under the processing overlay reports its error: in the log after `logPrefix`, then, with the overlay

@@ -396,6 +396,59 @@ TEST_P(ImportTest, ACatalogFolderThatIsALinkIsToldToBePassedOver) {
     EXPECT_TRUE(ContentsOf(moved) == before);
 }
 
+TEST_P(ImportTest, WhatTheCatalogPassesOverAsItLoadsIsToldInTurn) {
+    for (int photo = 0; photo < 4; ++photo) {
+        App.Import(Photo());
+        App.Tap("DetailBackBtn");
+    }
+    const std::string damaged[] = {Entries().at(0)->Id, Entries().at(1)->Id};
+    const std::string unreadable = Entries().at(2)->Id;
+    for (const std::string& id : damaged)
+        Files::WriteText(CatalogDir() / id / "meta.json", "{");
+    const path damagedDir = CatalogDir().parent_path() / "damaged";
+    Files::InjectFaults([&](std::string_view operation, const path& file) {
+        return operation == "list" && file.filename() == unreadable ? EIO : 0;
+    });
+    App.Restart();
+    Files::InjectFaults(nullptr);
+    const std::pair<const char*, std::string> told[] = {
+        {"Not All Shown", "A photo or video in the catalog could not be read, so it is not shown. It is kept as it is, "
+                          "and will be shown again once it can be read."},
+        {"Damaged Files Set Aside", "The files of 2 photos or videos are damaged, so they were taken out of the "
+                                    "catalog. They are kept as they were in the folder:\n\n" +
+                                        damagedDir.string()}};
+    for (const auto& [title, message] : told) {
+        App.Platform.Step();
+        ASSERT_TRUE(App.IsShown("ConfirmOverlay")) << title;
+        EXPECT_THAT(DialogTexts(), ElementsAre(title, message, "OK"));
+        EXPECT_TRUE(App.Get<ui::Text>("ConfirmCard/Body").Fits());
+        Screenshot("catalog-passed-over-entries");
+        App.Tap("ConfirmCard/OK");
+    }
+    App.Platform.Step();
+    EXPECT_FALSE(App.IsShown("ConfirmOverlay")) << "each told once";
+    EXPECT_EQ(Entries().size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(damagedDir / damaged[1] / "meta.json"));
+
+    // A catalog folder that cannot be listed shows nothing, and changes nothing.
+    const FolderContents before = ContentsOf(CatalogDir());
+    Files::InjectFaults([&](std::string_view operation, const path& file) {
+        return operation == "list" && file == CatalogDir() ? EACCES : 0;
+    });
+    App.Restart();
+    Files::InjectFaults(nullptr);
+    ASSERT_TRUE(App.IsShown("ConfirmOverlay"));
+    EXPECT_THAT(DialogTexts(), ElementsAre("Catalog Not Read",
+                                           "The catalog folder could not be read, so no photos or videos are shown, "
+                                           "and nothing there was changed:\n\n" +
+                                               CatalogDir().string() + "\n\nQuorvane is not allowed to read it.",
+                                           "OK"));
+    Screenshot("catalog-not-read");
+    App.Tap("ConfirmCard/OK");
+    EXPECT_TRUE(App.IsShown("CatalogEmpty"));
+    EXPECT_TRUE(ContentsOf(CatalogDir()) == before);
+}
+
 TEST_P(ImportTest, NetworksThatCannotBeLoadedAreToldOnceAStart) {
     // A model file taken away, or replaced by one of another shape, leaves the app unable to find any face.
     const path resources = App.Platform.Dir() / "resources";
@@ -784,6 +837,11 @@ TEST_F(LargeCatalog, AThumbnailFoundDamagedOnScrollMovesItsEntryAside) {
     EXPECT_THAT(App.Platform.Warnings(),
                 testing::UnorderedElementsAre(testing::HasSubstr("moving it aside"),
                                               testing::HasSubstr("Could not show the thumbnail of " + unreadable)));
+    Files::InjectFaults(nullptr);
+    App.Platform.Step();
+    ASSERT_TRUE(App.IsShown("ConfirmOverlay"));
+    EXPECT_EQ(App.TextOf("ConfirmCard/Title"), "Damaged Files Set Aside");
+    EXPECT_THAT(App.TextOf("ConfirmCard/Body"), StartsWith("The files of a photo or video are damaged"));
 }
 
 } // namespace
