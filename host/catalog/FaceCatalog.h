@@ -115,7 +115,7 @@ public:
     void SaveMeasures(const std::string& id, std::span<const MeasureState> states);
     /// None when no selection is stored or it cannot be read.
     [[nodiscard]] std::optional<std::vector<MeasureState>> LoadMeasures(const std::string& id);
-    /// Both change the entry in memory even when it cannot be written.
+    /// Both change the entry in memory even when it cannot be written, and then throw.
     void UpdateCutRange(const std::string& id, int cutStart, int cutEnd);
     void UpdateForcedPose(const std::string& id, const std::string& forcedPose);
 
