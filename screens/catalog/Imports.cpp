@@ -171,6 +171,8 @@ void Imports::RunVideoImportAsync(const path& file) {
     if (!VideoDecoderFactory::IsSupported()) {
         Log::Warning("[CatalogView] Video import isn't supported on this platform yet (no decoder).");
         AppController::Instance().ShowCatalog();
+        AppController::Instance().Tell(FailureTitle, "This device has no video decoder that Quorvane can use, so it "
+                                                     "cannot import videos. Photos can be imported.");
         return;
     }
     if (!IsReadable(file))

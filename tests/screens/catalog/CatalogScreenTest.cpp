@@ -646,6 +646,12 @@ TEST_F(OnPhone, AnOldAndroidOffersAndImportsNoVideo) {
     App.Platform.System.AnswerPick("clip.mp4");
     EXPECT_THAT(App.Platform.Warnings(),
                 ElementsAre("[CatalogView] Video import isn't supported on this platform yet (no decoder)."));
+    ASSERT_TRUE(App.IsShown("ConfirmOverlay"));
+    EXPECT_THAT(DialogTexts(), ElementsAre("Import Failed",
+                                           "This device has no video decoder that Quorvane can use, so it cannot "
+                                           "import videos. Photos can be imported.",
+                                           "OK"));
+    App.Tap("ConfirmCard/OK");
     App.Import(Photo());
     EXPECT_EQ(Entries().size(), 1);
 }
