@@ -42,8 +42,13 @@ public:
     [[nodiscard]] const DetailLayout::Metrics& Metrics() const { return _metrics; }
 
     [[nodiscard]] bool Shows(ui::Point point, ui::Color color) const;
+    [[nodiscard]] bool ShowsCatalog() const;
     void WaitForCatalog();
     void WaitForDetail(bool video);
+    /// The app's own dialog, one with OK alone, is on screen.
+    [[nodiscard]] bool ShowsAlert() const;
+    /// Waits for such a dialog, answers it, and waits until it has gone or another has taken its place.
+    void AnswerAlert();
 
     void Click(ui::Point point);
     /// Both return at once, while the click or the keys have yet to reach the program: a kill that is timed from

@@ -47,16 +47,19 @@ std::optional<CatalogNotices::Notice> CatalogNotices::Next() {
     if (catalog.FolderIsLink() && !std::exchange(_toldOfFolder, true))
         return Notice{"Catalog Passed Over", fmt::format(PassedOverMessage, UserFileError::Shown(catalog.Folder()))};
     const FaceCatalog::LoadReport& loaded = catalog.Loaded();
-    if (!std::exchange(_countedLoad, true))
-        _untoldSetAside += loaded.MovedAside;
     if (loaded.Failure && !std::exchange(_toldOfFailure, true)) {
         return Notice{"Catalog Not Read",
                       UserFileError::Message("The catalog folder could not be read, so no photos or videos are shown, "
                                              "and nothing there was changed:",
                                              catalog.Folder(), UserFileError::WhyNotRead(loaded.Failure))};
     }
-    if (loaded.Unread > 0 && !std::exchange(_toldOfUnread, true))
-        return Notice{"Not All Shown", UnreadMessage(loaded.Unread)};
+    // What the load passed over, in one message.
+    if ((loaded.Unread > 0 || loaded.MovedAside > 0) && !std::exchange(_toldOfLoad, true)) {
+        std::string message = loaded.Unread > 0 ? UnreadMessage(loaded.Unread) : "";
+        if (loaded.MovedAside > 0)
+            message += (message.empty() ? "" : "\n\n") + MovedAsideMessage(loaded.MovedAside, catalog.DamagedDir());
+        return Notice{loaded.Unread > 0 ? "Not All Shown" : "Damaged Files Set Aside", std::move(message)};
+    }
     if (const int setAside = std::exchange(_untoldSetAside, 0); setAside > 0)
         return Notice{"Damaged Files Set Aside", MovedAsideMessage(setAside, catalog.DamagedDir())};
     if (AppController::NetworksAreUnusable() && !std::exchange(_toldOfUnusableNetworks, true)) {

@@ -23,9 +23,8 @@ public:
 
 private:
     bool _toldOfFolder = false;
-    bool _countedLoad = false;
     bool _toldOfFailure = false;
-    bool _toldOfUnread = false;
+    bool _toldOfLoad = false;
     bool _toldOfUnusableNetworks = false;
     int _untoldSetAside = 0;
 };

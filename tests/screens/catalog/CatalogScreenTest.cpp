@@ -396,7 +396,7 @@ TEST_P(ImportTest, ACatalogFolderThatIsALinkIsToldToBePassedOver) {
     EXPECT_TRUE(ContentsOf(moved) == before);
 }
 
-TEST_P(ImportTest, WhatTheCatalogPassesOverAsItLoadsIsToldInTurn) {
+TEST_P(ImportTest, WhatTheCatalogPassesOverAsItLoadsIsTold) {
     for (int photo = 0; photo < 4; ++photo) {
         App.Import(Photo());
         App.Tap("DetailBackBtn");
@@ -411,20 +411,18 @@ TEST_P(ImportTest, WhatTheCatalogPassesOverAsItLoadsIsToldInTurn) {
     });
     App.Restart();
     Files::InjectFaults(nullptr);
-    const std::pair<const char*, std::string> told[] = {
-        {"Not All Shown", "A photo or video in the catalog could not be read, so it is not shown. It is kept as it is, "
-                          "and will be shown again once it can be read."},
-        {"Damaged Files Set Aside", "The files of 2 photos or videos are damaged, so they were taken out of the "
-                                    "catalog. They are kept as they were in the folder:\n\n" +
-                                        damagedDir.string()}};
-    for (const auto& [title, message] : told) {
-        App.Platform.Step();
-        ASSERT_TRUE(App.IsShown("ConfirmOverlay")) << title;
-        EXPECT_THAT(DialogTexts(), ElementsAre(title, message, "OK"));
-        EXPECT_TRUE(App.Get<ui::Text>("ConfirmCard/Body").Fits());
-        Screenshot("catalog-passed-over-entries");
-        App.Tap("ConfirmCard/OK");
-    }
+    ASSERT_TRUE(App.IsShown("ConfirmOverlay"));
+    EXPECT_THAT(DialogTexts(),
+                ElementsAre("Not All Shown",
+                            "A photo or video in the catalog could not be read, so it is not shown. It is kept as it "
+                            "is, and will be shown again once it can be read.\n\nThe files of 2 photos or videos are "
+                            "damaged, so they were taken out of the catalog. They are kept as they were in the "
+                            "folder:\n\n" +
+                                damagedDir.string(),
+                            "OK"));
+    EXPECT_TRUE(App.Get<ui::Text>("ConfirmCard/Body").Fits());
+    Screenshot("catalog-passed-over-entries");
+    App.Tap("ConfirmCard/OK");
     App.Platform.Step();
     EXPECT_FALSE(App.IsShown("ConfirmOverlay")) << "each told once";
     EXPECT_EQ(Entries().size(), 1u);
