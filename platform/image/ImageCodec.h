@@ -20,15 +20,15 @@ std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality);
 /// None when the bytes are not a whole PNG.
 [[nodiscard]] Texture DecodePng(std::span<const std::uint8_t> bytes);
 
+/// The most pixels that a photo read by LoadPhoto may claim.
+inline constexpr long long MaxPhotoPixels = 256'000'000;
+
 struct ImageSize {
     int Width = 0;
     int Height = 0;
 };
 /// What the header of a PNG claims, read without decoding anything. None when there is no header to read.
 [[nodiscard]] std::optional<ImageSize> PngSize(std::span<const std::uint8_t> bytes);
-
-/// The most pixels that a photo read by LoadPhoto may claim.
-inline constexpr long long MaxPhotoPixels = 256'000'000;
 
 /// A photo in any format Qt reads, whatever its name says: upright by its EXIF orientation and scaled down so that no
 /// side exceeds `maxSize`. None when the file is missing, cut short, not an image, or claims an absurd size.
