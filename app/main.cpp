@@ -1,10 +1,13 @@
 // The command line, and the start of the app.
 #include "app/Application.h"
+#include "app/StartFailure.h"
 #include "platform/files/Files.h"
 #include "platform/files/InstanceLock.h"
 #include "screens/catalog/CatalogView.h"
+#include "screens/shell/UserFileError.h"
 
 #include <QApplication>
+#include <fmt/format.h>
 #include <getopt.h>
 
 #include <cstdlib>
@@ -75,23 +78,40 @@ void ExplainMissingDisplay(QtMsgType type, const QMessageLogContext& /*context*/
         std::cerr << "quorvane: " << message.toStdString() << '\n';
 }
 
+/// The lock on the data folder, or, without it, what the user is told.
+struct Ownership {
+    std::optional<platform::InstanceLock> Lock;
+    std::string Refusal;
+    StartFailure::Kind Kind = StartFailure::Kind::Fault;
+};
+
+/// What the user who asked for a file is told while another program has the data folder: the file was not opened,
+/// and where it can be.
+std::string AlreadyRunning(const Options& options) {
+    std::string message = "Quorvane is already running.";
+    if (options.File) {
+        const bool phone = options.Kind == platform::PlatformKind::Android;
+        message += fmt::format(" This file was not opened:\n\n{}\n\n{}", UserFileError::Shown(*options.File),
+                               phone ? "Import it with the Import button of the Quorvane that is running."
+                                     : "Open it with File > Open in the window of the Quorvane that is running.");
+    }
+    return message;
+}
+
 /// Before anything else reads or writes the data folder: a second program there would clear away the staged files and
-/// the unfinished replacements of the first one's work. None, with the reason printed, when another program has it
-/// or the folder cannot be used.
-std::optional<platform::InstanceLock> OwnDataFolder(platform::PlatformKind kind) {
-    const std::filesystem::path folder = platform::Device::OfThisUser(kind).DataDir;
+/// the unfinished replacements of the first one's work.
+Ownership OwnDataFolder(const Options& options) {
+    const std::filesystem::path folder = platform::Device::OfThisUser(options.Kind).DataDir;
     try {
-        auto lock = platform::InstanceLock::TryTake(folder / "quorvane.lock");
-        if (!lock)
-            std::cerr << "Quorvane is already running.\n";
-        return lock;
+        if (auto lock = platform::InstanceLock::TryTake(folder / "quorvane.lock"))
+            return {.Lock = std::move(lock)};
+        return {.Refusal = AlreadyRunning(options), .Kind = StartFailure::Kind::Notice};
     } catch (const platform::FileError& error) {
         // The user knows the folder, not the lock file in it, nor the system's name for the fault.
-        std::cerr << "Quorvane cannot use its data folder, " << folder.string() << ": " << error.UserMessage() << '\n';
-        return std::nullopt;
+        return {.Refusal = "Quorvane cannot use its data folder, " + UserFileError::Shown(folder) + ": " +
+                           error.UserMessage()};
     } catch (const std::exception& error) {
-        std::cerr << "quorvane: " << error.what() << '\n';
-        return std::nullopt;
+        return {.Refusal = std::string("Quorvane cannot start: ") + error.what()};
     }
 }
 
@@ -102,9 +122,12 @@ int main(int argc, char** argv) {
     char programName[] = "quorvane";
     argv[0] = programName;
     const Options options = ParseOptions(argc, argv);
-    const std::optional<platform::InstanceLock> owner = OwnDataFolder(options.Kind);
-    if (!owner)
+    const Ownership owner = OwnDataFolder(options);
+    if (!owner.Lock) {
+        std::cerr << owner.Refusal << '\n';
+        StartFailure::Show(owner.Refusal, owner.Kind);
         return EXIT_FAILURE;
+    }
 
     int argumentsForQt = 1;
     qInstallMessageHandler(ExplainMissingDisplay);
@@ -117,7 +140,9 @@ int main(int argc, char** argv) {
             CatalogView::Instance().ImportFromPath(*options.File);
         return QApplication::exec();
     } catch (const std::exception& error) {
-        platform::Log::Error(std::string("Quorvane cannot start: ") + error.what());
+        const std::string message = std::string("Quorvane cannot start: ") + error.what();
+        platform::Log::Error(message);
+        StartFailure::Show(message);
         return EXIT_FAILURE;
     }
 }

@@ -35,7 +35,8 @@ QProcessEnvironment Home::Environment() const {
     environment.insert("XDG_RUNTIME_DIR", _dir.path());
     environment.insert("PATH", _dir.path() + ":/usr/bin:/bin");
     environment.insert("LC_ALL", "C.UTF-8");
-    environment.insert("LSAN_OPTIONS", "suppressions=" + _dir.filePath("known-leaks"));
+    // Without the summary of the suppressions used, which a build with AddressSanitizer prints at the exit.
+    environment.insert("LSAN_OPTIONS", "print_suppressions=0:suppressions=" + _dir.filePath("known-leaks"));
     // A build with ThreadSanitizer checks the program with the tests' own options.
     if (const QString threadChecks = qEnvironmentVariable("TSAN_OPTIONS"); !threadChecks.isEmpty())
         environment.insert("TSAN_OPTIONS", threadChecks);
@@ -125,8 +126,12 @@ bool RealApp::Shows(Point point, ui::Color color) const {
     return near(shown.redF(), color.R) && near(shown.greenF(), color.G) && near(shown.blueF(), color.B);
 }
 
+bool RealApp::ShowsCatalog() const {
+    return Shows({3, _phone ? 100.0f : 10.0f}, Theme::Bar);
+}
+
 void RealApp::WaitForCatalog() {
-    WaitUntil("the catalog", [this] { return Shows({3, _phone ? 100.0f : 10.0f}, Theme::Bar); });
+    WaitUntil("the catalog", [this] { return ShowsCatalog(); });
 }
 
 void RealApp::WaitForDetail(bool video) {
@@ -134,6 +139,38 @@ void RealApp::WaitForDetail(bool video) {
     const Point onDelete = ActionButton(video ? 3 : 4, video).At({0.1f, 0.7f});
     const ui::Color overBlack{Theme::Danger.R * 0.85f, Theme::Danger.G * 0.85f, Theme::Danger.B * 0.85f};
     WaitUntil("the detail screen", [&] { return Shows(onDelete, overBlack); });
+}
+
+namespace {
+
+constexpr float AlertHeight = 640;
+
+/// The middle of OK, which takes the place of the missing Cancel at the bottom of the card.
+Point AlertOk(const DetailLayout::Metrics& metrics) {
+    constexpr float OkAboveMiddle = -248;
+    const float scale = std::min(1.0f, metrics.Height / (AlertHeight + 60));
+    return {metrics.Width / 2, metrics.Height / 2 + OkAboveMiddle * scale};
+}
+
+} // namespace
+
+bool RealApp::ShowsAlert() const {
+    return Shows(AlertOk(_metrics), Theme::Primary);
+}
+
+void RealApp::AnswerAlert() {
+    constexpr float CardHeight = AlertHeight;
+    const float scale = std::min(1.0f, _metrics.Height / (CardHeight + 60));
+    const Point ok = AlertOk(_metrics);
+    WaitUntil("the dialog", [&] { return ShowsAlert(); });
+    const QRect card = QRect(OnScreen({_metrics.Width / 2 - 350 * scale, _metrics.Height / 2 + CardHeight / 2 * scale}),
+                             OnScreen({_metrics.Width / 2 + 350 * scale, _metrics.Height / 2 - CardHeight / 2 * scale}))
+                           .normalized();
+    // The server may be in the middle of drawing it, and answers once it has finished.
+    _display.Xdotool({"getmouselocation"});
+    const QImage asked = _display.Screen().copy(card);
+    Click(ok);
+    WaitUntil("the dialog to be answered", [&] { return _display.Screen().copy(card) != asked; });
 }
 
 void RealApp::Click(Point point) {
@@ -229,6 +266,37 @@ void RealApp::Kill() {
     test::WaitUntil("the window to go", [this] {
         return _display.Xdotool({"search", "--name", "^Quorvane$"}).isEmpty();
     });
+}
+
+RefusedStart::RefusedStart(const VirtualDisplay& display, const Home& home, const QStringList& arguments)
+    : _display(display) {
+    QProcessEnvironment environment = home.Environment();
+    environment.insert("DISPLAY", display.Name());
+    _process.setProcessEnvironment(environment);
+    _process.setProcessChannelMode(QProcess::MergedChannels);
+    EndWithThisProcess(_process);
+    _process.start(RealApp::Program(), arguments);
+    test::WaitUntil("the dialog that tells why the program does not start", [this] {
+        if (_process.waitForFinished(0))
+            throw std::runtime_error("The program ended without a dialog:\n" + _process.readAll().toStdString());
+        _dialog =
+            _display.Xdotool({"search", "--onlyvisible", "--pid", QString::number(_process.processId())}).trimmed();
+        return !_dialog.isEmpty();
+    });
+}
+
+RefusedStart::~RefusedStart() {
+    _process.kill();
+    _process.waitForFinished();
+}
+
+std::string RefusedStart::Answer() {
+    _display.Xdotool({"windowfocus", "--sync", _dialog});
+    _display.Xdotool({"key", "Return"});
+    test::WaitUntil("the program to end once its dialog is answered", [this] { return _process.waitForFinished(0); });
+    if (_process.exitStatus() != QProcess::NormalExit || _process.exitCode() != 1)
+        throw std::runtime_error("The program did not end as refused:\n" + _process.readAll().toStdString());
+    return _process.readAll().toStdString();
 }
 
 } // namespace quorvane::test

@@ -42,8 +42,13 @@ public:
     [[nodiscard]] const DetailLayout::Metrics& Metrics() const { return _metrics; }
 
     [[nodiscard]] bool Shows(ui::Point point, ui::Color color) const;
+    [[nodiscard]] bool ShowsCatalog() const;
     void WaitForCatalog();
     void WaitForDetail(bool video);
+    /// The app's own dialog, one with OK alone, is on screen.
+    [[nodiscard]] bool ShowsAlert() const;
+    /// Waits for such a dialog, answers it, and waits until it has gone or another has taken its place.
+    void AnswerAlert();
 
     void Click(ui::Point point);
     /// Both return at once, while the click or the keys have yet to reach the program: a kill that is timed from
@@ -83,6 +88,23 @@ private:
     QProcess _process;
     QRect _canvasOnScreen;
     DetailLayout::Metrics _metrics;
+};
+
+/// The program started where it cannot go on, such as beside another one: it tells why in a dialog, and waits.
+class RefusedStart {
+public:
+    /// Returns once the dialog is on screen. Throws when the program ends before it shows one.
+    RefusedStart(const VirtualDisplay& display, const Home& home, const QStringList& arguments = {});
+    ~RefusedStart();
+
+    /// Closes the dialog with its OK, and returns what the program printed. Throws unless it then ends, with exit code
+    /// 1. The keyboard's focus is left to the caller.
+    std::string Answer();
+
+private:
+    const VirtualDisplay& _display;
+    QProcess _process;
+    QString _dialog;
 };
 
 } // namespace quorvane::test

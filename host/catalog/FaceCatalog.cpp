@@ -40,9 +40,14 @@ bool IsStagedName(std::string_view name) {
                                   extension.find('/') == std::string_view::npos));
 }
 
-/// Null for a folder that is no entry and for one that holds a symbolic link, which are left alone, and for a corrupt
-/// one, which is moved aside.
-FaceCatalog::EntryPtr LoadEntry(const fs::path& catalogDir, const std::string& id) {
+struct LoadedEntry {
+    FaceCatalog::EntryPtr Entry;
+    bool MovedAside = false;
+};
+
+/// No entry for a folder that is no entry and for one that holds a symbolic link, which are left alone, and for a
+/// corrupt one, which is moved aside.
+LoadedEntry LoadEntry(const fs::path& catalogDir, const std::string& id) {
     const EntryFolder folder(catalogDir, id);
     const std::vector<Files::FolderItem> items = Files::List(folder.Path());
     const auto lists = [&](std::string_view name) {
@@ -51,10 +56,10 @@ FaceCatalog::EntryPtr LoadEntry(const fs::path& catalogDir, const std::string& i
     if (!lists(EntryFile::Meta)) {
         if (folder.IsUnfinishedNew(items))
             Files::Discard(folder.Path());
-        return nullptr;
+        return {};
     }
     if (!lists(EntryFile::Thumbnail))
-        return nullptr;
+        return {};
     folder.RefuseLinks(items);
     // First, as an unfinished change may bring back an older "meta.json": the list must hold what the disk keeps.
     OrWarn("Could not tidy " + id, [&] { folder.Tidy(items); });
@@ -62,11 +67,11 @@ FaceCatalog::EntryPtr LoadEntry(const fs::path& catalogDir, const std::string& i
     try {
         auto entry = std::make_shared<CatalogEntry>(JsonRecords::DeserializeMeta(folder.Read(EntryFile::Meta), id));
         entry->InitThumbnailPath(folder / EntryFile::Thumbnail);
-        return entry;
+        return {.Entry = std::move(entry)};
     } catch (const CorruptFile& error) {
         Warn("Corrupt entry at {}, moving it aside: {}", folder.Path().string(), error.what());
         OrWarn("Could not move " + id + " aside", [&] { folder.MoveAside(catalogDir.parent_path() / DamagedFolder); });
-        return nullptr;
+        return {.MovedAside = true};
     }
 }
 
@@ -89,16 +94,21 @@ void FaceCatalog::Release() {
 
 FaceCatalog::FaceCatalog(fs::path dir) : _dir(std::move(dir)) {
     Files::Confine(_dir.parent_path());
-    OrWarn("Could not load the catalog", [this] {
+    try {
         // A link may lead to a folder of the user's, whose files the start-up would take for its own left-overs.
         _folderIsLink = Files::IsLink(_dir);
-        if (_folderIsLink)
-            return Warn("The catalog folder {} is a symbolic link, which is not followed: the catalog stays empty, "
-                        "and nothing is changed there",
-                        _dir.string());
+        if (_folderIsLink) {
+            Warn("The catalog folder {} is a symbolic link, which is not followed: the catalog stays empty, and "
+                 "nothing is changed there",
+                 _dir.string());
+            return;
+        }
         Files::CreateFolder(_dir);
         LoadAll();
-    });
+    } catch (const std::exception& error) {
+        Warn("Could not load the catalog: {}", error.what());
+        _loaded.Failure = std::current_exception();
+    }
 }
 
 void FaceCatalog::LoadAll() {
@@ -109,8 +119,15 @@ void FaceCatalog::LoadAll() {
             // A new entry's folder before it took its name, a deleted one's after it lost it, or a file's successor.
             Files::Discard(_dir / item.Name);
         } else if (item.IsFolder) {
-            if (auto entry = OrWarn("Could not read entry " + item.Name, [&] { return LoadEntry(_dir, item.Name); }))
-                _entries.push_back(std::move(entry));
+            try {
+                LoadedEntry loaded = LoadEntry(_dir, item.Name);
+                if (loaded.Entry)
+                    _entries.push_back(std::move(loaded.Entry));
+                _loaded.MovedAside += loaded.MovedAside ? 1 : 0;
+            } catch (const std::exception& error) {
+                Warn("Could not read entry {}: {}", item.Name, error.what());
+                ++_loaded.Unread;
+            }
         }
     }
     std::ranges::sort(_entries, std::greater(), [](const EntryPtr& entry) { return entry->Timestamp; });

@@ -7,6 +7,7 @@
 #include "host/video/IVideoDecoder.h"
 #include "platform/files/Files.h"
 
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -41,6 +42,17 @@ public:
     /// The catalog folder is a symbolic link, which is passed over: the list stays empty and nothing there is changed.
     [[nodiscard]] bool FolderIsLink() const { return _folderIsLink; }
     [[nodiscard]] const std::filesystem::path& Folder() const { return _dir; }
+
+    /// What the loading of the catalog passed over, for the user.
+    struct LoadReport {
+        /// Why the catalog folder could not be read, so that the list is empty; none when it was.
+        std::exception_ptr Failure;
+        /// Entries that could not be read, and are left as they are.
+        int Unread = 0;
+        /// Entries found damaged, and moved into DamagedDir.
+        int MovedAside = 0;
+    };
+    [[nodiscard]] const LoadReport& Loaded() const { return _loaded; }
 
     // New entries. A failure fails the task and leaves the list as it was.
 
@@ -103,7 +115,7 @@ public:
     void SaveMeasures(const std::string& id, std::span<const MeasureState> states);
     /// None when no selection is stored or it cannot be read.
     [[nodiscard]] std::optional<std::vector<MeasureState>> LoadMeasures(const std::string& id);
-    /// Both change the entry in memory even when it cannot be written.
+    /// Both change the entry in memory even when it cannot be written, and then throw.
     void UpdateCutRange(const std::string& id, int cutStart, int cutEnd);
     void UpdateForcedPose(const std::string& id, const std::string& forcedPose);
 
@@ -121,6 +133,7 @@ private:
 
     std::filesystem::path _dir;
     bool _folderIsLink = false;
+    LoadReport _loaded;
     std::vector<EntryPtr> _entries;
 };
 

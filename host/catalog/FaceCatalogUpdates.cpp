@@ -122,10 +122,13 @@ void FaceCatalog::UpdateForcedPose(const std::string& id, const std::string& for
 void FaceCatalog::WriteMeta(const CatalogEntry& entry) {
     // As a replacement, which first finishes one that was cut short: that would otherwise bring back an older
     // "meta.json" over this one at the next start.
-    OrWarn("meta.json write failed for " + entry.Id, [&] {
+    try {
         EntryFolder(_dir, entry.Id)
             .Replace(std::array{FileContent{EntryFile::Meta, JsonRecords::SerializeMeta(entry)}});
-    });
+    } catch (const std::exception& error) {
+        Warn("meta.json write failed for {}: {}", entry.Id, error.what());
+        throw;
+    }
 }
 
 } // namespace quorvane

@@ -42,17 +42,21 @@ public:
         : _camera(device) {
         // With a context object, a frame that arrives on another thread is queued to this one.
         QObject::connect(&_sink, &QVideoSink::videoFrameChanged, &_sink, std::move(onFrame));
-        QObject::connect(&_camera, &QCamera::errorOccurred, &_camera, [](QCamera::Error, const QString& description) {
-            Log::Error("[CameraTexture] The camera failed: " + description.toStdString());
-        });
+        QObject::connect(&_camera, &QCamera::errorOccurred, &_camera,
+                         [this](QCamera::Error, const QString& description) {
+                             _failure = description.toStdString();
+                             Log::Error("[CameraTexture] The camera failed: " + _failure);
+                         });
         _camera.setCameraFormat(NearestFormat(device, requested));
         _session.setCamera(&_camera);
         _session.setVideoSink(&_sink);
     }
 
     void SetActive(bool active) override { _camera.setActive(active); }
+    [[nodiscard]] std::string Failure() const override { return _failure; }
 
 private:
+    std::string _failure;
     QVideoSink _sink;
     QCamera _camera;
     QMediaCaptureSession _session;

@@ -14,6 +14,9 @@ class CameraStream {
 public:
     virtual ~CameraStream() = default;
     virtual void SetActive(bool active) = 0;
+    /// The system's words for why the camera stopped, or never started, delivering frames; empty while it has not
+    /// failed.
+    [[nodiscard]] virtual std::string Failure() const = 0;
 };
 
 /// Qt Multimedia's cameras, unless a test has put its own in their place. Main thread only.

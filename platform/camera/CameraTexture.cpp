@@ -111,4 +111,8 @@ bool CameraTexture::VerticallyMirrored() const {
     return _state->Newest().VerticallyMirrored;
 }
 
+std::string CameraTexture::Failure() const {
+    return _state->Stream ? _state->Stream->Failure() : "The camera is no longer there.";
+}
+
 } // namespace quorvane::platform

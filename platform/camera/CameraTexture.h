@@ -53,6 +53,9 @@ public:
     [[nodiscard]] int RotationAngle() const;
     /// Whether the frame comes with its top and bottom exchanged.
     [[nodiscard]] bool VerticallyMirrored() const;
+    /// Why the camera delivers no frames, in the system's words: it is busy, broken or gone. Empty while it has not
+    /// failed.
+    [[nodiscard]] std::string Failure() const;
 
 private:
     struct State;

@@ -22,7 +22,7 @@ namespace quorvane::platform::ImageCodec {
 namespace {
 
 /// Above the 200 megapixels of the largest phone cameras.
-constexpr qint64 MaxPixels = 256'000'000;
+constexpr qint64 MaxPixels = MaxPhotoPixels;
 constexpr int MaxDecodedMegabytes = 1024;
 
 bool HasSaneSize(const QImageReader& reader) {

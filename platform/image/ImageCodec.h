@@ -20,6 +20,9 @@ std::vector<std::uint8_t> EncodeJpeg(const Texture& texture, int quality);
 /// None when the bytes are not a whole PNG.
 [[nodiscard]] Texture DecodePng(std::span<const std::uint8_t> bytes);
 
+/// The most pixels that a photo read by LoadPhoto may claim.
+inline constexpr long long MaxPhotoPixels = 256'000'000;
+
 struct ImageSize {
     int Width = 0;
     int Height = 0;

@@ -1,5 +1,7 @@
 #include "platform/system/Log.h"
 
+#include "platform/files/Files.h"
+
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
@@ -18,6 +20,7 @@ std::mutex mutex;
 /// -1 while there is no log file.
 int file = -1;
 std::filesystem::path filePath;
+std::exception_ptr fileFailure;
 /// Narrowed by the user's umask.
 constexpr mode_t FileMode = 0666;
 
@@ -99,12 +102,21 @@ void OpenFile(const std::filesystem::path& path) {
     // Only a file made here: a link, or a second name of a file of the user's, that has the log's name and stays there
     // because the last log could not be moved aside is left as it is, and the log goes on without a file.
     file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND, FileMode);
+    const int cause = file >= 0 ? 0 : errno;
     filePath = file >= 0 ? path : std::filesystem::path();
+    fileFailure = file >= 0 || path.empty()
+                      ? nullptr
+                      : std::make_exception_ptr(FileError("create", path, {cause, std::generic_category()}));
 }
 
 std::filesystem::path FilePath() {
     const std::lock_guard lock(mutex);
     return filePath;
+}
+
+std::exception_ptr FileFailure() {
+    const std::lock_guard lock(mutex);
+    return fileFailure;
 }
 
 void Redirect(std::function<void(Level, std::string_view)> sink) {

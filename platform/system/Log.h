@@ -35,6 +35,9 @@ void Guarded(Callback&& callback) {
 void OpenFile(const std::filesystem::path& path);
 /// The log file, or an empty path when there is none.
 std::filesystem::path FilePath();
+/// Why the file that OpenFile was to start could not be made there: a FileError, or none when it was made or none was
+/// asked for.
+std::exception_ptr FileFailure();
 
 /// Hands the lines to `sink` in place of standard error; an empty sink restores that.
 void Redirect(std::function<void(Level, std::string_view)> sink);

@@ -29,10 +29,6 @@ constexpr std::string_view GeneralSection = "[General]";
 /// By file and key, the values of this run that could not be saved, which hold until it ends.
 std::map<std::pair<fs::path, std::string>, std::string> unsaved;
 
-fs::path File() {
-    return Device::Current().ConfigDir / "preferences.ini";
-}
-
 std::string_view Trimmed(std::string_view text) {
     const std::size_t start = text.find_first_not_of(" \t\r");
     return start == std::string_view::npos ? "" : text.substr(start, text.find_last_not_of(" \t\r") - start + 1);
@@ -128,7 +124,7 @@ private:
     int _fd;
 };
 
-void Save(const std::string& key, const std::string& value) {
+std::exception_ptr Save(const std::string& key, const std::string& value) {
     try {
         Files::CreateFolder(File().parent_path());
         const FolderLock lock(File().parent_path());
@@ -140,9 +136,11 @@ void Save(const std::string& key, const std::string& value) {
             recorded.emplace(folder);
         Files::WriteText(File(), With(ReadFile(), key, value));
         unsaved.erase({File(), key});
+        return nullptr;
     } catch (const std::exception& error) {
         Log::Warning(fmt::format("[Preferences] Could not save {}: {}", File().string(), error.what()));
         unsaved[{File(), key}] = value;
+        return std::current_exception();
     }
 }
 
@@ -160,12 +158,16 @@ int GetInt(const std::string& key, int fallback) {
     return ok ? value : fallback;
 }
 
-void SaveFloat(const std::string& key, float value) {
-    Save(key, fmt::to_string(value));
+fs::path File() {
+    return Device::Current().ConfigDir / "preferences.ini";
 }
 
-void SaveInt(const std::string& key, int value) {
-    Save(key, fmt::to_string(value));
+std::exception_ptr SaveFloat(const std::string& key, float value) {
+    return Save(key, fmt::to_string(value));
+}
+
+std::exception_ptr SaveInt(const std::string& key, int value) {
+    return Save(key, fmt::to_string(value));
 }
 
 void DiscardLeftovers() {

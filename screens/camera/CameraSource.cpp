@@ -73,6 +73,7 @@ void CameraSource::StartPreview() {
         return;
 
     ShowPreviewObjects(true);
+    _toldOfFailure = false;
     if (!_webcam)
         InitCamera();
     _isPreviewActive = true;
@@ -107,9 +108,10 @@ void CameraSource::InitCamera() {
     if (!device)
         device = FindCamera(!_usingFrontCamera);
     if (device)
-        Open(*device);
-    else
-        platform::Log::Error("[CameraSource] No camera device found.");
+        return Open(*device);
+    platform::Log::Error("[CameraSource] No camera device found.");
+    AppController::Instance().Tell("No Camera", "No camera was found. Connect one and open the camera again, or "
+                                                "import a photo or video from the catalog instead.");
 }
 
 void CameraSource::Open(const CameraDevice& device) {
@@ -148,7 +150,21 @@ bool CameraSource::HasFrame() const {
     return _webcam && _webcam->Width() > CameraTexture::PlaceholderSize;
 }
 
+void CameraSource::TellOfFailedCamera() {
+    if (!_isPreviewActive || !_webcam || _toldOfFailure)
+        return;
+    const std::string failure = _webcam->Failure();
+    if (failure.empty())
+        return;
+    _toldOfFailure = true;
+    AppController::Instance().Tell("Camera Failed",
+                                   "The camera could not be started. Another program may be using it: close that "
+                                   "program, then open the camera again.\n\nThe system said: " +
+                                       failure);
+}
+
 void CameraSource::Update() {
+    TellOfFailedCamera();
     if (!_isPreviewActive || !HasFrame())
         return;
     _display.SetTexture(_webcam->Frame());

@@ -39,6 +39,8 @@ private:
     void SetPlaying(bool playing);
 
     void Update();
+    /// Once each time the screen is shown: a camera that another program may hold says so in the system's words.
+    void TellOfFailedCamera();
     [[nodiscard]] bool HasFrame() const;
     void ApplyOrientation();
     void UpdateUVRect();
@@ -60,6 +62,7 @@ private:
     bool _usingFrontCamera = false;
     bool _isPreviewActive = false;
     bool _processing = false;
+    bool _toldOfFailure = false;
     /// The app is in the background, so a capture's result is dropped.
     bool _canceled = false;
 

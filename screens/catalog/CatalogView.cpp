@@ -31,16 +31,6 @@ constexpr ui::TextStyle DateStyle{
 constexpr fmt::format_string<std::string> MovedAsideMessage =
     "This photo's files are damaged, so it was taken out of the catalog. It is kept as it was in the folder:\n\n{}";
 
-/// Names the catalog folder.
-constexpr fmt::format_string<std::string> PassedOverMessage =
-    "The catalog folder is a link to another place. Quorvane does not follow such a link, so that it never changes "
-    "files that are not its own: the photos there are not shown, and nothing there was changed.\n\n{}";
-
-/// Names the folder of the model files.
-constexpr fmt::format_string<std::string> UnusableNetworksMessage =
-    "The networks that find a face and its landmarks could not be loaded, so no face will be found in any photo or "
-    "video. Their model files belong in this folder, and the log says what is wrong with them:\n\n{}";
-
 constexpr int PixelsPerColumn = 350;
 constexpr int MinColumns = 2;
 constexpr int MaxColumns = 10;
@@ -136,27 +126,12 @@ void CatalogView::Show() {
 }
 
 void CatalogView::TellOfWhatCannotBeUsed() {
-    const bool folder = FaceCatalog::Instance().FolderIsLink() && !std::exchange(_toldOfPassedOverFolder, true);
-    const bool networks = AppController::NetworksAreUnusable() && !std::exchange(_toldOfUnusableNetworks, true);
-    if (folder || networks)
-        _alerts.Start(TellOfWhatCannotBeUsedAsync(folder, networks));
-}
-
-platform::Task<> CatalogView::TellOfWhatCannotBeUsedAsync(bool folder, bool networks) {
-    // One after the other: the dialog shows one message at a time.
     AppController& app = AppController::Instance();
-    if (folder) {
-        auto told = app.ShowAlertAsync(
-            "Catalog Passed Over",
-            fmt::format(PassedOverMessage, UserFileError::Shown(FaceCatalog::Instance().Folder())), "OK");
-        co_await told;
-    }
-    if (networks) {
-        auto told = app.ShowAlertAsync(
-            "Faces Cannot Be Found",
-            fmt::format(UnusableNetworksMessage, UserFileError::Shown(platform::Device::Current().ResourcesDir)), "OK");
-        co_await told;
-    }
+    // The dialog holds one message at a time, and work under way may need it for its own.
+    if (app.IsDialogPending() || app.IsProcessing())
+        return;
+    if (std::optional<CatalogNotices::Notice> notice = _notices.Next())
+        _alerts.Start(app.ShowAlertAsync(notice->Title, notice->Message, "OK"));
 }
 
 void CatalogView::Update() {
@@ -166,6 +141,7 @@ void CatalogView::Update() {
         Show();
     else
         HoldThumbnailsNearView();
+    TellOfWhatCannotBeUsed();
 }
 
 void CatalogView::ApplyButtonSizes(bool landscape) {
@@ -247,6 +223,7 @@ platform::Task<> CatalogView::LoadThumbnail(int cell) {
             entry->DestroyThumbnail();
     } catch (const CorruptFile& error) {
         FaceCatalog::Instance().SetAside(entry->Id, error);
+        _notices.CountSetAside();
         _entriesChanged = true;
     } catch (const std::exception& error) {
         // The cell stays grey: the file could not be read, and the entry itself may still open.

@@ -3,6 +3,7 @@
 
 #include "host/catalog/CatalogEntry.h"
 #include "platform/loop/TaskScope.h"
+#include "screens/catalog/CatalogNotices.h"
 #include "screens/catalog/Imports.h"
 #include "screens/catalog/NearbyCells.h"
 #include "screens/shell/Widgets.h"
@@ -39,9 +40,8 @@ private:
         std::stop_source Wanted;
     };
 
-    /// Once a start: a catalog folder that is a link, and networks that could not be loaded.
+    /// What the app could not use or read, each once, one at a time, while no other dialog or work is under way.
     void TellOfWhatCannotBeUsed();
-    platform::Task<> TellOfWhatCannotBeUsedAsync(bool folder, bool networks);
     void Update();
     void ApplyButtonSizes(bool landscape);
     void RefreshGrid();
@@ -74,8 +74,7 @@ private:
     CellRange _kept;
     /// An entry was moved aside, which the grid shows at the next update.
     bool _entriesChanged = false;
-    bool _toldOfPassedOverFolder = false;
-    bool _toldOfUnusableNetworks = false;
+    CatalogNotices _notices;
     /// Those of the present cells.
     platform::TaskScope _thumbnailLoads;
     platform::TaskScope _alerts;

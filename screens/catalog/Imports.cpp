@@ -93,6 +93,18 @@ Task<> ReportUnreadable(const path& file, const std::exception_ptr& error) {
         UserFileError::Message("This file could not be imported:", file, UserFileError::WhyNotRead(error)), "OK");
 }
 
+/// A file that was read but holds no photo that can be decoded: the log has said so.
+Task<> ReportNoPicture(const path& file) {
+    AppController& app = AppController::Instance();
+    app.HideProcessing();
+    const std::string why = fmt::format(
+        "It holds no photo that Quorvane can read: it may be damaged or cut short, in a format that Quorvane does not "
+        "read, or larger than {} megapixels.",
+        platform::ImageCodec::MaxPhotoPixels / 1'000'000);
+    return app.ShowAlertAsync(FailureTitle, UserFileError::Message("This file could not be imported:", file, why),
+                              "OK");
+}
+
 Task<std::optional<path>> PickFromGallery() {
     const platform::Promise<std::optional<path>> picked;
     platform::SystemServices::Current().PickMedia(
@@ -129,7 +141,7 @@ void Imports::RunImportAsync(const path& file) {
     if (VideoDecoderFactory::IsVideoPath(file))
         RunVideoImportAsync(file);
     else if (!_processing && IsReadable(file))
-        RunStillImportAsync([file] { return DecodeStill(file); }, "import");
+        RunStillImportAsync([file] { return DecodeStill(file); }, "import", file);
 }
 
 bool Imports::IsReadable(const path& file) {
@@ -147,11 +159,11 @@ void Imports::ImportFromTexture(const Texture& texture) {
         RunStillImportAsync([texture] { return texture; }, "paste");
 }
 
-void Imports::RunStillImportAsync(Decode decode, std::string label) {
+void Imports::RunStillImportAsync(Decode decode, std::string label, path source) {
     if (std::exchange(_processing, true))
         return;
     _canceled = false;
-    _tasks.Start(Conclude(ImportStill(std::move(decode), std::move(label)),
+    _tasks.Start(Conclude(ImportStill(std::move(decode), std::move(label), std::move(source)),
                           "[CatalogView] Import failed: ", "The image could not be imported."));
 }
 
@@ -161,6 +173,8 @@ void Imports::RunVideoImportAsync(const path& file) {
     if (!VideoDecoderFactory::IsSupported()) {
         Log::Warning("[CatalogView] Video import isn't supported on this platform yet (no decoder).");
         AppController::Instance().ShowCatalog();
+        AppController::Instance().Tell(FailureTitle, "This device has no video decoder that Quorvane can use, so it "
+                                                     "cannot import videos. Photos can be imported.");
         return;
     }
     if (!IsReadable(file))
@@ -194,7 +208,7 @@ void Imports::ShowOverlay() {
     AppController::Instance().ShowProcessing([this] { _canceled = true; });
 }
 
-Task<> Imports::ImportStill(Decode decode, std::string label) {
+Task<> Imports::ImportStill(Decode decode, std::string label, path source) {
     AppController& app = AppController::Instance();
     ShowOverlay();
     app.SetProcessingStatus("Loading image...");
@@ -205,8 +219,13 @@ Task<> Imports::ImportStill(Decode decode, std::string label) {
         return texture ? FaceImageBridge::ViewOf(texture) : FaceImage();
     });
     const FaceImage image = co_await decoded;
-    if (!image.IsValid() || _canceled)
+    if (_canceled)
         co_return;
+    if (!image.IsValid()) {
+        auto told = ReportNoPicture(source);
+        co_await told;
+        co_return;
+    }
     // Encoding the original is the longest part of saving it, and needs no analysis: it goes on meanwhile, leaving a
     // core to the networks, which would otherwise wait for their turns on it. Dropped unawaited, it ends unseen.
     const int besideTheNetworks = std::max(platform::FrameLoop::Current().Workers().Width() - 1, 1);

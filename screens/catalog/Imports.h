@@ -24,8 +24,8 @@ public:
 
     /// Lets the user pick a file, and imports it.
     void OnImportButton();
-    /// A video or a photo, by the file's extension. A file that cannot be read is told in a dialog at once; one that
-    /// holds no picture only in the log.
+    /// A video or a photo, by the file's extension. A file that cannot be read is told in a dialog at once, and one
+    /// that holds no picture once decoding has found none.
     void RunImportAsync(const std::filesystem::path& file);
     void ImportFromTexture(const platform::Texture& texture);
 
@@ -36,11 +36,12 @@ private:
     platform::Task<> RunPhotoPickerImportAsync();
     /// Otherwise tells the user why not.
     bool IsReadable(const std::filesystem::path& file);
-    void RunStillImportAsync(Decode decode, std::string label);
+    /// `source` is the file decoded, which the user is told of when it holds no picture.
+    void RunStillImportAsync(Decode decode, std::string label, std::filesystem::path source = {});
     void RunVideoImportAsync(const std::filesystem::path& file);
     /// Reports the error of an import's steps, if any, and ends the import however they ended.
     platform::Task<> Conclude(platform::Task<> steps, const char* logPrefix, const char* what);
-    platform::Task<> ImportStill(Decode decode, std::string label);
+    platform::Task<> ImportStill(Decode decode, std::string label, std::filesystem::path source);
     platform::Task<> ImportVideo(std::filesystem::path file);
     platform::Task<> AnalyzeStagedVideo();
     void ShowOverlay();

@@ -227,9 +227,12 @@ void FaceDetailView::AfterMeasureChange() {
     SaveSelection();
 }
 
-void FaceDetailView::SaveSelection() const {
+void FaceDetailView::SaveSelection() {
     if (const auto entry = _item.Entry())
-        _selection.SaveMeasuresToCatalog(entry->Id);
+        _item.Store("Choice Not Saved",
+                    "The choice of measures could not be saved with this photo or video: they are shown as chosen "
+                    "until it is closed, but not when it is opened again.",
+                    [&] { _selection.SaveMeasuresToCatalog(entry->Id); });
 }
 
 void FaceDetailView::OnPoseRowTapped(std::size_t index) {

@@ -65,7 +65,7 @@ private:
     void OnMeasSettingsButton();
     void CloseSettingsPanel();
     void AfterMeasureChange();
-    void SaveSelection() const;
+    void SaveSelection();
     void OnPoseRowTapped(std::size_t index);
     void BeforeVideoExport();
 

@@ -22,6 +22,7 @@ constexpr const char* RotateFailed = "Rotate Failed";
 constexpr const char* CannotRotate = "The photo could not be rotated.";
 constexpr const char* RecalculateFailed = "Recalculate Failed";
 constexpr const char* CannotReanalyze = "The photo could not be re-analyzed.";
+constexpr const char* NoFaceKept = "No face was found in it this time, so it keeps the analysis it had.";
 
 const char* NameOf(FacePose pose) {
     constexpr std::array Names{"Frontal", "Lateral", "Quarter", "Detect"};
@@ -155,6 +156,12 @@ Task<> PhotoActions::RotateAsync(std::shared_ptr<FaceClip> clip) {
         co_return;
     }
     app.HideProcessing();
+    if (!result) {
+        auto told = app.ShowAlertAsync(
+            "Face Not Found",
+            fmt::format("The photo was turned. {} Recalculate analyzes the turned photo.", NoFaceKept), "OK");
+        co_await told;
+    }
 }
 
 Task<> PhotoActions::ForcePoseAsync(std::shared_ptr<FaceClip> clip, std::string key) {
@@ -186,6 +193,11 @@ Task<bool> PhotoActions::RecalculateAsync(std::shared_ptr<FaceClip> clip, FacePo
         std::optional<FacePipelineResult> result = co_await analysed;
         const bool replaced = result && ReplacePhoto(*clip, std::move(*result), {.ForcedPose = std::move(storedPose)});
         app.HideProcessing();
+        if (!result) {
+            auto told =
+                app.ShowAlertAsync(RecalculateFailed, fmt::format("{}\n\n{}", CannotReanalyze, NoFaceKept), "OK");
+            co_await told;
+        }
         co_return replaced;
     } catch (...) {
         error = std::current_exception();

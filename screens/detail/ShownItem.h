@@ -3,7 +3,11 @@
 
 #include "host/catalog/FaceClip.h"
 
+#include <functional>
 #include <memory>
+#include <set>
+#include <string>
+#include <string_view>
 
 namespace quorvane {
 
@@ -13,9 +17,15 @@ public:
     /// Binds the first kept frame.
     void Open(std::shared_ptr<FaceClip> clip) {
         _clip = std::move(clip);
+        _toldOfUnstored.clear();
         BindFrame(_clip->CutStart);
     }
     void Close() { *this = {}; }
+
+    /// Keeps a change of the open entry on disk by `store`, which throws when it cannot. The change is shown all the
+    /// same, and the failure told in an alert of `title` that gives `what` and why, once for each title while the entry
+    /// is open until a store of it works again: the user makes such changes one tap at a time.
+    void Store(std::string_view title, std::string_view what, const std::function<void()>& store);
 
     /// `index` counts from the clip's first stored frame. For a video this decodes the frame.
     void BindFrame(int index) {
@@ -40,6 +50,8 @@ private:
     std::shared_ptr<FaceClip> _clip;
     int _frameIndex = 0;
     platform::Texture _alignedCrop;
+    /// By title.
+    std::set<std::string, std::less<>> _toldOfUnstored;
 };
 
 } // namespace quorvane

@@ -95,7 +95,10 @@ void Transport::ApplyCutRange(int start, int end) {
     _item.Clip()->CutStart = start;
     _item.Clip()->CutEnd = end;
     if (const auto entry = _item.Entry())
-        FaceCatalog::Instance().UpdateCutRange(entry->Id, start, end);
+        _item.Store("Cut Not Saved",
+                    "The part of the video to keep could not be saved with it: it is shown as cut until it is closed, "
+                    "but not when it is opened again.",
+                    [&] { FaceCatalog::Instance().UpdateCutRange(entry->Id, start, end); });
     _actions.KeptRangeChanged();
     StopAt(_item.FrameIndex());
 }

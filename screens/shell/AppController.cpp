@@ -15,6 +15,7 @@
 #include "screens/detail/FaceDetailView.h"
 #include "screens/shell/AppSettings.h"
 #include "screens/shell/SafeAreaPanel.h"
+#include "screens/shell/UserFileError.h"
 
 #include <fmt/format.h>
 
@@ -48,6 +49,26 @@ std::string TimeLeft(int done, int total, float elapsedSeconds) {
     return fmt::format(" — about {}:{:02} left", seconds / 60, seconds % 60);
 }
 
+/// Of the log file that could not be made as the app started.
+std::string WhyNoLog(const std::exception_ptr& failure) {
+    std::filesystem::path file;
+    int cause = 0;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const platform::FileError& error) {
+        file = error.Path();
+        cause = error.code().value();
+    } catch (...) {
+        // Named by none.
+    }
+    // What is in its place, a link or a folder, was also in the way of the log before it.
+    const std::string why = cause == EEXIST || cause == ELOOP
+                                ? "Something else has its name there, which Quorvane does not replace."
+                                : UserFileError::WhyNotWritten(failure, file.parent_path());
+    return UserFileError::Message(
+        "Quorvane could not make its log file as it started, so there is no log to open:", file, why);
+}
+
 } // namespace
 
 std::unique_ptr<AppController> AppController::AutoInit() {
@@ -70,7 +91,7 @@ AppController::AppController(std::shared_ptr<IQuorvaneInference> inference)
     FacePipeline::Initialize(_inference.get(), &_windowThreads);
     NumberFormat::SetDecimalSeparator(platform::Locale::DecimalSeparator());
     platform::Preferences::DiscardLeftovers();
-    AppSettings::Apply();
+    AppSettings::Start();
     Exports::DiscardLeftovers();
     BuildUI();
     ShowCatalog();
@@ -215,6 +236,10 @@ Task<> AppController::ShowAlertAsync(const std::string& title, const std::string
     co_await answer;
 }
 
+void AppController::Tell(const std::string& title, const std::string& message) {
+    _told.Start(ShowAlertAsync(title, message, "OK"));
+}
+
 Task<> AppController::ReportFailureAsync(const std::exception_ptr& error, const std::string& logPrefix,
                                          const std::string& title, const std::string& what) {
     Log::Error(logPrefix + FacePipelineRunner::SafeDescribe(error));
@@ -244,10 +269,14 @@ void AppController::OnNativeMenuSettings() {
 
 void AppController::OnNativeMenuOpenLogs() {
     const std::filesystem::path logFile = Log::FilePath();
-    if (logFile.empty())
-        Log::Warning("[AppController] This platform has no player log file.");
-    else if (logFile.has_parent_path())
-        SystemServices::Current().OpenUrl(platform::FileUrl(logFile.parent_path()));
+    if (!logFile.empty()) {
+        if (logFile.has_parent_path())
+            SystemServices::Current().OpenUrl(platform::FileUrl(logFile.parent_path()));
+        return;
+    }
+    Log::Warning("[AppController] This platform has no player log file.");
+    if (const std::exception_ptr failure = Log::FileFailure())
+        Tell("No Log", WhyNoLog(failure));
 }
 
 void AppController::OnNativeMenuOpenFile(const std::filesystem::path& path) {

@@ -4,6 +4,7 @@
 #include "core/detect/IQuorvaneInference.h"
 #include "host/catalog/FaceClip.h"
 #include "host/inference/LentThreads.h"
+#include "platform/loop/TaskScope.h"
 #include "platform/ui/Canvas.h"
 #include "screens/shell/Overlays.h"
 
@@ -87,6 +88,10 @@ public:
                                           const std::string& okLabel, const std::string& cancelLabel);
     platform::Task<> ShowAlertAsync(const std::string& title, const std::string& message, const std::string& okLabel);
 
+    /// A dialog waits for its answer.
+    [[nodiscard]] bool IsDialogPending() const { return _dialog->IsPending(); }
+    /// An alert that no work waits for, such as a failure told once the work that met it has ended.
+    void Tell(const std::string& title, const std::string& message);
     /// How work under the processing overlay reports its error: in the log after `logPrefix`, then, with the overlay
     /// hidden, in an alert that gives `what` and the error's message.
     platform::Task<> ReportFailureAsync(const std::exception_ptr& error, const std::string& logPrefix,
@@ -132,6 +137,7 @@ private:
     float _resumeInputBlockUntil = 0;
     platform::Subscription _onUpdate;
     platform::Subscription _onPause;
+    platform::TaskScope _told;
 };
 
 } // namespace quorvane

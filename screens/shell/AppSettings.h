@@ -1,7 +1,8 @@
 // The user's two stored settings.
 #pragma once
 
-/// Values are clamped when they are read and when they are written. Writing saves and applies at once.
+/// Values are clamped when they are read and when they are written. Writing saves and applies at once, and tells the
+/// user in an alert when the value could not be saved.
 namespace quorvane::AppSettings {
 
 inline constexpr const char* KeyPupilDist = "quorvane.pupilDistMm";
@@ -24,5 +25,7 @@ void SetMeasureTextSize(int size);
 
 /// Hands both to the analysis library.
 void Apply();
+/// Applies them as the app starts, where no failed save has been told yet.
+void Start();
 
 } // namespace quorvane::AppSettings

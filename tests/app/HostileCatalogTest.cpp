@@ -35,22 +35,6 @@ void PutEntry(const fs::path& folder, const std::string& thumbnail) {
     PutFile(folder / "thumbnail.png", thumbnail);
 }
 
-/// Runs the program again while `User`'s first one runs, and answers what it printed once it has ended.
-std::string StartASecond(const VirtualDisplay& display, const Home& user) {
-    QProcess second;
-    QProcessEnvironment environment = user.Environment();
-    environment.insert("DISPLAY", display.Name());
-    second.setProcessEnvironment(environment);
-    second.setProcessChannelMode(QProcess::MergedChannels);
-    EndWithThisProcess(second);
-    second.start(RealApp::Program(), {});
-    if (!second.waitForFinished(10'000))
-        throw std::runtime_error("The second program did not end at once.");
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 1);
-    return second.readAll().toStdString();
-}
-
 struct HostileCatalogTest : testing::Test {
     VirtualDisplay Display;
     Home User;
@@ -82,7 +66,14 @@ TEST_F(HostileCatalogTest, StartsInBoundedMemoryTouchingNothingOutsideAndKeeping
 
     RealApp app(Display, User);
     app.WaitForWindow();
-    app.WaitForCatalog();
+    // Told first: the entries that hold a link are not read, and the torn one was set aside; then the entries whose
+    // oversized thumbnails are set aside as the grid reads them, in as many dialogs as they come in.
+    app.AnswerAlert();
+    app.WaitUntil("the catalog", [&] {
+        if (app.ShowsAlert())
+            app.AnswerAlert();
+        return app.ShowsCatalog();
+    });
     // The grid asks for every thumbnail that it shows, on workers, as soon as it is shown; each refused one is logged.
     const fs::path log = User.DataDir() / "quorvane.log";
     const auto refused = [&] {
@@ -120,9 +111,25 @@ TEST_F(HostileCatalogTest, ASecondProgramLeavesTheFirstOnesImportWholeAndAKilled
             return item.path().filename().string().starts_with("staged_");
         });
     });
-    const FolderContents underWay = ContentsOf(Catalog);
-    EXPECT_EQ(StartASecond(Display, User), "Quorvane is already running.\n");
-    EXPECT_TRUE(ContentsOf(Catalog) == underWay) << "the second program touched the first one's work";
+    // A second program is told at once, before it could touch anything; one asked for a file says that it did not
+    // open it, and where it can be.
+    const struct {
+        QStringList Arguments;
+        std::string Told;
+    } seconds[] = {{{}, "Quorvane is already running.\n"},
+                   {{video.c_str()},
+                    "Quorvane is already running. This file was not opened:\n\n" + video.string() +
+                        "\n\nOpen it with File > Open in the window of the Quorvane that is running.\n"},
+                   {{"--phone", "a.jpg"},
+                    "Quorvane is already running. This file was not opened:\n\na.jpg\n\n"
+                    "Import it with the Import button of the Quorvane that is running.\n"}};
+    for (const auto& [arguments, told] : seconds) {
+        const FolderContents underWay = ContentsOf(Catalog);
+        RefusedStart second(Display, User, arguments);
+        EXPECT_TRUE(ContentsOf(Catalog) == underWay) << "the second program touched the first one's work";
+        EXPECT_EQ(second.Answer(), told);
+    }
+    app.WaitForWindow();
 
     app.WaitUntil("the import to end", [&] { return !User.ShownEntries().empty(); });
     EXPECT_EQ(User.ShownEntries().size(), 1);
@@ -132,9 +139,17 @@ TEST_F(HostileCatalogTest, ASecondProgramLeavesTheFirstOnesImportWholeAndAKilled
 TEST_F(HostileCatalogTest, ADataFolderThatCannotBeUsedIsToldInTheUsersWords) {
     fs::remove_all(User.DataDir());
     PutFile(User.DataDir(), "not a folder");
-    EXPECT_EQ(StartASecond(Display, User),
-              "Quorvane cannot use its data folder, " + User.DataDir().string() +
-                  ": A file is where a folder was expected: another program may have changed it.\n");
+    const std::string told = "Quorvane cannot use its data folder, " + User.DataDir().string() +
+                             ": A file is where a folder was expected: another program may have changed it.\n";
+    EXPECT_EQ(RefusedStart(Display, User).Answer(), told);
+
+    // From a terminal without a display, it is printed all the same, and the program ends.
+    QProcess withoutDisplay;
+    withoutDisplay.setProcessEnvironment(User.Environment());
+    withoutDisplay.start(RealApp::Program(), {});
+    ASSERT_TRUE(withoutDisplay.waitForFinished());
+    EXPECT_EQ(withoutDisplay.exitCode(), 1);
+    EXPECT_EQ(withoutDisplay.readAllStandardError().toStdString(), told);
     EXPECT_EQ(platform::Files::ReadText(User.DataDir()), "not a folder");
 }
 

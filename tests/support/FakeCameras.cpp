@@ -91,10 +91,11 @@ public:
     ~FakeStream() override { _camera.IsOpen = false; }
 
     void SetActive(bool active) override { _camera.IsActive = active; }
+    [[nodiscard]] std::string Failure() const override { return _camera.IsActive ? _camera.Failure : ""; }
 
 private:
     void Deliver() {
-        if (!_camera.IsActive || !_camera.Scene)
+        if (!_camera.IsActive || !_camera.Scene || !_camera.Failure.empty())
             return;
         const auto look = [](const FakeCamera& c) {
             return std::tie(c.Scene, c.RotationAngle, c.VerticallyMirrored, c.Format, c.FullRangeBt709);

@@ -20,6 +20,8 @@ struct FakeCamera {
     QVideoFrameFormat::PixelFormat Format = QVideoFrameFormat::Format_YUYV;
     /// BT.709 of full range in place of BT.601 of limited range.
     bool FullRangeBt709 = false;
+    /// A camera that another program holds, say: once active it delivers no frames, and the system says this.
+    std::string Failure;
 
     // What the app has done with it.
     platform::CameraMode Requested;

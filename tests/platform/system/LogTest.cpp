@@ -1,5 +1,6 @@
 // The log's file.
 #include "platform/system/Log.h"
+#include "platform/files/Files.h"
 #include "tests/support/TestDisk.h"
 #include "tests/support/TestPlatform.h"
 
@@ -53,6 +54,8 @@ TEST_F(LogTest, AFileOfTheUsersThatTookTheLogsNameIsLeftAsItIs) {
 
         EXPECT_EQ(ContentsOf(user), (test::FolderContents{{"letter.txt", "Dear"}}));
         EXPECT_EQ(Log::FilePath(), fs::path());
+        // Kept for the user who asks for the log.
+        EXPECT_THROW(std::rethrow_exception(Log::FileFailure()), FileError);
     }
 }
 
@@ -80,6 +83,7 @@ TEST_F(LogTest, TheTerminalGetsInformationOnlyWhileThereIsNoFile) {
     for (const auto& tried : cases) {
         SCOPED_TRACE(tried.Message);
         Log::OpenFile(tried.WithFile ? log : fs::path());
+        EXPECT_EQ(Log::FileFailure(), nullptr) << "a file made, or none asked for";
         const std::string terminal = OnTheTerminal(tried.Level, tried.Message);
         EXPECT_EQ(terminal.find(tried.Message) != std::string::npos, tried.OnTerminal) << terminal;
         if (tried.WithFile) {

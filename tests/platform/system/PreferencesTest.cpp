@@ -43,7 +43,7 @@ void LeaveLockOfKilledProgram(const fs::path& lock) {
 }
 
 TEST_F(PreferencesTest, TheStartClearsTheLocksThatKilledSavesOfEarlierVersionsLeftAndKeepsOneThatIsHeld) {
-    Preferences::SaveInt("size", 3);
+    ASSERT_EQ(Preferences::SaveInt("size", 3), nullptr);
     // Such a save locked the file, and one that found a killed program's lock removed it under a second lock.
     for (const char* suffix : {".lock", ".lock.rmlock"}) {
         SCOPED_TRACE(suffix);
@@ -89,7 +89,7 @@ TEST_F(PreferencesTest, ASaveChangesItsOwnLineAloneAsQtWould) {
             fs::create_directories(file.parent_path());
             Files::WriteText(file, tried.Before);
         }
-        Preferences::SaveInt("a", 5);
+        EXPECT_EQ(Preferences::SaveInt("a", 5), nullptr);
         EXPECT_EQ(Files::ReadText(file), tried.After);
         const QSettings qt(QString::fromStdString(file), QSettings::IniFormat);
         EXPECT_EQ(qt.value("a").toInt(), 5);
@@ -106,20 +106,22 @@ TEST_F(PreferencesTest, ASaveChangesItsOwnLineAloneAsQtWould) {
 }
 
 TEST_F(PreferencesTest, ASaveCutShortAnywhereLeavesTheOldFileOrTheNewOneAndNothingThatTheStartKeeps) {
-    Preferences::SaveInt("size", 1);
+    ASSERT_EQ(Preferences::SaveInt("size", 1), nullptr);
     int failing = 1;
     for (;; ++failing) {
         SCOPED_TRACE(failing);
         const std::string before = Files::ReadText(_file);
         bool failed = false;
+        std::exception_ptr unsaved;
         {
             const FailingDisk disk(failing, FailingDisk::Kind::Crash);
-            Preferences::SaveInt("size", failing + 1);
+            unsaved = Preferences::SaveInt("size", failing + 1);
             failed = disk.HasFailed();
         }
         Preferences::DiscardLeftovers();
         const std::string after = Files::ReadText(_file);
         EXPECT_THAT(after, testing::AnyOf(before, fmt::format("[General]\nsize={}\n", failing + 1)));
+        EXPECT_EQ(unsaved != nullptr, after == before) << "a failure is answered exactly when the file kept the old";
         EXPECT_EQ(CountFiles(_file.parent_path()), 1);
         // The value holds in this run all the same.
         EXPECT_EQ(Preferences::GetInt("size", 0), failing + 1);
@@ -142,7 +144,7 @@ TEST_F(PreferencesTest, ASaveCutShortThroughALinkLeavesNothingWhereItLeadsOnceTh
         bool failed = false;
         {
             const FailingDisk disk(failing, FailingDisk::Kind::Crash);
-            Preferences::SaveInt("size", failing + 1);
+            static_cast<void>(Preferences::SaveInt("size", failing + 1));
             failed = disk.HasFailed();
         }
         // The start.

@@ -51,6 +51,12 @@ struct PhoneCameraTest : WithCameras, OnPhone {};
 
 TEST_P(CameraTest, WithoutADeviceTheButtonsDoNothing) {
     OpenCamera(App);
+    ASSERT_TRUE(App.IsShown("ConfirmOverlay"));
+    EXPECT_THAT(DialogTexts(), ElementsAre("No Camera",
+                                           "No camera was found. Connect one and open the camera again, or import a "
+                                           "photo or video from the catalog instead.",
+                                           "OK"));
+    App.Tap("ConfirmCard/OK");
     App.Tap("CaptureBtn");
     App.Tap("FlipBtn");
     Screenshot("camera-none");
@@ -58,6 +64,29 @@ TEST_P(CameraTest, WithoutADeviceTheButtonsDoNothing) {
     EXPECT_THAT(App.Platform.Errors(), ElementsAre("[CameraSource] No camera device found."));
     App.Tap("CameraBackBtn");
     EXPECT_EQ(App.App().Screen(), Screen::Catalog);
+}
+
+TEST_P(CameraTest, ACameraThatFailsIsToldEachTimeTheScreenIsShown) {
+    FakeCamera& camera = Cameras.Add({.Scene = Scene(), .Failure = "Device or resource busy"});
+    for (int shown = 0; shown < 2; ++shown) {
+        OpenCamera(App);
+        ASSERT_TRUE(App.IsShown("ConfirmOverlay"));
+        EXPECT_THAT(DialogTexts(), ElementsAre("Camera Failed",
+                                               "The camera could not be started. Another program may be using it: "
+                                               "close that program, then open the camera again.\n\nThe system said: "
+                                               "Device or resource busy",
+                                               "OK"));
+        Screenshot("camera-failed");
+        App.Tap("ConfirmCard/OK");
+        App.Platform.Step();
+        EXPECT_FALSE(App.IsShown("ConfirmOverlay")) << "once";
+        App.Tap("CameraBackBtn");
+    }
+    camera.Failure.clear();
+    OpenCamera(App);
+    App.Platform.Step();
+    EXPECT_FALSE(App.IsShown("ConfirmOverlay"));
+    EXPECT_TRUE(App.Get<ui::Image>("CameraDisplay").GetTexture().Width() > 16) << "it films once it is free";
 }
 
 TEST_P(CameraTest, ACaptureIsStoredMirroredOnlyOnAPhone) {

@@ -173,14 +173,25 @@ TEST_P(ImportTest, ALongVideoIsAskedAboutFirst) {
     WaitForStatus("Frame 2 of 5,000");
 }
 
-TEST_P(ImportTest, WhatIsNoPictureIsOnlyLogged) {
+TEST_P(ImportTest, WhatHoldsNoPictureIsToldAndLogged) {
     auto jpeg = platform::ImageCodec::EncodeJpeg(FaceImageBridge::ToTexture(SyntheticFace::Photo(300, 300)), 90);
     Files::Write(App.Platform.Dir() / "cut.jpg", std::span(jpeg).first(jpeg.size() / 2));
     for (const path& file :
          {TextFile("empty.jpg", ""), TextFile("text.png"), TextFile("clip.avi"), App.Platform.Dir() / "cut.jpg"}) {
+        SCOPED_TRACE(file);
         App.Import(file);
+        ASSERT_TRUE(App.IsShown("ConfirmOverlay"));
+        EXPECT_THAT(
+            DialogTexts(),
+            ElementsAre("Import Failed",
+                        "This file could not be imported:\n\n" + file.string() +
+                            "\n\nIt holds no photo that Quorvane can read: it may be damaged or cut short, in a "
+                            "format that Quorvane does not read, or larger than 256 megapixels.",
+                        "OK"));
+        EXPECT_TRUE(App.Get<ui::Text>("ConfirmCard/Body").Fits());
+        Screenshot("no-picture");
+        App.Tap("ConfirmCard/OK");
         EXPECT_EQ(App.App().Screen(), Screen::Catalog);
-        EXPECT_FALSE(App.IsShown("ConfirmOverlay"));
         EXPECT_EQ(App.Platform.Warnings().back(), "[CatalogView] Could not decode image: " + file.string());
     }
     ExpectNothingLeftAndTheNextImportWorks();
@@ -385,6 +396,57 @@ TEST_P(ImportTest, ACatalogFolderThatIsALinkIsToldToBePassedOver) {
     EXPECT_TRUE(ContentsOf(moved) == before);
 }
 
+TEST_P(ImportTest, WhatTheCatalogPassesOverAsItLoadsIsTold) {
+    for (int photo = 0; photo < 4; ++photo) {
+        App.Import(Photo());
+        App.Tap("DetailBackBtn");
+    }
+    const std::string damaged[] = {Entries().at(0)->Id, Entries().at(1)->Id};
+    const std::string unreadable = Entries().at(2)->Id;
+    for (const std::string& id : damaged)
+        Files::WriteText(CatalogDir() / id / "meta.json", "{");
+    const path damagedDir = CatalogDir().parent_path() / "damaged";
+    Files::InjectFaults([&](std::string_view operation, const path& file) {
+        return operation == "list" && file.filename() == unreadable ? EIO : 0;
+    });
+    App.Restart();
+    Files::InjectFaults(nullptr);
+    ASSERT_TRUE(App.IsShown("ConfirmOverlay"));
+    EXPECT_THAT(DialogTexts(),
+                ElementsAre("Not All Shown",
+                            "A photo or video in the catalog could not be read, so it is not shown. It is kept as it "
+                            "is, and will be shown again once it can be read.\n\nThe files of 2 photos or videos are "
+                            "damaged, so they were taken out of the catalog. They are kept as they were in the "
+                            "folder:\n\n" +
+                                damagedDir.string(),
+                            "OK"));
+    EXPECT_TRUE(App.Get<ui::Text>("ConfirmCard/Body").Fits());
+    Screenshot("catalog-passed-over-entries");
+    App.Tap("ConfirmCard/OK");
+    App.Platform.Step();
+    EXPECT_FALSE(App.IsShown("ConfirmOverlay")) << "each told once";
+    EXPECT_EQ(Entries().size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(damagedDir / damaged[1] / "meta.json"));
+
+    // A catalog folder that cannot be listed shows nothing, and changes nothing.
+    const FolderContents before = ContentsOf(CatalogDir());
+    Files::InjectFaults([&](std::string_view operation, const path& file) {
+        return operation == "list" && file == CatalogDir() ? EACCES : 0;
+    });
+    App.Restart();
+    Files::InjectFaults(nullptr);
+    ASSERT_TRUE(App.IsShown("ConfirmOverlay"));
+    EXPECT_THAT(DialogTexts(), ElementsAre("Catalog Not Read",
+                                           "The catalog folder could not be read, so no photos or videos are shown, "
+                                           "and nothing there was changed:\n\n" +
+                                               CatalogDir().string() + "\n\nQuorvane is not allowed to read it.",
+                                           "OK"));
+    Screenshot("catalog-not-read");
+    App.Tap("ConfirmCard/OK");
+    EXPECT_TRUE(App.IsShown("CatalogEmpty"));
+    EXPECT_TRUE(ContentsOf(CatalogDir()) == before);
+}
+
 TEST_P(ImportTest, NetworksThatCannotBeLoadedAreToldOnceAStart) {
     // A model file taken away, or replaced by one of another shape, leaves the app unable to find any face.
     const path resources = App.Platform.Dir() / "resources";
@@ -582,6 +644,12 @@ TEST_F(OnPhone, AnOldAndroidOffersAndImportsNoVideo) {
     App.Platform.System.AnswerPick("clip.mp4");
     EXPECT_THAT(App.Platform.Warnings(),
                 ElementsAre("[CatalogView] Video import isn't supported on this platform yet (no decoder)."));
+    ASSERT_TRUE(App.IsShown("ConfirmOverlay"));
+    EXPECT_THAT(DialogTexts(), ElementsAre("Import Failed",
+                                           "This device has no video decoder that Quorvane can use, so it cannot "
+                                           "import videos. Photos can be imported.",
+                                           "OK"));
+    App.Tap("ConfirmCard/OK");
     App.Import(Photo());
     EXPECT_EQ(Entries().size(), 1);
 }
@@ -773,6 +841,11 @@ TEST_F(LargeCatalog, AThumbnailFoundDamagedOnScrollMovesItsEntryAside) {
     EXPECT_THAT(App.Platform.Warnings(),
                 testing::UnorderedElementsAre(testing::HasSubstr("moving it aside"),
                                               testing::HasSubstr("Could not show the thumbnail of " + unreadable)));
+    Files::InjectFaults(nullptr);
+    App.Platform.Step();
+    ASSERT_TRUE(App.IsShown("ConfirmOverlay"));
+    EXPECT_EQ(App.TextOf("ConfirmCard/Title"), "Damaged Files Set Aside");
+    EXPECT_THAT(App.TextOf("ConfirmCard/Body"), StartsWith("The files of a photo or video are damaged"));
 }
 
 } // namespace

@@ -69,11 +69,13 @@ TEST(FaceDetailView, AFreshItemIsShownEvenWhenItsSelectionCannotBeStored) {
     DetailDriver app(Phone);
     FailFilesContaining("measures.json");
     app.OpenPhoto();
-    EXPECT_EQ(app.TextOf("ConfirmCard/Title"), "Import Failed");
+    // The photo is imported, only its selection is not kept with it.
+    EXPECT_EQ(app.TextOf("ConfirmCard/Title"), "Choice Not Saved");
     app.Tap("ConfirmCard/OK");
     EXPECT_TRUE(app.ShownImage());
     app.Tap("DetailBackBtn");
     EXPECT_TRUE(app.IsShown("CatalogView"));
+    EXPECT_EQ(FaceCatalog::Instance().Entries().size(), 1u);
 }
 
 TEST(FaceDetailView, FaceNotFoundShowsAFixedSquareAndTheWayOut) {

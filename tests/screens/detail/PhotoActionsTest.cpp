@@ -85,6 +85,11 @@ TEST(PhotoActions, AForcedPoseIsKeptOnlyOnceItHasFoundAFace) {
     choosePose("Force Frontal");
     EXPECT_THAT(app.Platform.Warnings(), ElementsAre("[FaceDetailView] Recalculate found no face (pose: Frontal)."));
     EXPECT_EQ(app.Newest().ForcedPose, "");
+    ASSERT_TRUE(app.IsShown("ConfirmOverlay"));
+    EXPECT_EQ(app.TextOf("ConfirmCard/Title"), "Recalculate Failed");
+    EXPECT_EQ(app.TextOf("ConfirmCard/Body"), "The photo could not be re-analyzed.\n\nNo face was found in it this "
+                                              "time, so it keeps the analysis it had.");
+    app.Tap("ConfirmCard/OK");
 
     app.Inference.AnswerFace(SyntheticFace::Profile());
     choosePose("Force Frontal");
@@ -113,6 +118,22 @@ TEST(PhotoActions, RotateTurnsTheOriginalOnceConfirmed) {
     app.FinishWork();
     EXPECT_TRUE(SamePixels(StoredOriginal(), FaceImageBridge::RotateCw90(original)));
     EXPECT_FALSE(SamePixels(app.ShownImage(), shown));
+}
+
+TEST(PhotoActions, ATurnInWhichNoFaceIsFoundIsKeptAndSaysSo) {
+    DetailDriver app(Phone);
+    app.OpenPhoto();
+    const platform::Texture original = StoredOriginal();
+    app.Inference.AnswerNoFace();
+    app.Choose("PhotoToolsBtn", "Rotate (90 CW)");
+    app.Tap("ConfirmCard/OK");
+    app.FinishWork();
+    ASSERT_TRUE(app.IsShown("ConfirmOverlay"));
+    EXPECT_EQ(app.TextOf("ConfirmCard/Title"), "Face Not Found");
+    EXPECT_EQ(app.TextOf("ConfirmCard/Body"), "The photo was turned. No face was found in it this time, so it keeps "
+                                              "the analysis it had. Recalculate analyzes the turned photo.");
+    app.Screenshot("turned-no-face");
+    EXPECT_TRUE(SamePixels(StoredOriginal(), FaceImageBridge::RotateCw90(original)));
 }
 
 TEST(PhotoActions, ALateAnswerRotatesNothing) {

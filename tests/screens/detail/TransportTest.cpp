@@ -81,6 +81,31 @@ TEST(Transport, CutsAreStoredAtOnceAndCanBeUndone) {
     EXPECT_EQ(app.Position(), "6 / 10");
 }
 
+TEST(Transport, ChangesThatCannotBeStoredAreToldOnceWhileTheItemIsOpen) {
+    DetailDriver app(Phone);
+    app.OpenVideo();
+    app.StepForward(5);
+    FailFilesContaining("meta.json");
+    app.Choose("TBtn_menu", "Cut Left of Frame");
+    ASSERT_TRUE(app.IsShown("ConfirmOverlay"));
+    EXPECT_EQ(app.TextOf("ConfirmCard/Title"), "Cut Not Saved");
+    EXPECT_EQ(app.TextOf("ConfirmCard/Body"),
+              "The part of the video to keep could not be saved with it: it is shown as cut until it is closed, but "
+              "not when it is opened again.\n\nThere is not enough free space on the device.");
+    app.Screenshot("cut-not-saved");
+    app.Tap("ConfirmCard/OK");
+    EXPECT_EQ(app.Position(), "1 / 5") << "shown as cut";
+    app.Choose("TBtn_menu", "Restore All Frames");
+    EXPECT_FALSE(app.IsShown("ConfirmOverlay")) << "told once";
+
+    // The measures shown, stored in a file of their own, are told apart.
+    FailFilesContaining("measures.json");
+    app.Choose("MeasSettingsBtn", "None");
+    ASSERT_TRUE(app.IsShown("ConfirmOverlay"));
+    EXPECT_EQ(app.TextOf("ConfirmCard/Title"), "Choice Not Saved");
+    platform::Files::InjectFaults(nullptr);
+}
+
 TEST(Chart, IsComputedAgainForACutButNotForAStep) {
     DetailDriver app(Desktop);
     app.OpenVideo({30, 30, 30, 30, 30});

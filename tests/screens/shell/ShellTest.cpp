@@ -77,6 +77,45 @@ TEST_P(ShellTest, ATypedPupilDistanceIsClampedAppliedAndKept) {
     EXPECT_EQ(AppSettings::PupilDistMm(), 63);
 }
 
+TEST_P(ShellTest, ASettingThatCannotBeSavedIsToldOnceAndHoldsUntilTheAppEnds) {
+    const std::filesystem::path file = platform::Preferences::File();
+    const std::string told =
+        "The new setting applies until Quorvane is closed, but it could not be saved in this file, so the next start "
+        "will not have it:\n\n" +
+        file.string() + "\n\nThe folder is on storage that can only be read, not changed.";
+    Choose("Settings");
+    TypePupilDistance("70");
+    platform::Files::InjectFaults([](std::string_view, const std::filesystem::path&) { return EROFS; });
+    App.Tap("SettingsCard/Done");
+    ASSERT_TRUE(App.IsShown("ConfirmOverlay"));
+    EXPECT_THAT(DialogTexts(), ElementsAre("Setting Not Saved", told, "OK"));
+    EXPECT_TRUE(App.Get<ui::Text>("ConfirmCard/Body").Fits());
+    App.Tap("ConfirmCard/OK");
+    // The dialog came as the field was left, at the press on Done, and took its release.
+    App.Tap("SettingsCard/Done");
+    EXPECT_FALSE(App.IsShown("SettingsOverlay"));
+    EXPECT_EQ(QuorvaneConfig::PupilDistMm, 70);
+
+    // A setting is changed a step at a time: the steps after the first that failed are not told again.
+    Choose("Settings");
+    App.Tap("Reset to Default");
+    App.Tap("SettingsCard/Done");
+    EXPECT_FALSE(App.IsShown("ConfirmOverlay"));
+    EXPECT_EQ(QuorvaneConfig::PupilDistMm, 63);
+
+    platform::Files::InjectFaults(nullptr);
+    AppSettings::SetPupilDistMm(64);
+    EXPECT_FALSE(App.IsShown("ConfirmOverlay"));
+    platform::Files::InjectFaults([](std::string_view, const std::filesystem::path&) { return EIO; });
+    AppSettings::SetPupilDistMm(65);
+    platform::Files::InjectFaults(nullptr);
+    ASSERT_TRUE(App.IsShown("ConfirmOverlay")) << "a failure after a save that worked is told again";
+    Screenshot("settings-not-saved");
+    App.Tap("ConfirmCard/OK");
+    EXPECT_EQ(QuorvaneConfig::PupilDistMm, 65);
+    EXPECT_THAT(platform::Files::ReadText(file), testing::HasSubstr("pupilDistMm=64\n"));
+}
+
 TEST_P(ShellTest, OneDialogAtATime) {
     auto question = App.App().ShowDialogAsync("Title", "Message", "Yes", "No");
     auto second = App.App().ShowDialogAsync("Other", "Other", "Other", std::nullopt);
@@ -101,8 +140,9 @@ TEST_P(ShellTest, OneDialogAtATime) {
 }
 
 TEST_F(OnDesktop, StoredSettingsOutOfRangeAreNotApplied) {
-    platform::Preferences::SaveFloat(AppSettings::KeyPupilDist, std::numeric_limits<float>::quiet_NaN());
-    platform::Preferences::SaveInt(AppSettings::KeyTextSize, 9);
+    ASSERT_EQ(platform::Preferences::SaveFloat(AppSettings::KeyPupilDist, std::numeric_limits<float>::quiet_NaN()),
+              nullptr);
+    ASSERT_EQ(platform::Preferences::SaveInt(AppSettings::KeyTextSize, 9), nullptr);
     App.Restart();
     EXPECT_EQ(QuorvaneConfig::PupilDistMm, 63);
     EXPECT_EQ(FaceRenderer::TEXT_SIZE_MEASURE, 7);
@@ -111,6 +151,34 @@ TEST_F(OnDesktop, StoredSettingsOutOfRangeAreNotApplied) {
     AppSettings::SetPupilDistMm(70);
     AppSettings::SetPupilDistMm(std::numeric_limits<float>::infinity());
     EXPECT_EQ(AppSettings::PupilDistMm(), 70);
+}
+
+TEST_F(OnDesktop, OpenLogsOpensTheLogsFolderOrTellsWhyThereIsNone) {
+    const std::filesystem::path data = App.Platform.Dir() / "data";
+    const std::filesystem::path log = data / "quorvane.log";
+    // A folder in its place, which the last log cannot be moved aside over.
+    for (const char* name : {"quorvane.log", "quorvane.previous.log"})
+        std::filesystem::create_directories(data / name / "kept");
+    platform::Log::OpenFile(log);
+    App.App().OnNativeMenuOpenLogs();
+    ASSERT_TRUE(App.IsShown("ConfirmOverlay"));
+    EXPECT_THAT(DialogTexts(),
+                ElementsAre("No Log",
+                            "Quorvane could not make its log file as it started, so there is no log "
+                            "to open:\n\n" +
+                                log.string() +
+                                "\n\nSomething else has its name there, which Quorvane does not replace.",
+                            "OK"));
+    Screenshot("no-log");
+    App.Tap("ConfirmCard/OK");
+    EXPECT_THAT(App.Platform.System.OpenedUrls, testing::IsEmpty());
+
+    std::filesystem::remove_all(log);
+    platform::Log::OpenFile(log);
+    App.App().OnNativeMenuOpenLogs();
+    platform::Log::OpenFile({});
+    EXPECT_FALSE(App.IsShown("ConfirmOverlay"));
+    EXPECT_THAT(App.Platform.System.OpenedUrls, ElementsAre(platform::FileUrl(data)));
 }
 
 TEST_F(OnDesktop, FrameProgressRoundsAndEstimates) {
