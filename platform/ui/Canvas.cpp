@@ -58,7 +58,7 @@ std::optional<Rect> Canvas::ChangedArea() {
 void Canvas::Draw(QPainter& painter) {
     SettleDueLooks();
     EnsureArranged();
-    _paintsWhole = std::exchange(_needsPaint, false);
+    _needsPaint = false;
     _changedArea.reset();
     painter.save();
     painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);

@@ -147,8 +147,6 @@ protected:
     /// Counts the changes asked for to what the canvas shows, other than those within a node that pictures what lies
     /// beneath it.
     [[nodiscard]] std::uint64_t ChangesOnCanvas() { return Root()._changesShown; }
-    /// Whether the paint under way draws all of the canvas, not only what changed.
-    [[nodiscard]] bool PaintsWholeCanvas() { return Root()._paintsWhole; }
     /// Draws the parent's children before this node into `painter`, whose transform is the parent's as PaintTree gives
     /// it, then this node's own looks without its children.
     void PaintBeneathAndSelf(QPainter& painter, const QRectF& visibleOnDevice);
@@ -202,7 +200,6 @@ private:
     std::optional<Rect> _changedArea;
     /// Counts what ChangesOnCanvas counts.
     std::uint64_t _changesShown = 0;
-    bool _paintsWhole = true;
 };
 
 } // namespace quorvane::ui

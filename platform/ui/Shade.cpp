@@ -9,6 +9,9 @@ namespace quorvane::ui {
 
 namespace {
 
+/// Paints in a row that find what lies beneath as it was at the paint before, before a picture of it is made.
+constexpr int PaintsBeforePicture = 2;
+
 /// The pixel format of what the painter draws on, so that the picture's pixels are those it would have drawn.
 QImage::Format TargetFormat(QPainter& painter) {
     const QPaintDevice* target = painter.paintEngine()->paintDevice();
@@ -34,7 +37,7 @@ bool Shade::FillsCanvas() {
 bool Shade::HidesBeneath(QPainter& painter) {
     _drawsPicture = false;
     const std::uint64_t changes = ChangesOnCanvas();
-    const bool still = std::exchange(_changesAtLastPaint, changes) == changes;
+    _stillPaints = std::exchange(_changesAtLastPaint, changes) == changes ? _stillPaints + 1 : 0;
     if (!FillsCanvas()) {
         _picture = nullptr;
         return false;
@@ -44,9 +47,10 @@ bool Shade::HidesBeneath(QPainter& painter) {
     const QImage::Format format = TargetFormat(painter);
     const bool current =
         _picture && _picturedChanges == changes && _picture->size() == size && _picture->format() == format;
-    // A paint of all the canvas draws all that lies beneath anyway. While that changes from paint to paint, a picture
-    // of it would be made at every paint of a part, each time drawing all of it.
-    if (!current && !PaintsWholeCanvas() && !still)
+    // Making the picture draws all that lies beneath, which a paint of a part of the canvas draws only there: that pays
+    // only where paints of a part keep coming while it is still, such as a progress line's, and not for the one or two
+    // paints of a short work, nor while what lies beneath changes from paint to paint.
+    if (!current && _stillPaints < PaintsBeforePicture)
         return false;
     if (!current) {
         if (!_picture || _picture->size() != size || _picture->format() != format)

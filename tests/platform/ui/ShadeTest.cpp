@@ -171,42 +171,37 @@ TEST_P(ShadeTest, LooksAsTheColourDrawnOverAllBeneathItAtEveryPaint) {
 }
 
 TEST_P(ShadeTest, DrawsWhatLiesBeneathItOnlyWhenThatChanged) {
+    int frame = 0;
+    const auto paintStatuses = [&](int count) {
+        for (int status = 0; status < count; ++status) {
+            SetStatus(Shaded, "Frame " + std::to_string(++frame));
+            Shaded.PaintChanges();
+        }
+        return std::exchange(Shaded.BeneathPaints, 0);
+    };
+    // The first paint and the next draw it as they would without the shade, as a short work paints no more; the one
+    // after that draws it into the picture, and those that follow draw it no more.
     Shaded.PaintChanges();
-    const int first = std::exchange(Shaded.BeneathPaints, 0);
-    EXPECT_EQ(first, 1);
-    for (int frame = 1; frame <= 5; ++frame) {
-        SetStatus(Shaded, "Frame " + std::to_string(frame));
-        Shaded.PaintChanges();
-    }
-    EXPECT_EQ(Shaded.BeneathPaints, 0);
+    EXPECT_EQ(paintStatuses(1), 2);
+    EXPECT_EQ(paintStatuses(1), 1);
+    EXPECT_EQ(paintStatuses(5), 0);
 
-    // A change beneath that asks for a paint of all the canvas is pictured at that paint.
+    // While it changes from paint to paint, wholly or in part, it is drawn once a paint, and pictured again once it
+    // has held still.
     Shaded.Beneath->SetColor(Grey(0.3f));
     Shaded.PaintChanges();
-    SetStatus(Shaded, "Frame 6");
-    Shaded.PaintChanges();
-    EXPECT_EQ(std::exchange(Shaded.BeneathPaints, 0), 1);
-
-    // While what lies beneath changes in part from paint to paint, it is drawn once a paint, as it would be without
-    // the shade; once it holds still, it is pictured again.
     for (const char* caption : {"one", "two", "three"}) {
         Shaded.Caption->SetText(caption);
         SetStatus(Shaded, caption);
         Shaded.PaintChanges();
     }
-    EXPECT_EQ(std::exchange(Shaded.BeneathPaints, 0), 3);
-    for (int frame = 7; frame <= 10; ++frame) {
-        SetStatus(Shaded, "Frame " + std::to_string(frame));
-        Shaded.PaintChanges();
-    }
-    EXPECT_EQ(std::exchange(Shaded.BeneathPaints, 0), 1);
+    EXPECT_EQ(paintStatuses(5), 4 + 2);
+    EXPECT_EQ(paintStatuses(5), 0);
 
     // A shade that no longer fills the canvas draws as a colour over what is beneath.
     Shaded.Root.Find("Cover")->Place(Placement::Exactly({0, 0, 400, 400}));
     Shaded.PaintChanges();
-    SetStatus(Shaded, "Frame 11");
-    Shaded.PaintChanges();
-    EXPECT_EQ(Shaded.BeneathPaints, 2);
+    EXPECT_EQ(paintStatuses(1), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ShadeTest, testing::Values(1.0, 2.0),
