@@ -66,8 +66,12 @@ Node* Node::Find(std::string_view path) const {
 }
 
 void Node::SetActive(bool active) {
-    if (Change(_active, active) && _parent)
+    if (!Change(_active, active))
+        return;
+    if (_parent)
         _parent->Invalidate();
+    if (!active)
+        OnDeactivated();
 }
 
 void Node::Place(const Placement& placement) {
@@ -108,6 +112,17 @@ void Node::Invalidate() {
     Node& root = Root();
     root._needsLayout = true;
     root._needsPaint |= IsShown();
+    CountChange();
+}
+
+void Node::CountChange() {
+    if (!IsShown())
+        return;
+    for (const Node* node = _parent; node; node = node->_parent) {
+        if (node->_picturesBeneath)
+            return;
+    }
+    ++Root()._changesShown;
 }
 
 bool Node::LooksChangeAlone() {
@@ -119,6 +134,7 @@ void Node::InvalidateLooks(const QRectF& local) {
     if (!LooksChangeAlone())
         return Invalidate();
     EnsureArranged();
+    CountChange();
     const QRectF bounds = RootFromLocal().mapRect(local);
     const Rect grown{static_cast<float>(bounds.left()), static_cast<float>(Root()._rect.Height - bounds.bottom()),
                      static_cast<float>(bounds.width()), static_cast<float>(bounds.height())};
@@ -294,8 +310,29 @@ void Node::PaintTree(QPainter& painter, const QRectF& visibleOnDevice) {
     Paint(painter, _rect.Size());
     if (_clipsChildren)
         painter.setClipRect(local, Qt::IntersectClip);
-    for (const auto& child : _children)
-        child->PaintTree(painter, _clipsChildren ? visibleOnDevice & onDevice : visibleOnDevice);
+    for (size_t index = FirstPainted(painter); index < _children.size(); ++index)
+        _children[index]->PaintTree(painter, _clipsChildren ? visibleOnDevice & onDevice : visibleOnDevice);
+    painter.restore();
+}
+
+size_t Node::FirstPainted(QPainter& painter) {
+    for (size_t index = _children.size(); index-- > 0;) {
+        if (_children[index]->_active && _children[index]->HidesBeneath(painter))
+            return index;
+    }
+    return 0;
+}
+
+void Node::PaintBeneathAndSelf(QPainter& painter, const QRectF& visibleOnDevice) {
+    for (const auto& sibling : _parent->_children) {
+        if (sibling.get() == this)
+            break;
+        sibling->PaintTree(painter, visibleOnDevice);
+    }
+    painter.save();
+    painter.setTransform(ParentFromLocal() * painter.transform());
+    painter.setOpacity(painter.opacity() * Opacity());
+    Paint(painter, _rect.Size());
     painter.restore();
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/ui/Placement.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,6 +101,8 @@ protected:
     [[nodiscard]] virtual float ContentHeight(float width);
     /// Called once the rectangles of everything in this node are known.
     virtual void OnArranged() {}
+    /// Called when SetActive makes this node inactive.
+    virtual void OnDeactivated() {}
 
     // A press goes to the nearest node at or above the one that was hit that takes presses, and likewise a drag.
     // Points are in the local plane.
@@ -133,6 +136,21 @@ protected:
     /// The rectangle of the last layout, from the parent's bottom-left corner.
     static Rect& ArrangedRect(Node& node) { return node._rect; }
 
+    // For a node that draws what lies beneath it from a picture it keeps, so that a paint of a change within it need
+    // not draw what it covers again.
+    /// Asked of a parent's shown children from the last, before any of them is drawn, with the painter in the parent's
+    /// frame: true where this node's paint hides every pixel of the area being painted, so that the children before it
+    /// are left out.
+    [[nodiscard]] virtual bool HidesBeneath(QPainter& /*painter*/) { return false; }
+    /// Changes within this node leave its picture of what lies beneath as it is.
+    void SetPicturesBeneath() { _picturesBeneath = true; }
+    /// Counts the changes asked for to what the canvas shows, other than those within a node that pictures what lies
+    /// beneath it.
+    [[nodiscard]] std::uint64_t ChangesOnCanvas() { return Root()._changesShown; }
+    /// Draws the parent's children before this node into `painter`, whose transform is the parent's as PaintTree gives
+    /// it, then this node's own looks without its children.
+    void PaintBeneathAndSelf(QPainter& painter, const QRectF& visibleOnDevice);
+
 private:
     friend class Canvas;
 
@@ -154,6 +172,9 @@ private:
     [[nodiscard]] QTransform ParentFromLocal() const;
     [[nodiscard]] QTransform RootFromLocal() const;
     void PaintTree(QPainter& painter, const QRectF& visibleOnDevice);
+    /// The first child that a paint draws: the last one that hides all beneath it, or the first of all.
+    [[nodiscard]] size_t FirstPainted(QPainter& painter);
+    void CountChange();
     void SettleTree();
     Node* HitTest(Point screen);
 
@@ -169,6 +190,7 @@ private:
     bool _active = true;
     bool _clipsChildren = false;
     bool _catchesPointer = false;
+    bool _picturesBeneath = false;
     // Only the root's are used.
     bool _needsLayout = true;
     bool _needsPaint = true;
@@ -176,6 +198,8 @@ private:
     bool _looksDue = false;
     /// The part of the canvas to paint when not all of it needs that.
     std::optional<Rect> _changedArea;
+    /// Counts what ChangesOnCanvas counts.
+    std::uint64_t _changesShown = 0;
 };
 
 } // namespace quorvane::ui

@@ -3,6 +3,7 @@
 #include "core/image/NumberFormat.h"
 #include "platform/loop/FrameLoop.h"
 #include "platform/system/Device.h"
+#include "platform/ui/Shade.h"
 #include "screens/shell/AppSettings.h"
 #include "screens/shell/BuildInfo.h"
 
@@ -59,7 +60,7 @@ std::optional<float> ParseDecimal(std::string text) {
 } // namespace
 
 ProcessingOverlay::ProcessingOverlay(ui::Node& canvas)
-    : _overlay(canvas.Add<ui::Image>("ProcessingOverlay", Placement::Fill(), ui::Black.WithAlpha(0.75f))),
+    : _overlay(canvas.Add<ui::Shade>("ProcessingOverlay", Placement::Fill(), ui::Black.WithAlpha(0.75f))),
       _title(_overlay.Add<ui::Text>("Label", Placement::AcrossMiddle(115, 100), DefaultProcessingTitle, Heading(72))),
       _status(_overlay.Add<ui::Text>("Status", Placement::AcrossMiddle(5, 60), "",
                                      TextStyle{.Size = 42, .Tint = Theme::SoftText})),
