@@ -20,6 +20,8 @@ namespace {
 constexpr std::array PhotoFiles{"original.png",   "crop.png",      "thumbnail.png",
                                 "landmarks.json", "analysis.json", "original.json"};
 constexpr std::array VideoFiles{"frames.bin", "thumbnail.png"};
+constexpr std::array<std::string_view, 4> KeptBesideTheCatalog{"catalog", "quorvane.log", "quorvane.previous.log",
+                                                               "quorvane.lock"};
 /// Written whenever an entry is shown: no change of the entry's own.
 constexpr std::string_view Choices = "measures.json";
 
@@ -185,8 +187,14 @@ Audit Examine(const Home& home) {
     });
     for (std::size_t cell = 0; cell < audit.Entries.size(); ++cell)
         audit.Entries[cell].Cell = static_cast<int>(cell);
-    if (fs::exists(home.DataDir() / "damaged"))
-        audit.Leftovers.push_back(home.DataDir() / "damaged");
+    // Beside the catalog only the log, its predecessor and the lock of the running program stay: a "damaged" folder,
+    // the record of writes outside the app's folders or a temporary file is what a kill left.
+    ExamineOutside(
+        home.DataDir(),
+        [](const fs::path& item) {
+            return std::ranges::find(KeptBesideTheCatalog, item.filename().string()) != KeptBesideTheCatalog.end();
+        },
+        audit);
     ExamineExports(VideoExportFolder(home), audit);
     ExamineExports(ImageExportFolder(home), audit);
     ExamineOutside(

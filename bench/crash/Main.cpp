@@ -1,5 +1,7 @@
 // Kills the real program at seeded moments of every kind of change that it makes to its folders, and checks after
 // each next start that every entry is whole and of one state, and that nothing of the killed work is left.
+#include "bench/crash/FileWorks.h"
+#include "bench/crash/Starts.h"
 #include "bench/crash/Works.h"
 #include "harness/Portraits.h"
 #include "platform/files/Files.h"
@@ -22,17 +24,19 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int Kills = 340;
+/// At most this many starts are killed as they tidy, spread over the kills of works that left something to tidy.
+constexpr int StartKills = 100;
 constexpr unsigned Seed = 98;
 
 /// The kinds of work in turn; each that needs an entry that is not there imports one instead. A killed video import
 /// mostly makes none, so the kind after it comes twice.
-constexpr std::array Rounds{WorkKind::PhotoImport, WorkKind::Recalculate, WorkKind::Rotate,    WorkKind::ImageExport,
-                            WorkKind::SaveImage,   WorkKind::Rotate,      WorkKind::Measures,  WorkKind::Pose,
-                            WorkKind::Rotate,      WorkKind::SaveTable,   WorkKind::Rotate,    WorkKind::Settings,
-                            WorkKind::TextSize,    WorkKind::Recalculate, WorkKind::Delete,    WorkKind::VideoImport,
-                            WorkKind::VideoExport, WorkKind::VideoExport, WorkKind::SaveVideo, WorkKind::Cut,
-                            WorkKind::Undo,        WorkKind::Undo,        WorkKind::Delete};
-constexpr std::size_t FirstOnVideo = 15;
+constexpr std::array Rounds{WorkKind::PhotoImport, WorkKind::Recalculate, WorkKind::Rotate,      WorkKind::ImageExport,
+                            WorkKind::SaveImage,   WorkKind::Rotate,      WorkKind::Measures,    WorkKind::Pose,
+                            WorkKind::Rotate,      WorkKind::SaveTable,   WorkKind::Rotate,      WorkKind::Settings,
+                            WorkKind::TextSize,    WorkKind::Reset,       WorkKind::Recalculate, WorkKind::Delete,
+                            WorkKind::VideoImport, WorkKind::VideoExport, WorkKind::VideoExport, WorkKind::SaveVideo,
+                            WorkKind::Cut,         WorkKind::Undo,        WorkKind::Undo,        WorkKind::Delete};
+constexpr std::size_t FirstOnVideo = 16;
 
 /// The work of that round on the catalog as it is, and whether it is to be killed. Work that only prepares the planned
 /// kind runs to its end: an import of the entry that a killed one did not make, a cut before its undo, an undo before
@@ -41,7 +45,7 @@ std::pair<Work, bool> Plan(std::size_t round, const Audit& audit) {
     const WorkKind planned = Rounds[round % Rounds.size()];
     const bool video = round % Rounds.size() >= FirstOnVideo;
     const StoredEntry* target = audit.Newest(video);
-    if (planned == WorkKind::Settings)
+    if (planned == WorkKind::Settings || planned == WorkKind::Reset)
         return {{planned, std::nullopt}, true};
     if (planned == WorkKind::PhotoImport || planned == WorkKind::VideoImport || !target) {
         const bool wasPlanned = planned == WorkKind::PhotoImport || planned == WorkKind::VideoImport;
@@ -103,6 +107,24 @@ public:
     /// The bench's own tidying, which the app is not asked to keep.
     void Forget(const std::string& id) { _ids.erase(id); }
 
+    /// After a start that was killed as it tidied, the next must have tidied the same state as one that was not.
+    void Compare(const Audit& first, const Audit& again, const std::optional<Replaced>& replaced,
+                 const std::optional<std::string>& firstFile) {
+        for (const StoredEntry& entry : first.Entries) {
+            const StoredEntry* now = again.Find(entry.Id);
+            if (!now)
+                Report(_lost, entry.Id, "lost after a killed start");
+            else if (now->State != entry.State)
+                Report(_mismatched, entry.Id, "recovered otherwise after a killed start");
+        }
+        for (const StoredEntry& entry : again.Entries) {
+            if (!first.Find(entry.Id))
+                Report(_mismatched, entry.Id, "appeared only after a killed start");
+        }
+        if (replaced && ReadIfThere(replaced->File) != firstFile && _files.insert(replaced->File).second)
+            fmt::print(stderr, "{} was recovered otherwise after a killed start\n", replaced->File.string());
+    }
+
     [[nodiscard]] std::size_t Lost() const { return _lost.size(); }
     [[nodiscard]] std::size_t Mismatched() const { return _mismatched.size(); }
     [[nodiscard]] std::size_t Leftovers() const { return _leftovers.size(); }
@@ -135,23 +157,17 @@ void KeepNewest(const Home& home, Ledger& ledger) {
 }
 
 /// Puts back the settings of every analysis, so that each state that an analysis leaves is seen once in full, and
-/// answers whether they had changed.
-bool ResetSettings(const Home& home) {
-    constexpr std::string_view Settings = "[General]\nquorvane.pupilDistMm=63\n";
+/// answers whether they had changed. Reset to Default needs another pupillary distance, and has a text size to keep.
+bool ResetSettings(const Home& home, WorkKind planned) {
+    const std::string_view wanted = planned == WorkKind::Reset
+                                        ? "[General]\nquorvane.measureTextSize=3\nquorvane.pupilDistMm=61.25\n"
+                                        : "[General]\nquorvane.pupilDistMm=63\n";
     std::error_code absent;
-    if (fs::exists(SettingsFile(home), absent) && platform::Files::ReadText(SettingsFile(home)) == Settings)
+    if (fs::exists(SettingsFile(home), absent) && platform::Files::ReadText(SettingsFile(home)) == wanted)
         return false;
     platform::Files::CreateFolder(SettingsFile(home).parent_path());
-    platform::Files::WriteText(SettingsFile(home), Settings);
+    platform::Files::WriteText(SettingsFile(home), wanted);
     return true;
-}
-
-/// The program, started, with the catalog shown.
-std::unique_ptr<RealApp> Start(const VirtualDisplay& display, const Home& home) {
-    auto app = std::make_unique<RealApp>(display, home);
-    app->WaitForWindow();
-    app->WaitForCatalog();
-    return app;
 }
 
 struct Tally {
@@ -177,17 +193,43 @@ int main(int argc, char** argv) try {
     std::optional<Work> last;
     std::optional<Replaced> replaced;
     bool completed = true;
+    bool lastKilled = false;
     int kills = 0;
+    Tally& starts = tallies[WorkKind::Start];
     // Each kind of work runs to its end first, which measures how long it takes.
     for (std::size_t round = 0;; ++round) {
         KeepNewest(home, ledger);
+        // What a killed work left is tidied by a start to its end, and then, put back, by one that is killed meanwhile.
+        std::optional<Snapshot> left;
+        std::optional<FolderChanges> changes;
+        if (lastKilled && starts.Kills * Kills < kills * StartKills && HasLeftovers(home)) {
+            left.emplace(home);
+            changes.emplace(home);
+        }
         std::unique_ptr<RealApp> started = Start(display, home);
-        const Audit audit = Examine(home);
+        Audit audit = Examine(home);
         ledger.Check(audit, last, completed, replaced);
+        // A start that changed nothing in tidying has no moment to be killed at.
+        if (left && changes->Count() > 0) {
+            const std::optional<std::string> file = replaced ? ReadIfThere(replaced->File) : std::nullopt;
+            const Leftover leftover{*left, changes->Count()};
+            changes.reset();
+            started.reset();
+            auto [again, cutShort] = KillDuringStart(display, home, leftover, random);
+            started = std::move(again);
+            const Audit recovered = Examine(home);
+            ledger.Check(recovered, last, completed, replaced);
+            ledger.Compare(audit, recovered, replaced, file);
+            audit = recovered;
+            ++starts.Kills;
+            starts.BeforeTheEnd += cutShort ? 1 : 0;
+            fmt::print(stderr, "{} start after {}: {}\n", round, NameOf(last->Kind), cutShort ? "cut short" : "ended");
+        }
         if (kills >= Kills)
             break;
+        const WorkKind planned = Rounds[round % Rounds.size()];
         // The program has read the settings that the last work changed, and would analyse with them.
-        if (ResetSettings(home)) {
+        if (ResetSettings(home, planned)) {
             started.reset();
             started = Start(display, home);
         }
@@ -213,6 +255,7 @@ int main(int argc, char** argv) try {
         // or busier, can be many times the work's length, and its kills would then all come after the end.
         if (completed && took < moment)
             tally.Length = took;
+        lastKilled = measured;
         if (measured) {
             ++kills;
             ++tally.Kills;

@@ -92,7 +92,7 @@ std::function<bool()> BeginImport(RealApp& app, const Home& home, const fs::path
 const char* NameOf(WorkKind kind) {
     constexpr std::array Names{"photo_import", "video_import", "rotate", "recalculate", "image_export", "cut",
                                "undo",         "video_export", "delete", "save_image",  "save_table",   "save_video",
-                               "settings",     "measures",     "pose",   "text_size"};
+                               "settings",     "measures",     "pose",   "text_size",   "reset",        "start"};
     return Names[static_cast<std::size_t>(kind)];
 }
 
@@ -178,6 +178,8 @@ Begun Begin(RealApp& app, const Home& home, const Work& work, const Inputs& file
         return BeginMeasures(app, home, *work.Target);
     case WorkKind::TextSize:
         return BeginTextSize(app, home, *work.Target);
+    case WorkKind::Reset:
+        return BeginReset(app, home);
     default:
         return BeginOnCatalog(app, home, work, before);
     }

@@ -25,6 +25,9 @@ enum class WorkKind {
     Measures,
     Pose,
     TextSize,
+    Reset,
+    /// A start, killed as it tidies what a killed work left.
+    Start,
 };
 
 struct Inputs {
