@@ -23,9 +23,10 @@ using namespace quorvane::test;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int Kills = 340;
-/// At most this many starts are killed as they tidy, spread over the kills of works that left something to tidy.
-constexpr int StartKills = 100;
+/// Of works, unless the command line asks for another number.
+constexpr int DefaultKills = 340;
+/// At most this share of the kills of works is followed by kills of the starts that tidy what they left.
+constexpr double StartKillsPerKill = 100.0 / DefaultKills;
 constexpr unsigned Seed = 98;
 
 /// The kinds of work in turn; each that needs an entry that is not there imports one instead. A killed video import
@@ -180,6 +181,7 @@ struct Tally {
 
 int main(int argc, char** argv) try {
     const QCoreApplication qt(argc, argv);
+    const int wantedKills = argc > 1 ? std::stoi(argv[1]) : DefaultKills;
     const VirtualDisplay display;
     const Home home;
     platform::Device::Current().DataDir = home.DataDir();
@@ -202,30 +204,30 @@ int main(int argc, char** argv) try {
         // What a killed work left is tidied by a start to its end, and then, put back, by one that is killed meanwhile.
         std::optional<Snapshot> left;
         std::optional<FolderChanges> changes;
-        if (lastKilled && starts.Kills * Kills < kills * StartKills && HasLeftovers(home)) {
+        if (lastKilled && starts.Kills < kills * StartKillsPerKill && HasLeftovers(home)) {
             left.emplace(home);
             changes.emplace(home);
         }
         std::unique_ptr<RealApp> started = Start(display, home);
         Audit audit = Examine(home);
         ledger.Check(audit, last, completed, replaced);
-        // A start that changed nothing in tidying has no moment to be killed at.
-        if (left && changes->Count() > 0) {
+        // A start that made a single change in tidying has no moment between two to be killed at.
+        if (left && changes->Count() > 1) {
             const std::optional<std::string> file = replaced ? ReadIfThere(replaced->File) : std::nullopt;
             const Leftover leftover{*left, changes->Count()};
             changes.reset();
             started.reset();
-            auto [again, cutShort] = KillDuringStart(display, home, leftover, random);
-            started = std::move(again);
+            fmt::print(stderr, "{} starts after {}:\n", round, NameOf(last->Kind));
+            KilledStarts killed = KillDuringStart(display, home, leftover, random);
+            started = std::move(killed.Last);
             const Audit recovered = Examine(home);
             ledger.Check(recovered, last, completed, replaced);
             ledger.Compare(audit, recovered, replaced, file);
             audit = recovered;
-            ++starts.Kills;
-            starts.BeforeTheEnd += cutShort ? 1 : 0;
-            fmt::print(stderr, "{} start after {}: {}\n", round, NameOf(last->Kind), cutShort ? "cut short" : "ended");
+            starts.Kills += killed.Kills;
+            starts.BeforeTheEnd += killed.CutShort;
         }
-        if (kills >= Kills)
+        if (kills >= wantedKills)
             break;
         const WorkKind planned = Rounds[round % Rounds.size()];
         // The program has read the settings that the last work changed, and would analyse with them.

@@ -6,9 +6,11 @@
 #include <sys/inotify.h>
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
+#include <fstream>
 #include <stdexcept>
 
 namespace quorvane::test {
@@ -33,6 +35,62 @@ std::vector<fs::path> FoldersWithin(const fs::path& folder) {
     }
     return folders;
 }
+
+/// The child of the process that runs the program, or 0 while none does yet: the tracer makes others of its own.
+pid_t ProgramUnder(pid_t parent) {
+    std::ifstream children(fmt::format("/proc/{0}/task/{0}/children", parent));
+    const fs::path program = fs::canonical(RealApp::Program());
+    for (pid_t child = 0; children >> child;) {
+        std::error_code gone;
+        if (fs::read_symlink(fmt::format("/proc/{}/exe", child), gone) == program)
+            return child;
+    }
+    return 0;
+}
+
+/// The calls that remove, rename or make a name, which are most of a start's tidying.
+constexpr const char* NameCalls = "unlink,unlinkat,rename,renameat,renameat2,rmdir,mkdir,mkdirat,link,linkat";
+
+/// The program, each of whose calls that changes a name returns only milliseconds after it has made its change: a
+/// kill sent on the news of a change then comes before the next, where the tidying is otherwise done before the kill
+/// arrives. The calls are held by the system call tracer, and the program is its only child.
+class SlowedProgram {
+public:
+    SlowedProgram(const VirtualDisplay& display, const Home& home) : _display(display) {
+        QProcessEnvironment environment = home.Environment();
+        environment.insert("DISPLAY", display.Name());
+        _tracer.setProcessEnvironment(environment);
+        _tracer.setProcessChannelMode(QProcess::MergedChannels);
+        EndWithThisProcess(_tracer);
+        _tracer.start("strace", {"-f", "--seccomp-bpf", "-qq", "-o", "/dev/null", "-e", QString("trace=") + NameCalls,
+                                 "-e", QString("inject=") + NameCalls + ":delay_exit=3000", "--", RealApp::Program()});
+        if (!_tracer.waitForStarted())
+            throw std::runtime_error("The system call tracer did not start.");
+        WaitUntil("the program under the tracer", [&] {
+            _program = ProgramUnder(static_cast<pid_t>(_tracer.processId()));
+            return _program > 0 || _tracer.waitForFinished(0);
+        });
+        if (_program <= 0)
+            throw std::runtime_error("The program did not start under the tracer:\n" + _tracer.readAll().toStdString());
+    }
+
+    ~SlowedProgram() {
+        // The tracer ends with its only child, and its window goes with it.
+        ::kill(_program, SIGKILL);
+        _tracer.waitForFinished(-1);
+        WaitUntil("the window to go", [this] {
+            return _display.Xdotool({"search", "--name", "^Quorvane$"}).isEmpty();
+        });
+    }
+
+    SlowedProgram(const SlowedProgram&) = delete;
+    SlowedProgram& operator=(const SlowedProgram&) = delete;
+
+private:
+    const VirtualDisplay& _display;
+    QProcess _tracer;
+    pid_t _program = 0;
+};
 
 void CopyExactly(const fs::path& from, const fs::path& to) {
     if (QProcess::execute("cp", {"-a", QString::fromStdString(from), QString::fromStdString(to)}) != 0)
@@ -126,17 +184,28 @@ bool HasLeftovers(const Home& home) {
     return !Examine(home).Leftovers.empty();
 }
 
-std::pair<std::unique_ptr<RealApp>, bool> KillDuringStart(const VirtualDisplay& display, const Home& home,
-                                                          const Leftover& left, std::mt19937& random) {
+KilledStarts KillDuringStart(const VirtualDisplay& display, const Home& home, const Leftover& left,
+                             std::mt19937& random) {
+    constexpr int MostInTurn = 2;
     left.State.Restore();
-    {
+    KilledStarts killed;
+    // Each start after a killed one has what that one left to tidy, and is killed in turn while some remains.
+    for (int remaining = left.Changes; remaining > 1 && killed.Kills < MostInTurn; ++killed.Kills) {
         FolderChanges changes(home);
-        RealApp killed(display, home);
-        std::ignore = changes.WaitFor(std::uniform_int_distribution(1, std::max(left.Changes, 1))(random));
-        killed.Kill();
+        int made = 0;
+        {
+            const SlowedProgram program(display, home);
+            std::ignore = changes.WaitFor(std::uniform_int_distribution(1, remaining - 1)(random));
+            made = changes.Count();
+        }
+        const bool cutShort = HasLeftovers(home);
+        killed.CutShort += cutShort ? 1 : 0;
+        fmt::print(stderr, "  start killed after {} of {} changes: {}\n", made, remaining,
+                   cutShort ? "cut short" : "ended");
+        remaining -= made;
     }
-    const bool cutShort = HasLeftovers(home);
-    return {Start(display, home), cutShort};
+    killed.Last = Start(display, home);
+    return killed;
 }
 
 } // namespace quorvane::test

@@ -55,11 +55,18 @@ struct Leftover {
     int Changes;
 };
 
-/// Puts back the state, starts the program and kills it once it has made a seeded number of its changes, then starts
-/// it again to its end. Answers the program started last, with the catalog shown, and whether the killed start left
-/// anything of its tidying undone.
-std::pair<std::unique_ptr<RealApp>, bool> KillDuringStart(const VirtualDisplay& display, const Home& home,
-                                                          const Leftover& left, std::mt19937& random);
+struct KilledStarts {
+    int Kills = 0;
+    /// Of them, those that left some of the tidying undone.
+    int CutShort = 0;
+    /// The program started after them, to its end, with the catalog shown.
+    std::unique_ptr<RealApp> Last;
+};
+
+/// Puts back the state, starts the program and kills it once it has made a seeded number of its changes, less than
+/// all, and so once more where enough is left; then starts it again to its end.
+[[nodiscard]] KilledStarts KillDuringStart(const VirtualDisplay& display, const Home& home, const Leftover& left,
+                                           std::mt19937& random);
 
 /// The program, started, with the catalog shown.
 [[nodiscard]] std::unique_ptr<RealApp> Start(const VirtualDisplay& display, const Home& home);
