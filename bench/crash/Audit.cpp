@@ -150,6 +150,10 @@ fs::path SettingsFile(const Home& home) {
     return home.Dir() / ".config" / "Quorvane" / "preferences.ini";
 }
 
+fs::path LinkedSettingsFile(const Home& home) {
+    return home.Dir() / "dotfiles" / "quorvane.ini";
+}
+
 fs::file_time_type LastChange(const fs::path& entryFolder) {
     auto last = fs::file_time_type::min();
     for (const fs::path& file : Listed(entryFolder)) {
@@ -201,6 +205,9 @@ Audit Examine(const Home& home) {
         SaveAsFolder(home), [](const fs::path& file) { return file.stem() == "measured"; }, audit);
     ExamineOutside(
         SettingsFile(home).parent_path(), [&](const fs::path& file) { return file == SettingsFile(home); }, audit);
+    ExamineOutside(
+        LinkedSettingsFile(home).parent_path(), [&](const fs::path& file) { return file == LinkedSettingsFile(home); },
+        audit);
     return audit;
 }
 

@@ -54,5 +54,8 @@ struct Audit {
 [[nodiscard]] std::filesystem::path SaveAsFolder(const Home& home);
 /// The app's settings, alone in their folder.
 [[nodiscard]] std::filesystem::path SettingsFile(const Home& home);
+/// Where the settings file leads in every other pass over the kinds, as for a user who keeps it among their own files,
+/// alone in its folder too.
+[[nodiscard]] std::filesystem::path LinkedSettingsFile(const Home& home);
 
 } // namespace quorvane::test

@@ -159,16 +159,27 @@ void KeepNewest(const Home& home, Ledger& ledger) {
 
 /// Puts back the settings of every analysis, so that each state that an analysis leaves is seen once in full, and
 /// answers whether they had changed. Reset to Default needs another pupillary distance, and has a text size to keep.
-bool ResetSettings(const Home& home, WorkKind planned) {
+/// Where `linked`, the settings file is a link to one of the user's, which the app then replaces where it leads.
+bool ResetSettings(const Home& home, WorkKind planned, bool linked) {
     const std::string_view wanted = planned == WorkKind::Reset
                                         ? "[General]\nquorvane.measureTextSize=3\nquorvane.pupilDistMm=61.25\n"
                                         : "[General]\nquorvane.pupilDistMm=63\n";
+    const fs::path file = SettingsFile(home);
     std::error_code absent;
-    if (fs::exists(SettingsFile(home), absent) && platform::Files::ReadText(SettingsFile(home)) == wanted)
+    const bool changed = !fs::exists(file, absent) || platform::Files::ReadText(file) != wanted;
+    if (!changed && fs::is_symlink(file, absent) == linked)
         return false;
-    platform::Files::CreateFolder(SettingsFile(home).parent_path());
-    platform::Files::WriteText(SettingsFile(home), wanted);
-    return true;
+    fs::remove(file);
+    platform::Files::CreateFolder(file.parent_path());
+    if (linked) {
+        platform::Files::CreateFolder(LinkedSettingsFile(home).parent_path());
+        platform::Files::WriteText(LinkedSettingsFile(home), wanted);
+        fs::create_symlink(LinkedSettingsFile(home), file);
+    } else {
+        platform::Files::WriteText(file, wanted);
+    }
+    // The program reads the file at each look, and only needs to start again for the values it has applied.
+    return changed;
 }
 
 struct Tally {
@@ -231,7 +242,7 @@ int main(int argc, char** argv) try {
             break;
         const WorkKind planned = Rounds[round % Rounds.size()];
         // The program has read the settings that the last work changed, and would analyse with them.
-        if (ResetSettings(home, planned)) {
+        if (ResetSettings(home, planned, round / Rounds.size() % 2 == 1)) {
             started.reset();
             started = Start(display, home);
         }

@@ -100,8 +100,8 @@ void CopyExactly(const fs::path& from, const fs::path& to) {
 } // namespace
 
 std::vector<fs::path> AppFolders(const Home& home) {
-    return {home.DataDir(), SettingsFile(home).parent_path(), SaveAsFolder(home), VideoExportFolder(home),
-            ImageExportFolder(home)};
+    return {home.DataDir(),     SettingsFile(home).parent_path(), LinkedSettingsFile(home).parent_path(),
+            SaveAsFolder(home), VideoExportFolder(home),          ImageExportFolder(home)};
 }
 
 Snapshot::Snapshot(const Home& home) : _folders(AppFolders(home)) {
