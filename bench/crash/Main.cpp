@@ -31,13 +31,13 @@ constexpr unsigned Seed = 98;
 
 /// The kinds of work in turn; each that needs an entry that is not there imports one instead. A killed video import
 /// mostly makes none, so the kind after it comes twice.
-constexpr std::array Rounds{WorkKind::PhotoImport, WorkKind::Recalculate, WorkKind::Rotate,      WorkKind::ImageExport,
-                            WorkKind::SaveImage,   WorkKind::Rotate,      WorkKind::Measures,    WorkKind::Pose,
-                            WorkKind::Rotate,      WorkKind::SaveTable,   WorkKind::Rotate,      WorkKind::Settings,
-                            WorkKind::TextSize,    WorkKind::Reset,       WorkKind::Recalculate, WorkKind::Delete,
-                            WorkKind::VideoImport, WorkKind::VideoExport, WorkKind::VideoExport, WorkKind::SaveVideo,
-                            WorkKind::Cut,         WorkKind::Undo,        WorkKind::Undo,        WorkKind::Delete};
-constexpr std::size_t FirstOnVideo = 16;
+constexpr std::array Rounds{
+    WorkKind::PhotoImport, WorkKind::Recalculate, WorkKind::Rotate,      WorkKind::ImageExport, WorkKind::SaveImage,
+    WorkKind::Rotate,      WorkKind::Measures,    WorkKind::Pose,        WorkKind::Rotate,      WorkKind::SaveTable,
+    WorkKind::Rotate,      WorkKind::Settings,    WorkKind::TextSize,    WorkKind::Reset,       WorkKind::Recalculate,
+    WorkKind::SetAside,    WorkKind::Delete,      WorkKind::VideoImport, WorkKind::VideoExport, WorkKind::VideoExport,
+    WorkKind::SaveVideo,   WorkKind::Cut,         WorkKind::Undo,        WorkKind::Undo,        WorkKind::Delete};
+constexpr std::size_t FirstOnVideo = 17;
 
 /// The work of that round on the catalog as it is, and whether it is to be killed. Work that only prepares the planned
 /// kind runs to its end: an import of the entry that a killed one did not make, a cut before its undo, an undo before
@@ -81,16 +81,20 @@ fs::path WriteTwoFacesJpeg(const fs::path& path) {
 class Ledger {
 public:
     void Check(const Audit& audit, const std::optional<Work>& last, bool completed,
-               const std::optional<Replaced>& replaced) {
+               const std::optional<Replaced>& replaced, const std::optional<Damaged>& damaged) {
         if (replaced && !(completed ? replaced->IsNew() : replaced->Holds()) && _files.insert(replaced->File).second)
             fmt::print(stderr, "{} is neither the whole old file nor the whole new one\n", replaced->File.string());
+        const auto isDamaged = [&](const std::string& id) { return damaged && damaged->Id == id; };
         for (const std::string& id : _ids) {
             const bool deleted = last && last->Kind == WorkKind::Delete && last->Target->Id == id;
-            if (!audit.Find(id) && !deleted)
+            if (!audit.Find(id) && !deleted && !isDamaged(id))
                 Report(_lost, id, "lost");
         }
         _ids.clear();
+        CheckSetAside(audit, damaged);
         for (const StoredEntry& entry : audit.Entries) {
+            if (isDamaged(entry.Id))
+                continue;
             _ids.insert(entry.Id);
             if (entry.State.empty())
                 Report(_lost, entry.Id, "does not open whole");
@@ -103,6 +107,21 @@ public:
             if (_leftovers.insert(leftover).second)
                 fmt::print(stderr, "left over: {}\n", leftover.string());
         }
+    }
+
+    /// The damaged photo is whole in the catalog or beside it, and nothing else is beside it.
+    void CheckSetAside(const Audit& audit, const std::optional<Damaged>& damaged) {
+        for (const SetAsideEntry& entry : audit.SetAside) {
+            if ((!damaged || entry.Id != damaged->Id) && _leftovers.insert(entry.Folder).second)
+                fmt::print(stderr, "left over: {}\n", entry.Folder.string());
+        }
+        if (!damaged)
+            return;
+        const StoredEntry* kept = audit.Find(damaged->Id);
+        const auto moved = std::ranges::find(audit.SetAside, damaged->Id, &SetAsideEntry::Id);
+        if ((kept != nullptr) == (moved != audit.SetAside.end()) ||
+            (kept ? kept->Content : moved->Content) != damaged->Content)
+            Report(_lost, damaged->Id, "is not whole in one place after it was set aside");
     }
 
     /// The bench's own tidying, which the app is not asked to keep.
@@ -157,6 +176,25 @@ void KeepNewest(const Home& home, Ledger& ledger) {
     }
 }
 
+/// Puts the photo that the bench damaged back into the catalog, mended, starting the program again where it had moved
+/// the photo away, as it lists it only as it starts; answers the audit of the catalog now.
+Audit PutBack(const VirtualDisplay& display, const Home& home, const Damaged& damaged,
+              std::unique_ptr<RealApp>& started) {
+    const fs::path folder = home.DataDir() / "catalog" / damaged.Id;
+    std::error_code absent;
+    const bool moved = !fs::exists(folder, absent);
+    if (moved)
+        fs::rename(DamagedFolder(home) / damaged.Id, folder);
+    fs::remove_all(DamagedFolder(home));
+    platform::Files::WriteText(folder / "crop.png", damaged.Crop);
+    if (moved) {
+        started.reset();
+        started = Start(display, home);
+    }
+    // The mended crop is newer than the last audit, which would take it for the next work's change.
+    return Examine(home);
+}
+
 /// Puts back the settings of every analysis, so that each state that an analysis leaves is seen once in full, and
 /// answers whether they had changed. Reset to Default needs another pupillary distance, and has a text size to keep.
 /// Where `linked`, the settings file is a link to one of the user's, which the app then replaces where it leads.
@@ -205,6 +243,7 @@ int main(int argc, char** argv) try {
     std::uniform_real_distribution share(0.5, 1.0);
     std::optional<Work> last;
     std::optional<Replaced> replaced;
+    std::optional<Damaged> damaged;
     bool completed = true;
     bool lastKilled = false;
     int kills = 0;
@@ -221,7 +260,7 @@ int main(int argc, char** argv) try {
         }
         std::unique_ptr<RealApp> started = Start(display, home);
         Audit audit = Examine(home);
-        ledger.Check(audit, last, completed, replaced);
+        ledger.Check(audit, last, completed, replaced, damaged);
         // A start that made a single change in tidying has no moment between two to be killed at.
         if (left && changes->Count() > 1) {
             const std::optional<std::string> file = replaced ? ReadIfThere(replaced->File) : std::nullopt;
@@ -232,7 +271,7 @@ int main(int argc, char** argv) try {
             KilledStarts killed = KillDuringStart(display, home, leftover, random);
             started = std::move(killed.Last);
             const Audit recovered = Examine(home);
-            ledger.Check(recovered, last, completed, replaced);
+            ledger.Check(recovered, last, completed, replaced, damaged);
             ledger.Compare(audit, recovered, replaced, file);
             audit = recovered;
             starts.Kills += killed.Kills;
@@ -240,6 +279,8 @@ int main(int argc, char** argv) try {
         }
         if (kills >= wantedKills)
             break;
+        if (damaged)
+            audit = PutBack(display, home, *damaged, started);
         const WorkKind planned = Rounds[round % Rounds.size()];
         // The program has read the settings that the last work changed, and would analyse with them.
         if (ResetSettings(home, planned, round / Rounds.size() % 2 == 1)) {
@@ -253,6 +294,7 @@ int main(int argc, char** argv) try {
         const Begun begun = Begin(app, home, work, inputs, audit);
         const auto& done = begun.Done;
         replaced = begun.Replaces;
+        damaged = begun.SetsAside;
         const auto start = Clock::now();
         if (begun.Last)
             begun.Last();
