@@ -65,7 +65,8 @@ public:
         _tracer.start("strace", {"-f", "--seccomp-bpf", "-qq", "-o", "/dev/null", "-e", QString("trace=") + NameCalls,
                                  "-e", QString("inject=") + NameCalls + ":delay_exit=3000", "--", RealApp::Program()});
         if (!_tracer.waitForStarted())
-            throw std::runtime_error("The system call tracer did not start.");
+            throw std::runtime_error("strace, which times the kills of a start, did not start: is it installed? It is "
+                                     "in scripts/packages.txt.");
         WaitUntil("the program under the tracer", [&] {
             _program = ProgramUnder(static_cast<pid_t>(_tracer.processId()));
             return _program > 0 || _tracer.waitForFinished(0);
