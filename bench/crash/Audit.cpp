@@ -20,6 +20,8 @@ namespace {
 constexpr std::array PhotoFiles{"original.png",   "crop.png",      "thumbnail.png",
                                 "landmarks.json", "analysis.json", "original.json"};
 constexpr std::array VideoFiles{"frames.bin", "thumbnail.png"};
+constexpr std::array<std::string_view, 5> KeptBesideTheCatalog{"catalog", "quorvane.log", "quorvane.previous.log",
+                                                               "quorvane.lock", "damaged"};
 /// Written whenever an entry is shown: no change of the entry's own.
 constexpr std::string_view Choices = "measures.json";
 
@@ -74,7 +76,7 @@ void ExamineEntry(const fs::path& folder, Audit& audit) {
     const bool video = meta.Kind == EntryMeta::VideoKind;
     const bool cut = video && 0 <= meta.CutStart && meta.CutStart < meta.CutEnd && meta.CutEnd < meta.FrameCount &&
                      (meta.CutStart > 0 || meta.CutEnd < meta.FrameCount - 1);
-    audit.Entries.push_back({id, video, 0, cut, StateOf(folder, meta), LastChange(folder)});
+    audit.Entries.push_back({id, video, 0, cut, StateOf(folder, meta), LastChange(folder), ContentOf(folder)});
     for (const auto& item : fs::directory_iterator(folder)) {
         if (!IsAppFile(item.path().filename(), video))
             audit.Leftovers.push_back(item.path());
@@ -148,6 +150,24 @@ fs::path SettingsFile(const Home& home) {
     return home.Dir() / ".config" / "Quorvane" / "preferences.ini";
 }
 
+fs::path DamagedFolder(const Home& home) {
+    return home.DataDir() / "damaged";
+}
+
+FolderContent ContentOf(const fs::path& folder) {
+    FolderContent content;
+    for (const fs::path& item : Listed(folder)) {
+        std::error_code gone;
+        if (fs::is_regular_file(item, gone))
+            content[item.filename()] = std::hash<std::string>()(Files::ReadText(item));
+    }
+    return content;
+}
+
+fs::path LinkedSettingsFile(const Home& home) {
+    return home.Dir() / "dotfiles" / "quorvane.ini";
+}
+
 fs::file_time_type LastChange(const fs::path& entryFolder) {
     auto last = fs::file_time_type::min();
     for (const fs::path& file : Listed(entryFolder)) {
@@ -185,14 +205,29 @@ Audit Examine(const Home& home) {
     });
     for (std::size_t cell = 0; cell < audit.Entries.size(); ++cell)
         audit.Entries[cell].Cell = static_cast<int>(cell);
-    if (fs::exists(home.DataDir() / "damaged"))
-        audit.Leftovers.push_back(home.DataDir() / "damaged");
+    // Beside the catalog only the log, its predecessor, the lock of the running program and the folder of damaged
+    // entries stay: the record of writes outside the app's folders or a temporary file is what a kill left.
+    ExamineOutside(
+        home.DataDir(),
+        [](const fs::path& item) {
+            return std::ranges::find(KeptBesideTheCatalog, item.filename().string()) != KeptBesideTheCatalog.end();
+        },
+        audit);
+    for (const fs::path& item : Listed(DamagedFolder(home))) {
+        if (fs::is_directory(item))
+            audit.SetAside.push_back({item.filename(), item, ContentOf(item)});
+        else
+            audit.Leftovers.push_back(item);
+    }
     ExamineExports(VideoExportFolder(home), audit);
     ExamineExports(ImageExportFolder(home), audit);
     ExamineOutside(
         SaveAsFolder(home), [](const fs::path& file) { return file.stem() == "measured"; }, audit);
     ExamineOutside(
         SettingsFile(home).parent_path(), [&](const fs::path& file) { return file == SettingsFile(home); }, audit);
+    ExamineOutside(
+        LinkedSettingsFile(home).parent_path(), [&](const fs::path& file) { return file == LinkedSettingsFile(home); },
+        audit);
     return audit;
 }
 

@@ -12,6 +12,10 @@
 
 namespace quorvane::test {
 
+/// Of each file in a folder, by name, a hash of its bytes.
+using FolderContent = std::map<std::string, std::size_t>;
+[[nodiscard]] FolderContent ContentOf(const std::filesystem::path& folder);
+
 struct StoredEntry {
     std::string Id;
     bool Video = false;
@@ -24,6 +28,14 @@ struct StoredEntry {
     std::string State;
     /// Of the file that the work on it changes last, so that the work's end can be seen.
     std::filesystem::file_time_type Changed;
+    FolderContent Content;
+};
+
+/// A folder that the app moved beside the catalog, as damaged.
+struct SetAsideEntry {
+    std::string Id;
+    std::filesystem::path Folder;
+    FolderContent Content;
 };
 
 struct Audit {
@@ -34,6 +46,8 @@ struct Audit {
     std::vector<std::filesystem::path> Leftovers;
     /// Files in the export folders.
     std::size_t Exported = 0;
+    /// What the "damaged" folder beside the catalog holds.
+    std::vector<SetAsideEntry> SetAside;
 
     [[nodiscard]] const StoredEntry* Find(const std::string& id) const;
     /// The newest of that kind that opens whole.
@@ -54,5 +68,10 @@ struct Audit {
 [[nodiscard]] std::filesystem::path SaveAsFolder(const Home& home);
 /// The app's settings, alone in their folder.
 [[nodiscard]] std::filesystem::path SettingsFile(const Home& home);
+/// Where the app moves an entry that it finds damaged.
+[[nodiscard]] std::filesystem::path DamagedFolder(const Home& home);
+/// Where the settings file leads in every other pass over the kinds, as for a user who keeps it among their own files,
+/// alone in its folder too.
+[[nodiscard]] std::filesystem::path LinkedSettingsFile(const Home& home);
 
 } // namespace quorvane::test

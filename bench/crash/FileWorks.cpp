@@ -20,13 +20,6 @@ namespace {
 
 constexpr int MeasureSettingsButton = 1;
 
-std::optional<std::string> ReadIfThere(const fs::path& file) {
-    std::error_code absent;
-    if (!fs::exists(file, absent))
-        return std::nullopt;
-    return Files::ReadText(file);
-}
-
 bool DecodesWhole(const std::string& bytes, const char* format, std::string_view end) {
     const auto* data = reinterpret_cast<const uchar*>(bytes.data());
     return bytes.ends_with(end) && !QImage::fromData(data, static_cast<int>(bytes.size()), format).isNull();
@@ -90,15 +83,21 @@ std::optional<std::string> SettingOf(const std::string& text, std::string_view k
     return text.substr(start, text.find('\n', start) - start);
 }
 
-/// A point of the Settings card that no control covers, and its field, from the middle of the card.
+/// A point of the Settings card that no control covers, its field and Reset to Default, from the middle of the card.
 constexpr ui::Point SettingsCardCorner{-330, -370};
 constexpr ui::Point PupilDistanceField{210, 205};
+constexpr ui::Point ResetButton{0, -206};
 
 ui::Point OnSettingsCard(const RealApp& app, ui::Point fromMiddle) {
     constexpr float CardHeight = 760;
     constexpr float CardMargin = 60;
     const float scale = std::min(1.0f, app.Metrics().Height / (CardHeight + CardMargin));
     return ui::Point{app.Metrics().Width / 2, app.Metrics().Height / 2} + fromMiddle * scale;
+}
+
+void OpenSettings(RealApp& app) {
+    app.Press("ctrl+comma");
+    app.WaitUntil("the Settings", [&] { return app.Shows(OnSettingsCard(app, SettingsCardCorner), Theme::Card); });
 }
 
 constexpr float MeasuresListSide = 20;
@@ -113,6 +112,13 @@ ui::Point AllOrNone(const RealApp& app, bool all, float across) {
 }
 
 } // namespace
+
+std::optional<std::string> ReadIfThere(const fs::path& file) {
+    std::error_code absent;
+    if (!fs::exists(file, absent))
+        return std::nullopt;
+    return Files::ReadText(file);
+}
 
 ui::Point AtEndOfMeasures(const RealApp& app, float across, float up) {
     // The panel's margin below its list, and the list's own.
@@ -159,12 +165,26 @@ Begun BeginSettings(RealApp& app, const Home& home) {
         return SettingOf(text, AppSettings::KeyPupilDist) == typed &&
                SettingOf(text, AppSettings::KeyTextSize) == textSize;
     });
-    app.Press("ctrl+comma");
-    app.WaitUntil("the Settings", [&] { return app.Shows(OnSettingsCard(app, SettingsCardCorner), Theme::Card); });
+    OpenSettings(app);
     app.Click(OnSettingsCard(app, PupilDistanceField));
     app.Type(QString::fromStdString(typed));
     // A tap beside the field ends the edit, and closes the card.
     begun.Last = [&app] { app.ClickNoWait(OnSettingsCard(app, SettingsCardCorner)); };
+    return begun;
+}
+
+Begun BeginReset(RealApp& app, const Home& home) {
+    const fs::path file = SettingsFile(home);
+    const std::optional<std::string> before = ReadIfThere(file);
+    const std::optional<std::string> textSize = before ? SettingOf(*before, AppSettings::KeyTextSize) : std::nullopt;
+    if (!before || SettingOf(*before, AppSettings::KeyPupilDist) == "63")
+        throw std::logic_error("Reset to Default needs another pupillary distance than its own");
+    Begun begun = Replacing(file, [textSize](const std::string& text) {
+        return SettingOf(text, AppSettings::KeyPupilDist) == "63" &&
+               SettingOf(text, AppSettings::KeyTextSize) == textSize;
+    });
+    OpenSettings(app);
+    begun.Last = [&app] { app.ClickNoWait(OnSettingsCard(app, ResetButton)); };
     return begun;
 }
 

@@ -6,6 +6,9 @@
 
 namespace quorvane::test {
 
+/// None when there is no such file.
+[[nodiscard]] std::optional<std::string> ReadIfThere(const std::filesystem::path& file);
+
 /// From the catalog screen, to the entry's detail screen.
 void Open(RealApp& app, const StoredEntry& entry);
 
@@ -22,6 +25,8 @@ void OpenMeasuresAtEnd(RealApp& app, ui::Point control);
 [[nodiscard]] Begun BeginSettings(RealApp& app, const Home& home);
 /// Switches every measure of the entry on, or every one off where all are on.
 [[nodiscard]] Begun BeginMeasures(RealApp& app, const Home& home, const StoredEntry& entry);
+/// Puts the pupillary distance back to its default through Reset to Default in the Settings, from another one.
+[[nodiscard]] Begun BeginReset(RealApp& app, const Home& home);
 /// Makes the labels drawn into the entry's pictures a size larger, or smaller at the largest, in its measures panel.
 [[nodiscard]] Begun BeginTextSize(RealApp& app, const Home& home, const StoredEntry& entry);
 

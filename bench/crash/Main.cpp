@@ -1,5 +1,7 @@
 // Kills the real program at seeded moments of every kind of change that it makes to its folders, and checks after
 // each next start that every entry is whole and of one state, and that nothing of the killed work is left.
+#include "bench/crash/FileWorks.h"
+#include "bench/crash/Starts.h"
 #include "bench/crash/Works.h"
 #include "harness/Portraits.h"
 #include "platform/files/Files.h"
@@ -21,18 +23,21 @@ using namespace quorvane::test;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int Kills = 340;
+/// Of works, unless the command line asks for another number.
+constexpr int DefaultKills = 340;
+/// At most this share of the kills of works is followed by kills of the starts that tidy what they left.
+constexpr double StartKillsPerKill = 100.0 / DefaultKills;
 constexpr unsigned Seed = 98;
 
 /// The kinds of work in turn; each that needs an entry that is not there imports one instead. A killed video import
 /// mostly makes none, so the kind after it comes twice.
-constexpr std::array Rounds{WorkKind::PhotoImport, WorkKind::Recalculate, WorkKind::Rotate,    WorkKind::ImageExport,
-                            WorkKind::SaveImage,   WorkKind::Rotate,      WorkKind::Measures,  WorkKind::Pose,
-                            WorkKind::Rotate,      WorkKind::SaveTable,   WorkKind::Rotate,    WorkKind::Settings,
-                            WorkKind::TextSize,    WorkKind::Recalculate, WorkKind::Delete,    WorkKind::VideoImport,
-                            WorkKind::VideoExport, WorkKind::VideoExport, WorkKind::SaveVideo, WorkKind::Cut,
-                            WorkKind::Undo,        WorkKind::Undo,        WorkKind::Delete};
-constexpr std::size_t FirstOnVideo = 15;
+constexpr std::array Rounds{
+    WorkKind::PhotoImport, WorkKind::Recalculate, WorkKind::Rotate,      WorkKind::ImageExport, WorkKind::SaveImage,
+    WorkKind::Rotate,      WorkKind::Measures,    WorkKind::Pose,        WorkKind::Rotate,      WorkKind::SaveTable,
+    WorkKind::Rotate,      WorkKind::Settings,    WorkKind::TextSize,    WorkKind::Reset,       WorkKind::Recalculate,
+    WorkKind::SetAside,    WorkKind::Delete,      WorkKind::VideoImport, WorkKind::VideoExport, WorkKind::VideoExport,
+    WorkKind::SaveVideo,   WorkKind::Cut,         WorkKind::Undo,        WorkKind::Undo,        WorkKind::Delete};
+constexpr std::size_t FirstOnVideo = 17;
 
 /// The work of that round on the catalog as it is, and whether it is to be killed. Work that only prepares the planned
 /// kind runs to its end: an import of the entry that a killed one did not make, a cut before its undo, an undo before
@@ -41,7 +46,7 @@ std::pair<Work, bool> Plan(std::size_t round, const Audit& audit) {
     const WorkKind planned = Rounds[round % Rounds.size()];
     const bool video = round % Rounds.size() >= FirstOnVideo;
     const StoredEntry* target = audit.Newest(video);
-    if (planned == WorkKind::Settings)
+    if (planned == WorkKind::Settings || planned == WorkKind::Reset)
         return {{planned, std::nullopt}, true};
     if (planned == WorkKind::PhotoImport || planned == WorkKind::VideoImport || !target) {
         const bool wasPlanned = planned == WorkKind::PhotoImport || planned == WorkKind::VideoImport;
@@ -76,16 +81,20 @@ fs::path WriteTwoFacesJpeg(const fs::path& path) {
 class Ledger {
 public:
     void Check(const Audit& audit, const std::optional<Work>& last, bool completed,
-               const std::optional<Replaced>& replaced) {
+               const std::optional<Replaced>& replaced, const std::optional<Damaged>& damaged) {
         if (replaced && !(completed ? replaced->IsNew() : replaced->Holds()) && _files.insert(replaced->File).second)
             fmt::print(stderr, "{} is neither the whole old file nor the whole new one\n", replaced->File.string());
+        const auto isDamaged = [&](const std::string& id) { return damaged && damaged->Id == id; };
         for (const std::string& id : _ids) {
             const bool deleted = last && last->Kind == WorkKind::Delete && last->Target->Id == id;
-            if (!audit.Find(id) && !deleted)
+            if (!audit.Find(id) && !deleted && !isDamaged(id))
                 Report(_lost, id, "lost");
         }
         _ids.clear();
+        CheckSetAside(audit, damaged);
         for (const StoredEntry& entry : audit.Entries) {
+            if (isDamaged(entry.Id))
+                continue;
             _ids.insert(entry.Id);
             if (entry.State.empty())
                 Report(_lost, entry.Id, "does not open whole");
@@ -100,8 +109,41 @@ public:
         }
     }
 
+    /// The damaged photo is whole in the catalog or beside it, and nothing else is beside it.
+    void CheckSetAside(const Audit& audit, const std::optional<Damaged>& damaged) {
+        for (const SetAsideEntry& entry : audit.SetAside) {
+            if ((!damaged || entry.Id != damaged->Id) && _leftovers.insert(entry.Folder).second)
+                fmt::print(stderr, "left over: {}\n", entry.Folder.string());
+        }
+        if (!damaged)
+            return;
+        const StoredEntry* kept = audit.Find(damaged->Id);
+        const auto moved = std::ranges::find(audit.SetAside, damaged->Id, &SetAsideEntry::Id);
+        if ((kept != nullptr) == (moved != audit.SetAside.end()) ||
+            (kept ? kept->Content : moved->Content) != damaged->Content)
+            Report(_lost, damaged->Id, "is not whole in one place after it was set aside");
+    }
+
     /// The bench's own tidying, which the app is not asked to keep.
     void Forget(const std::string& id) { _ids.erase(id); }
+
+    /// After a start that was killed as it tidied, the next must have tidied the same state as one that was not.
+    void Compare(const Audit& first, const Audit& again, const std::optional<Replaced>& replaced,
+                 const std::optional<std::string>& firstFile) {
+        for (const StoredEntry& entry : first.Entries) {
+            const StoredEntry* now = again.Find(entry.Id);
+            if (!now)
+                Report(_lost, entry.Id, "lost after a killed start");
+            else if (now->State != entry.State)
+                Report(_mismatched, entry.Id, "recovered otherwise after a killed start");
+        }
+        for (const StoredEntry& entry : again.Entries) {
+            if (!first.Find(entry.Id))
+                Report(_mismatched, entry.Id, "appeared only after a killed start");
+        }
+        if (replaced && ReadIfThere(replaced->File) != firstFile && _files.insert(replaced->File).second)
+            fmt::print(stderr, "{} was recovered otherwise after a killed start\n", replaced->File.string());
+    }
 
     [[nodiscard]] std::size_t Lost() const { return _lost.size(); }
     [[nodiscard]] std::size_t Mismatched() const { return _mismatched.size(); }
@@ -134,24 +176,48 @@ void KeepNewest(const Home& home, Ledger& ledger) {
     }
 }
 
-/// Puts back the settings of every analysis, so that each state that an analysis leaves is seen once in full, and
-/// answers whether they had changed.
-bool ResetSettings(const Home& home) {
-    constexpr std::string_view Settings = "[General]\nquorvane.pupilDistMm=63\n";
+/// Puts the photo that the bench damaged back into the catalog, mended, starting the program again where it had moved
+/// the photo away, as it lists it only as it starts; answers the audit of the catalog now.
+Audit PutBack(const VirtualDisplay& display, const Home& home, const Damaged& damaged,
+              std::unique_ptr<RealApp>& started) {
+    const fs::path folder = home.DataDir() / "catalog" / damaged.Id;
     std::error_code absent;
-    if (fs::exists(SettingsFile(home), absent) && platform::Files::ReadText(SettingsFile(home)) == Settings)
-        return false;
-    platform::Files::CreateFolder(SettingsFile(home).parent_path());
-    platform::Files::WriteText(SettingsFile(home), Settings);
-    return true;
+    const bool moved = !fs::exists(folder, absent);
+    if (moved)
+        fs::rename(DamagedFolder(home) / damaged.Id, folder);
+    fs::remove_all(DamagedFolder(home));
+    platform::Files::WriteText(folder / "crop.png", damaged.Crop);
+    if (moved) {
+        started.reset();
+        started = Start(display, home);
+    }
+    // The mended crop is newer than the last audit, which would take it for the next work's change.
+    return Examine(home);
 }
 
-/// The program, started, with the catalog shown.
-std::unique_ptr<RealApp> Start(const VirtualDisplay& display, const Home& home) {
-    auto app = std::make_unique<RealApp>(display, home);
-    app->WaitForWindow();
-    app->WaitForCatalog();
-    return app;
+/// Puts back the settings of every analysis, so that each state that an analysis leaves is seen once in full, and
+/// answers whether they had changed. Reset to Default needs another pupillary distance, and has a text size to keep.
+/// Where `linked`, the settings file is a link to one of the user's, which the app then replaces where it leads.
+bool ResetSettings(const Home& home, WorkKind planned, bool linked) {
+    const std::string_view wanted = planned == WorkKind::Reset
+                                        ? "[General]\nquorvane.measureTextSize=3\nquorvane.pupilDistMm=61.25\n"
+                                        : "[General]\nquorvane.pupilDistMm=63\n";
+    const fs::path file = SettingsFile(home);
+    std::error_code absent;
+    const bool changed = !fs::exists(file, absent) || platform::Files::ReadText(file) != wanted;
+    if (!changed && fs::is_symlink(file, absent) == linked)
+        return false;
+    fs::remove(file);
+    platform::Files::CreateFolder(file.parent_path());
+    if (linked) {
+        platform::Files::CreateFolder(LinkedSettingsFile(home).parent_path());
+        platform::Files::WriteText(LinkedSettingsFile(home), wanted);
+        fs::create_symlink(LinkedSettingsFile(home), file);
+    } else {
+        platform::Files::WriteText(file, wanted);
+    }
+    // The program reads the file at each look, and only needs to start again for the values it has applied.
+    return changed;
 }
 
 struct Tally {
@@ -164,6 +230,7 @@ struct Tally {
 
 int main(int argc, char** argv) try {
     const QCoreApplication qt(argc, argv);
+    const int wantedKills = argc > 1 ? std::stoi(argv[1]) : DefaultKills;
     const VirtualDisplay display;
     const Home home;
     platform::Device::Current().DataDir = home.DataDir();
@@ -176,18 +243,47 @@ int main(int argc, char** argv) try {
     std::uniform_real_distribution share(0.5, 1.0);
     std::optional<Work> last;
     std::optional<Replaced> replaced;
+    std::optional<Damaged> damaged;
     bool completed = true;
+    bool lastKilled = false;
     int kills = 0;
+    Tally& starts = tallies[WorkKind::Start];
     // Each kind of work runs to its end first, which measures how long it takes.
     for (std::size_t round = 0;; ++round) {
         KeepNewest(home, ledger);
+        // What a killed work left is tidied by a start to its end, and then, put back, by one that is killed meanwhile.
+        std::optional<Snapshot> left;
+        std::optional<FolderChanges> changes;
+        if (lastKilled && starts.Kills < kills * StartKillsPerKill && HasLeftovers(home)) {
+            left.emplace(home);
+            changes.emplace(home);
+        }
         std::unique_ptr<RealApp> started = Start(display, home);
-        const Audit audit = Examine(home);
-        ledger.Check(audit, last, completed, replaced);
-        if (kills >= Kills)
+        Audit audit = Examine(home);
+        ledger.Check(audit, last, completed, replaced, damaged);
+        // A start that made a single change in tidying has no moment between two to be killed at.
+        if (left && changes->Count() > 1) {
+            const std::optional<std::string> file = replaced ? ReadIfThere(replaced->File) : std::nullopt;
+            const Leftover leftover{*left, changes->Count()};
+            changes.reset();
+            started.reset();
+            fmt::print(stderr, "{} starts after {}:\n", round, NameOf(last->Kind));
+            KilledStarts killed = KillDuringStart(display, home, leftover, random);
+            started = std::move(killed.Last);
+            const Audit recovered = Examine(home);
+            ledger.Check(recovered, last, completed, replaced, damaged);
+            ledger.Compare(audit, recovered, replaced, file);
+            audit = recovered;
+            starts.Kills += killed.Kills;
+            starts.BeforeTheEnd += killed.CutShort;
+        }
+        if (kills >= wantedKills)
             break;
+        if (damaged)
+            audit = PutBack(display, home, *damaged, started);
+        const WorkKind planned = Rounds[round % Rounds.size()];
         // The program has read the settings that the last work changed, and would analyse with them.
-        if (ResetSettings(home)) {
+        if (ResetSettings(home, planned, round / Rounds.size() % 2 == 1)) {
             started.reset();
             started = Start(display, home);
         }
@@ -198,6 +294,7 @@ int main(int argc, char** argv) try {
         const Begun begun = Begin(app, home, work, inputs, audit);
         const auto& done = begun.Done;
         replaced = begun.Replaces;
+        damaged = begun.SetsAside;
         const auto start = Clock::now();
         if (begun.Last)
             begun.Last();
@@ -213,6 +310,7 @@ int main(int argc, char** argv) try {
         // or busier, can be many times the work's length, and its kills would then all come after the end.
         if (completed && took < moment)
             tally.Length = took;
+        lastKilled = measured;
         if (measured) {
             ++kills;
             ++tally.Kills;

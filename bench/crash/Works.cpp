@@ -82,6 +82,19 @@ void ChoosePose(RealApp& app, const Home& home, const StoredEntry& entry) {
     app.Click(row);
 }
 
+Begun BeginSetAside(RealApp& app, const Home& home, const StoredEntry& entry) {
+    const fs::path folder = home.DataDir() / "catalog" / entry.Id;
+    const std::string crop = platform::Files::ReadText(folder / "crop.png");
+    platform::Files::WriteText(folder / "crop.png", crop.substr(0, crop.size() / 2));
+    const fs::path aside = DamagedFolder(home) / entry.Id;
+    return {[folder, aside] {
+                std::error_code gone;
+                return !fs::exists(folder, gone) && fs::exists(aside / "meta.json", gone);
+            },
+            std::nullopt, [&app, cell = app.Cell(entry.Cell)] { app.ClickNoWait(cell); },
+            Damaged{entry.Id, ContentOf(folder), crop}};
+}
+
 std::function<bool()> BeginImport(RealApp& app, const Home& home, const fs::path& file, const Audit& before) {
     app.Open(file);
     return [&home, count = before.Entries.size()] { return CountEntries(home) > count; };
@@ -90,9 +103,10 @@ std::function<bool()> BeginImport(RealApp& app, const Home& home, const fs::path
 } // namespace
 
 const char* NameOf(WorkKind kind) {
-    constexpr std::array Names{"photo_import", "video_import", "rotate", "recalculate", "image_export", "cut",
-                               "undo",         "video_export", "delete", "save_image",  "save_table",   "save_video",
-                               "settings",     "measures",     "pose",   "text_size"};
+    constexpr std::array Names{"photo_import", "video_import", "rotate",       "recalculate", "image_export",
+                               "cut",          "undo",         "video_export", "delete",      "save_image",
+                               "save_table",   "save_video",   "settings",     "measures",    "pose",
+                               "text_size",    "reset",        "set_aside",    "start"};
     return Names[static_cast<std::size_t>(kind)];
 }
 
@@ -178,6 +192,10 @@ Begun Begin(RealApp& app, const Home& home, const Work& work, const Inputs& file
         return BeginMeasures(app, home, *work.Target);
     case WorkKind::TextSize:
         return BeginTextSize(app, home, *work.Target);
+    case WorkKind::Reset:
+        return BeginReset(app, home);
+    case WorkKind::SetAside:
+        return BeginSetAside(app, home, *work.Target);
     default:
         return BeginOnCatalog(app, home, work, before);
     }

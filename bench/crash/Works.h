@@ -25,6 +25,11 @@ enum class WorkKind {
     Measures,
     Pose,
     TextSize,
+    Reset,
+    /// The move of a photo that the bench damaged beside the catalog, as the app finds it damaged on opening it.
+    SetAside,
+    /// A start, killed as it tidies what a killed work left.
+    Start,
 };
 
 struct Inputs {
@@ -55,6 +60,15 @@ struct Replaced {
     [[nodiscard]] bool Holds() const;
 };
 
+/// A photo whose crop the bench cut in half, which the app moves whole beside the catalog.
+struct Damaged {
+    std::string Id;
+    /// Of its folder once damaged.
+    FolderContent Content;
+    /// The whole crop, for the bench to put back.
+    std::string Crop;
+};
+
 struct Begun {
     /// Whether the work has ended, as the next start would find it.
     std::function<bool()> Done;
@@ -62,6 +76,7 @@ struct Begun {
     /// The click or key that makes the work, for the caller to make once it has started the clock of the kill; none
     /// where Begin made every one.
     std::function<void()> Last;
+    std::optional<Damaged> SetsAside;
 };
 
 [[nodiscard]] const char* NameOf(WorkKind kind);

@@ -6,12 +6,12 @@
 #include "platform/system/Device.h"
 #include "platform/system/Log.h"
 
-#include <QLockFile>
 #include <QString>
 #include <fmt/format.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -124,6 +124,23 @@ private:
     int _fd;
 };
 
+/// Removes a lock file that no running program holds. Its holder keeps the file's own lock, which the kernel lets go
+/// when it ends however it ends; a lock that a killed holder left empty, without its number, is cleared all the same.
+/// Nothing is made here, so that a kill meanwhile leaves nothing behind.
+void RemoveUnheldLock(const fs::path& lock) {
+    const int fd = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat status {};
+    try {
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            Files::Remove(lock);
+    } catch (const std::exception& error) {
+        Log::Warning(fmt::format("[Preferences] Could not clear {}: {}", lock.string(), error.what()));
+    }
+    ::close(fd);
+}
+
 std::exception_ptr Save(const std::string& key, const std::string& value) {
     try {
         Files::CreateFolder(File().parent_path());
@@ -178,14 +195,9 @@ void DiscardLeftovers() {
     }
     // Earlier versions saved under a lock of this name, and one that found a killed program's lock removed it under
     // the second.
-    const QString lock = QString::fromStdString(File().string() + ".lock");
-    for (const QString& name : {lock + ".rmlock", lock}) {
-        QLockFile leftover(name);
-        // Only by the program that took it, which is not running: a save holds its lock for no time worth counting.
-        leftover.setStaleLockTime(std::chrono::milliseconds(0));
-        if (leftover.tryLock(std::chrono::milliseconds(0)))
-            leftover.unlock();
-    }
+    const fs::path lock = fs::path(File()) += ".lock";
+    for (const fs::path& name : {fs::path(lock) += ".rmlock", lock})
+        RemoveUnheldLock(name);
 }
 
 } // namespace quorvane::platform::Preferences

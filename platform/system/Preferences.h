@@ -21,7 +21,8 @@ int GetInt(const std::string& key, int fallback);
 [[nodiscard]] std::filesystem::path File();
 
 /// For the start, before any save: removes the temporary file that a save cut short by a kill left beside the file, and
-/// the locks that earlier versions' saves left there, but not one that a running program holds.
+/// the locks that earlier versions' saves left there, but not one that a running program holds. It makes no file of its
+/// own, so that a kill meanwhile leaves nothing for the next start.
 void DiscardLeftovers();
 
 } // namespace quorvane::platform::Preferences

@@ -62,6 +62,24 @@ TEST_F(PreferencesTest, TheStartClearsTheLocksThatKilledSavesOfEarlierVersionsLe
     EXPECT_EQ(CountFiles(_file.parent_path()), 1);
 }
 
+TEST_F(PreferencesTest, TheStartClearsALockThatAKillLeftEmptyAndKeepsOneThatIsHeld) {
+    Preferences::SaveInt("size", 3);
+    // A program killed between making a lock and writing its number in it, as the start's own clearing may be.
+    for (const char* suffix : {".lock", ".lock.rmlock"}) {
+        SCOPED_TRACE(suffix);
+        const fs::path lock = fs::path(_file) += suffix;
+        Files::WriteText(lock, "");
+        Preferences::DiscardLeftovers();
+        EXPECT_FALSE(fs::exists(lock));
+    }
+    QLockFile held(QString::fromStdString(fs::path(_file) += ".lock"));
+    ASSERT_TRUE(held.tryLock(std::chrono::milliseconds(0)));
+    Preferences::DiscardLeftovers();
+    EXPECT_EQ(CountFiles(_file.parent_path()), 2);
+    held.unlock();
+    EXPECT_EQ(CountFiles(_file.parent_path()), 1);
+}
+
 TEST_F(PreferencesTest, ASaveChangesItsOwnLineAloneAsQtWould) {
     struct Case {
         const char* Name;
