@@ -63,7 +63,7 @@ TEST_F(PreferencesTest, TheStartClearsTheLocksThatKilledSavesOfEarlierVersionsLe
 }
 
 TEST_F(PreferencesTest, TheStartClearsALockThatAKillLeftEmptyAndKeepsOneThatIsHeld) {
-    Preferences::SaveInt("size", 3);
+    ASSERT_EQ(Preferences::SaveInt("size", 3), nullptr);
     // A program killed between making a lock and writing its number in it, as the start's own clearing may be.
     for (const char* suffix : {".lock", ".lock.rmlock"}) {
         SCOPED_TRACE(suffix);
