@@ -9,15 +9,17 @@ namespace {
 
 constexpr int Opaque = 255;
 
-/// Every photo and video frame is asked, and nearly all are opaque: the alphas are gathered a block at a time by a
-/// loop that the compiler vectorises, which a test that stops at the first transparent pixel would keep it from.
+/// Every photo and video frame is asked, and nearly all are opaque: the alphas are gathered by AND a block at a time,
+/// by an indexed loop that the compiler vectorises, which neither a test that stops at the first transparent pixel nor
+/// a loop over copies of the pixels would let it.
 bool IsOpaque(std::span<const Rgba32> pixels) {
     constexpr std::size_t Block = 1024;
-    for (std::size_t start = 0; start < pixels.size(); start += Block) {
-        const std::span<const Rgba32> block = pixels.subspan(start, std::min(Block, pixels.size() - start));
+    const std::size_t count = pixels.size();
+    for (std::size_t start = 0; start < count; start += Block) {
+        const std::size_t end = std::min(count, start + Block);
         std::uint8_t all = Opaque;
-        for (const Rgba32 pixel : block)
-            all &= pixel.A;
+        for (std::size_t i = start; i < end; ++i)
+            all &= pixels[i].A;
         if (all != Opaque)
             return false;
     }
