@@ -42,7 +42,7 @@ std::string MovedAsideMessage(int count, const std::filesystem::path& folder) {
 
 } // namespace
 
-std::optional<CatalogNotices::Notice> CatalogNotices::Next() {
+std::optional<CatalogNotices::Notice> CatalogNotices::Next(bool setAsideSettled) {
     const FaceCatalog& catalog = FaceCatalog::Instance();
     if (catalog.FolderIsLink() && !std::exchange(_toldOfFolder, true))
         return Notice{"Catalog Passed Over", fmt::format(PassedOverMessage, UserFileError::Shown(catalog.Folder()))};
@@ -60,7 +60,7 @@ std::optional<CatalogNotices::Notice> CatalogNotices::Next() {
             message += (message.empty() ? "" : "\n\n") + MovedAsideMessage(loaded.MovedAside, catalog.DamagedDir());
         return Notice{loaded.Unread > 0 ? "Not All Shown" : "Damaged Files Set Aside", std::move(message)};
     }
-    if (const int setAside = std::exchange(_untoldSetAside, 0); setAside > 0)
+    if (const int setAside = setAsideSettled ? std::exchange(_untoldSetAside, 0) : 0; setAside > 0)
         return Notice{"Damaged Files Set Aside", MovedAsideMessage(setAside, catalog.DamagedDir())};
     if (AppController::NetworksAreUnusable() && !std::exchange(_toldOfUnusableNetworks, true)) {
         return Notice{

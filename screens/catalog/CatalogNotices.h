@@ -16,8 +16,9 @@ public:
 
     /// The next one that has yet to be told, which counts as told from then on: a catalog folder that is a link or
     /// cannot be read, entries that could not be read or were found damaged as it was loaded or later, and networks
-    /// that could not be loaded. None when all have been.
-    [[nodiscard]] std::optional<Notice> Next();
+    /// that could not be loaded. None when all have been. Entries found damaged after the load are held while
+    /// `setAsideSettled` is false, so that those of one pass over the grid's thumbnails are told in one message.
+    [[nodiscard]] std::optional<Notice> Next(bool setAsideSettled = true);
     /// An entry was found damaged after the catalog was loaded, and moved aside.
     void CountSetAside() { ++_untoldSetAside; }
 

@@ -130,7 +130,7 @@ void CatalogView::TellOfWhatCannotBeUsed() {
     // The dialog holds one message at a time, and work under way may need it for its own.
     if (app.IsDialogPending() || app.IsProcessing())
         return;
-    if (std::optional<CatalogNotices::Notice> notice = _notices.Next())
+    if (std::optional<CatalogNotices::Notice> notice = _notices.Next(_thumbnailsLoading == 0))
         _alerts.Start(app.ShowAlertAsync(notice->Title, notice->Message, "OK"));
 }
 
@@ -213,6 +213,8 @@ void CatalogView::Release(Cell& cell) {
 
 platform::Task<> CatalogView::LoadThumbnail(int cell) {
     const std::shared_ptr<CatalogEntry> entry = _cells[cell].Entry;
+    // Counts until the load ends, or is dropped with its cell.
+    const std::unique_ptr<int, void (*)(int*)> loading(&++_thumbnailsLoading, [](int* count) { --*count; });
     const std::stop_token wanted = _cells[cell].Wanted.get_token();
     try {
         platform::Texture thumbnail = co_await entry->LoadThumbnailAsync(wanted);

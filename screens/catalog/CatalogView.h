@@ -75,6 +75,8 @@ private:
     /// An entry was moved aside, which the grid shows at the next update.
     bool _entriesChanged = false;
     CatalogNotices _notices;
+    /// The thumbnail loads under way, until which the entries that they find damaged are held, to be told together.
+    int _thumbnailsLoading = 0;
     /// Those of the present cells.
     platform::TaskScope _thumbnailLoads;
     platform::TaskScope _alerts;

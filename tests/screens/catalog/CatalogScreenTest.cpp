@@ -842,8 +842,8 @@ TEST_F(LargeCatalog, AThumbnailFoundDamagedOnScrollMovesItsEntryAside) {
                 testing::UnorderedElementsAre(testing::HasSubstr("moving it aside"),
                                               testing::HasSubstr("Could not show the thumbnail of " + unreadable)));
     Files::InjectFaults(nullptr);
-    App.Platform.Step();
-    ASSERT_TRUE(App.IsShown("ConfirmOverlay"));
+    // Told once the thumbnail loads of the scroll have ended.
+    App.Platform.StepUntil([&] { return App.IsShown("ConfirmOverlay"); });
     EXPECT_EQ(App.TextOf("ConfirmCard/Title"), "Damaged Files Set Aside");
     EXPECT_THAT(App.TextOf("ConfirmCard/Body"), StartsWith("The files of a photo or video are damaged"));
 }
