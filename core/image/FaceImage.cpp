@@ -25,6 +25,7 @@ FaceImage FaceImage::Uninitialized(int width, int height) {
 FaceImage FaceImage::Filled(int width, int height, Rgba32 color) {
     FaceImage image = Uninitialized(width, height);
     std::ranges::fill(image.Pixels(), color);
+    image.SetKnownOpaque(color.A == 255);
     return image;
 }
 
@@ -35,7 +36,11 @@ FaceImage FaceImage::CopyOf(std::span<const Rgba32> pixels, int width, int heigh
 }
 
 FaceImage FaceImage::Clone() const {
-    return IsValid() ? CopyOf(Pixels(), _width, _height) : *this;
+    if (!IsValid())
+        return *this;
+    FaceImage copy = CopyOf(Pixels(), _width, _height);
+    copy._knownOpaque = _knownOpaque;
+    return copy;
 }
 
 } // namespace quorvane

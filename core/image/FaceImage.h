@@ -12,6 +12,10 @@ namespace quorvane {
 
 /// A pixel array and its size. Rows are stored bottom-up without padding: buffer row 0 is the bottom line of the
 /// picture. Copies share the pixels; Clone() makes an independent image.
+///
+/// An image may also be known to be opaque, as whoever wrote its pixels knew, so that nobody need read them all to
+/// find out. Writing through an image forgets it in that image alone, as copies that share the pixels are not told:
+/// an image is written only where it is not shared.
 class FaceImage {
 public:
     /// An image without pixels, which is not valid.
@@ -32,8 +36,16 @@ public:
     int Width() const { return _width; }
     int Height() const { return _height; }
 
+    /// Whether every pixel is known to be opaque. False says only that it is not known.
+    bool IsKnownOpaque() const { return _knownOpaque; }
+    /// Said by whoever has just made every pixel opaque.
+    void SetKnownOpaque(bool opaque) { _knownOpaque = opaque; }
+
     /// All pixels; none when the image is not valid.
-    std::span<Rgba32> Pixels() { return {_pixels.get(), PixelCount()}; }
+    std::span<Rgba32> Pixels() {
+        _knownOpaque = false;
+        return {_pixels.get(), PixelCount()};
+    }
     std::span<const Rgba32> Pixels() const { return {_pixels.get(), PixelCount()}; }
 
     std::span<Rgba32> Row(int bufferRow) { return Pixels().subspan(RowStart(bufferRow), _width); }
@@ -50,6 +62,7 @@ private:
     std::shared_ptr<Rgba32[]> _pixels;
     int _width = 0;
     int _height = 0;
+    bool _knownOpaque = false;
 };
 
 } // namespace quorvane

@@ -30,7 +30,7 @@ bool IsOpaque(std::span<const Rgba32> pixels) {
 
 FaceImage OnWhite(const FaceImage& picture) {
     const std::span<const Rgba32> pixels = picture.Pixels();
-    if (IsOpaque(pixels))
+    if (picture.IsKnownOpaque() || IsOpaque(pixels))
         return picture;
     FaceImage laid = FaceImage::Uninitialized(picture.Width(), picture.Height());
     std::ranges::transform(pixels, laid.Pixels().begin(), [](Rgba32 pixel) {
@@ -40,6 +40,7 @@ FaceImage OnWhite(const FaceImage& picture) {
         };
         return Rgba32(blend(pixel.R), blend(pixel.G), blend(pixel.B), Opaque);
     });
+    laid.SetKnownOpaque(true);
     return laid;
 }
 

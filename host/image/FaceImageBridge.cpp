@@ -35,13 +35,16 @@ static_assert(sizeof(Pixel) == sizeof(Rgba32), "both are the bytes R, G, B, A");
 
 FaceImage ViewOf(const Texture& tex) {
     auto* first = reinterpret_cast<Rgba32*>(const_cast<Pixel*>(tex.Pixels().data()));
-    return {std::shared_ptr<Rgba32[]>(std::make_shared<Texture>(tex), first), tex.Width(), tex.Height()};
+    FaceImage view(std::shared_ptr<Rgba32[]>(std::make_shared<Texture>(tex), first), tex.Width(), tex.Height());
+    view.SetKnownOpaque(tex.IsOpaque());
+    return view;
 }
 
 Texture IntoTexture(FaceImage img) {
     const auto owner = std::make_shared<const FaceImage>(std::move(img));
     const auto* first = reinterpret_cast<const Pixel*>(owner->Pixels().data());
-    return {owner->Width(), owner->Height(), std::shared_ptr<const Pixel[]>(owner, first)};
+    return {owner->Width(), owner->Height(), std::shared_ptr<const Pixel[]>(owner, first),
+            owner->IsKnownOpaque() ? platform::Alphas::Opaque : platform::Alphas::Unknown};
 }
 
 Texture ToTexture(const FaceImage& img) {
@@ -49,7 +52,9 @@ Texture ToTexture(const FaceImage& img) {
 }
 
 FaceImage FromTexture(const Texture& tex) {
-    return FromPixels32(tex.Pixels(), tex.Width(), tex.Height());
+    FaceImage image = FromPixels32(tex.Pixels(), tex.Width(), tex.Height());
+    image.SetKnownOpaque(tex.IsOpaque());
+    return image;
 }
 
 FaceImage FromPixels32(std::span<const Pixel> pixels, int width, int height) {

@@ -133,7 +133,7 @@ Bytes Compress(const Bytes& data, int threads) {
 Bytes EncodePng(const Texture& texture, int threads) {
     if (!texture)
         throw std::runtime_error("There is no image to encode as PNG.");
-    const bool opaque = std::ranges::all_of(texture.Pixels(), [](Pixel pixel) { return pixel.A == 255; });
+    const bool opaque = texture.IsOpaque() || AllOpaque(texture.Pixels());
 
     Bytes header;
     AppendBigEndian(header, texture.Width());

@@ -15,17 +15,37 @@ namespace {
 /// Fewer rows than this are not worth a thread of their own.
 constexpr int RowsABand = 16;
 
+constexpr std::uint8_t Opaque = 255;
+
+/// The alphas gathered by AND, in an indexed loop that the compiler vectorises: a test that stopped at the first
+/// transparent pixel would take them one at a time.
+std::uint8_t AndedAlphas(std::span<const Pixel> pixels) {
+    std::uint8_t all = Opaque;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        all &= pixels[i].A;
+    return all;
+}
+
 } // namespace
 
-Texture::Texture(int width, int height, std::vector<Pixel> bottomUp) : _width(width), _height(height) {
+bool AllOpaque(std::span<const Pixel> pixels) {
+    constexpr std::size_t Block = 1024;
+    for (std::size_t start = 0; start < pixels.size(); start += Block)
+        if (AndedAlphas(pixels.subspan(start, std::min(Block, pixels.size() - start))) != Opaque)
+            return false;
+    return true;
+}
+
+Texture::Texture(int width, int height, std::vector<Pixel> bottomUp, Alphas alphas)
+    : _width(width), _height(height), _alphas(alphas) {
     if (width < 1 || height < 1 || bottomUp.size() != static_cast<size_t>(width) * height)
         throw std::invalid_argument("A texture's pixels do not match its size.");
     const auto owner = std::make_shared<const std::vector<Pixel>>(std::move(bottomUp));
     _pixels = {owner, owner->data()};
 }
 
-Texture::Texture(int width, int height, std::shared_ptr<const Pixel[]> bottomUp)
-    : _width(width), _height(height), _pixels(std::move(bottomUp)) {
+Texture::Texture(int width, int height, std::shared_ptr<const Pixel[]> bottomUp, Alphas alphas)
+    : _width(width), _height(height), _pixels(std::move(bottomUp)), _alphas(alphas) {
     if (width < 1 || height < 1 || !_pixels)
         throw std::invalid_argument("A texture needs pixels.");
 }
@@ -46,6 +66,9 @@ QImage ToQImage(const Texture& texture) {
 }
 
 Texture FromQImage(QImage image, PixelLife life) {
+    // A format without alpha makes the picture opaque; the alphas of one with alpha are gathered as its rows are
+    // copied, while they are in the cache, so that no one who asks later need read the whole picture again.
+    const bool opaqueFormat = !image.hasAlphaChannel();
     // Opaque colour has a texture's bytes already.
     if (image.format() != QImage::Format_RGBX8888)
         image.convertTo(QImage::Format_RGBA8888);
@@ -58,11 +81,19 @@ Texture FromQImage(QImage image, PixelLife life) {
     std::shared_ptr<Pixel[]> bottomUp = NewPixels(width * height, life);
     WorkerPool* pool = FrameLoop::CurrentWorkers();
     const int bands = pool ? std::clamp(height / RowsABand, 1, pool->Width()) : 1;
+    std::vector<std::uint8_t> bandAlphas(bands, Opaque);
     RunParts(pool, bands, [&](int band) {
-        for (int row = height * band / bands; row < height * (band + 1) / bands; ++row)
-            std::memcpy(bottomUp.get() + (height - 1 - row) * width, image.constScanLine(row), width * sizeof(Pixel));
+        std::uint8_t alphas = Opaque;
+        for (int row = height * band / bands; row < height * (band + 1) / bands; ++row) {
+            Pixel* copy = bottomUp.get() + (height - 1 - row) * width;
+            std::memcpy(copy, image.constScanLine(row), width * sizeof(Pixel));
+            if (!opaqueFormat)
+                alphas &= AndedAlphas({copy, width});
+        }
+        bandAlphas[band] = alphas;
     });
-    return {image.width(), height, std::move(bottomUp)};
+    const bool opaque = std::ranges::all_of(bandAlphas, [](std::uint8_t alphas) { return alphas == Opaque; });
+    return {image.width(), height, std::move(bottomUp), opaque ? Alphas::Opaque : Alphas::Unknown};
 }
 
 } // namespace quorvane::platform

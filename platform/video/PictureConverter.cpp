@@ -90,7 +90,10 @@ Texture PictureConverter::Convert(const AVFrame& picture, const PictureLayout& l
         }
         Arrange(*_scratch, layout, pixels.get());
     }
-    return {layout.ShownWidth(), layout.ShownHeight(), pixels};
+    // A picture without alpha planes is converted opaque, which whoever encodes or lays it out then need not find out.
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture.format));
+    const bool opaque = format && (format->flags & AV_PIX_FMT_FLAG_ALPHA) == 0;
+    return {layout.ShownWidth(), layout.ShownHeight(), pixels, opaque ? Alphas::Opaque : Alphas::Unknown};
 }
 
 bool PictureConverter::ScaleWide(const AVFrame& picture) {

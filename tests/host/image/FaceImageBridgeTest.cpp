@@ -1,5 +1,6 @@
 #include "host/image/FaceImageBridge.h"
 
+#include "core/image/ImageUtils.h"
 #include "platform/image/PixelMemory.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,26 @@ TEST(FaceImageBridge, CopiesATexturesPixelsAndLaysALargeOneOnLargePages) {
         EXPECT_TRUE(std::equal(texture.Pixels().begin(), texture.Pixels().end(), first)) << width;
         EXPECT_TRUE(!large || reinterpret_cast<std::uintptr_t>(first) % platform::LargePage == 0) << width;
     }
+}
+
+TEST(FaceImageBridge, ImagesKnowWhatTheirTextureKnowsOfItsAlphas) {
+    // What a decoder knew of a picture's alphas reaches the analysis, which then need not read the whole photo to lay
+    // it on white, and the encoder of the copy that is stored.
+    const std::vector<platform::Pixel> pixels(6, {1, 2, 3, 255});
+    for (const platform::Alphas alphas : {platform::Alphas::Opaque, platform::Alphas::Unknown}) {
+        const bool known = alphas == platform::Alphas::Opaque;
+        const platform::Texture texture(3, 2, pixels, alphas);
+        const FaceImage view = FaceImageBridge::ViewOf(texture);
+        EXPECT_EQ(view.IsKnownOpaque(), known);
+        EXPECT_EQ(FaceImageBridge::FromTexture(texture).IsKnownOpaque(), known);
+        EXPECT_EQ(FaceImageBridge::IntoTexture(view).IsOpaque(), known);
+        EXPECT_EQ(FaceImageBridge::ToTexture(view).IsOpaque(), known);
+        EXPECT_EQ(ImageUtils::OnWhite(view).Pixels().data(), view.Pixels().data()) << "opaque either way";
+    }
+    FaceImage written = FaceImageBridge::FromTexture(platform::Texture(3, 2, pixels, platform::Alphas::Opaque));
+    written.Pixels()[4].A = 0;
+    EXPECT_FALSE(written.IsKnownOpaque());
+    EXPECT_EQ(ImageUtils::OnWhite(written).Pixels()[4], Rgba32(255, 255, 255, 255));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/image/PixelMemory.h"
 #include "platform/image/QtImage.h"
+#include "tests/support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,35 @@ TEST(Texture, TakesAPicturesRowsBottomUpAndLaysALargeOneOnLargePages) {
                 << width << " row " << y;
         EXPECT_TRUE(!large || reinterpret_cast<std::uintptr_t>(texture.Pixels().data()) % LargePage == 0);
     }
+}
+
+TEST(Texture, KnowsAPictureOpaqueByItsFormatOrByTheAlphasItCopied) {
+    // The pool copies a large picture's rows in bands: a pixel that is not quite opaque is found in any of them.
+    const test::TestPlatform platform;
+    constexpr int Width = 300;
+    constexpr int Height = 400;
+    const struct {
+        QImage::Format Format;
+        int TransparentRow;
+        bool Opaque;
+    } cases[] = {{QImage::Format_RGB32, -1, true},
+                 {QImage::Format_RGB888, -1, true},
+                 {QImage::Format_ARGB32, -1, true},
+                 {QImage::Format_RGBA8888, -1, true},
+                 {QImage::Format_ARGB32, 0, false},
+                 {QImage::Format_ARGB32, Height / 2, false},
+                 {QImage::Format_RGBA8888, Height - 1, false},
+                 {QImage::Format_Grayscale8, -1, true}};
+    for (const auto& [format, transparentRow, opaque] : cases) {
+        QImage picture(Width, Height, format);
+        picture.fill(QColor(10, 20, 30));
+        if (transparentRow >= 0)
+            picture.setPixelColor(Width - 1, transparentRow, QColor(10, 20, 30, 254));
+        const Texture texture = FromQImage(picture);
+        EXPECT_EQ(texture.IsOpaque(), opaque) << format << " row " << transparentRow;
+        EXPECT_EQ(AllOpaque(texture.Pixels()), opaque) << format << " row " << transparentRow;
+    }
+    EXPECT_FALSE(Texture(1, 1, std::vector<Pixel>{{1, 2, 3, 255}}).IsOpaque()) << "nobody said so";
 }
 
 TEST(Texture, RefusesPixelsWhoseBytesCannotBeCounted) {
