@@ -42,10 +42,11 @@ void Configure(AVCodecContext& codec, const Texture& first, const VideoOptions& 
     codec.framerate = {options.Fps, 1};
     codec.time_base = {1, options.Fps};
     codec.pix_fmt = PixelFormat(options);
-    codec.colorspace = options.Bt2020 ? AVCOL_SPC_BT2020_NCL : options.Bt601 ? AVCOL_SPC_SMPTE170M : AVCOL_SPC_BT709;
-    if (options.Bt2020) {
+    const bool wide = options.Bt2020 || options.Hlg || options.Pq;
+    codec.colorspace = wide ? AVCOL_SPC_BT2020_NCL : options.Bt601 ? AVCOL_SPC_SMPTE170M : AVCOL_SPC_BT709;
+    if (wide) {
         codec.color_primaries = AVCOL_PRI_BT2020;
-        codec.color_trc = AVCOL_TRC_BT2020_10;
+        codec.color_trc = options.Hlg ? AVCOL_TRC_ARIB_STD_B67 : options.Pq ? AVCOL_TRC_SMPTE2084 : AVCOL_TRC_BT2020_10;
     }
     codec.color_range = options.FullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     codec.sample_aspect_ratio = {options.PixelAspect, options.PixelNarrowness};
@@ -92,8 +93,11 @@ ffmpeg::Owned<AVFrame> ToPicture(const Texture& frame, const AVCodecContext& cod
         for (int x = 0; x < codec.width; ++x) {
             const Pixel shown = PixelFromTop(frame, x, y);
             const Yuv color =
-                options.Bt2020 ? ToYuv(InBt2020(shown), LumaMatrix::Bt2020, options.FullRange)
-                               : ToYuv(shown, options.Bt601 ? LumaMatrix::Bt601 : LumaMatrix::Bt709, options.FullRange);
+                options.Hlg || options.Pq ? ToYuv(InHighRange(shown, options.Hlg ? HighRange::Hlg : HighRange::Pq),
+                                                  LumaMatrix::Bt2020, options.FullRange)
+                : options.Bt2020
+                    ? ToYuv(InBt2020(shown), LumaMatrix::Bt2020, options.FullRange)
+                    : ToYuv(shown, options.Bt601 ? LumaMatrix::Bt601 : LumaMatrix::Bt709, options.FullRange);
             put(0, x, y, color.Y);
             if (x % options.ChromaEveryX == 0 && y % options.ChromaEveryY == 0) {
                 put(1, x / options.ChromaEveryX, y / options.ChromaEveryY, color.U);

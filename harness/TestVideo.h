@@ -31,6 +31,10 @@ struct VideoOptions {
     /// BT.2020's primaries and matrix in place of BT.709's, of standard dynamic range, as phones record: the frames'
     /// colours are stored as they are shown with those primaries.
     bool Bt2020 = false;
+    /// High dynamic range by hybrid log-gamma or by the perceptual quantiser, with BT.2020's primaries, as phones
+    /// record: the frames' colours are stored as they are shown at the range's reference white.
+    bool Hlg = false;
+    bool Pq = false;
     bool FullRange = false;
     /// The file tells players to turn its frames clockwise by this many degrees, then to mirror them left to right.
     int Rotation = 0;

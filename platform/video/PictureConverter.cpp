@@ -12,8 +12,8 @@ namespace {
 
 /// The scaler writes whole groups of this many pixels, so only rows made of such groups can go without padding.
 constexpr int PixelsPerGroup = 16;
-/// What the scaler makes of a picture of wide colours, which are converted afterwards: planes, which it writes far
-/// faster than packed pixels of more than 8 bits.
+/// What the scaler makes of a picture of wide colours or high dynamic range, which are converted afterwards: planes,
+/// which it writes far faster than packed pixels of more than 8 bits.
 constexpr AVPixelFormat WideFormat = AV_PIX_FMT_GBRP16;
 /// Fewer rows of wide colours than this are not worth a thread of their own.
 constexpr int RowsABand = 16;
@@ -63,7 +63,7 @@ Texture PictureConverter::Convert(const AVFrame& picture, const PictureLayout& l
     const int width = layout.ScaledWidth;
     const int height = layout.ScaledHeight;
     Prepare({picture.width, picture.height, picture.format, MatrixOf(picture), picture.color_range == AVCOL_RANGE_JPEG,
-             width, height, Primaries::AreWide(picture)});
+             width, height, Primaries::ColoursOf(picture)});
     if (!_scaler)
         return {};
 
@@ -76,13 +76,13 @@ Texture PictureConverter::Convert(const AVFrame& picture, const PictureLayout& l
 
     const std::shared_ptr<Pixel[]> pixels = _frames.NewFrame(static_cast<std::size_t>(width) * height);
     const bool turned = layout.Transposed || layout.MirroredLeftRight || layout.MirroredTopBottom;
-    if (!_prepared.Wide && !turned && width % PixelsPerGroup == 0) {
+    if (!_prepared.Colours.AreConverted() && !turned && width % PixelsPerGroup == 0) {
         if (!scaleInto(pixels.get() + static_cast<std::size_t>(height - 1) * width, -width * int{sizeof(Pixel)}))
             return {};
     } else {
         if (!_scratch)
             _scratch = ffmpeg::NewPicture(AV_PIX_FMT_RGBA, FFALIGN(width, PixelsPerGroup), height);
-        if (_prepared.Wide) {
+        if (_prepared.Colours.AreConverted()) {
             if (!ScaleWide(picture))
                 return {};
         } else if (!scaleInto(_scratch->data[0], _scratch->linesize[0])) {
@@ -117,7 +117,7 @@ bool PictureConverter::ScaleWide(const AVFrame& picture) {
         for (int row = height * band / bands; row < height * (band + 1) / bands; ++row) {
             auto* narrow = reinterpret_cast<Pixel*>(_scratch->data[0] + std::ptrdiff_t{row} * _scratch->linesize[0]);
             // The planes of the format are green, blue and red in turn.
-            Primaries::Bt2020ToBt709({plane(2, row), plane(0, row), plane(1, row)}, {narrow, count});
+            Primaries::ToBt709(_prepared.Colours, {plane(2, row), plane(0, row), plane(1, row)}, {narrow, count});
         }
     });
     return true;
@@ -130,12 +130,12 @@ void PictureConverter::Prepare(const Conversion& conversion) {
     _prepared = conversion;
     _scratch.reset();
     _wideScratch.reset();
-    // Wide colours are converted from 16 bits a channel: a saturated colour's weakest channel is the small difference
-    // of two large ones, which 8 bits would leave far off.
+    // Wide colours and high dynamic range are converted from 16 bits a channel: a saturated colour's weakest channel is
+    // the small difference of two large ones, which 8 bits would leave far off.
     _scaler.reset(sws_getContext(conversion.SourceWidth, conversion.SourceHeight,
                                  static_cast<AVPixelFormat>(conversion.Format), conversion.Width, conversion.Height,
-                                 conversion.Wide ? WideFormat : AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr,
-                                 nullptr));
+                                 conversion.Colours.AreConverted() ? WideFormat : AV_PIX_FMT_RGBA, SWS_BILINEAR,
+                                 nullptr, nullptr, nullptr));
     if (!_scaler)
         return;
     constexpr int Unchanged = 1 << 16;

@@ -4,6 +4,7 @@
 #include "platform/image/FrameMemory.h"
 #include "platform/image/Texture.h"
 #include "platform/video/FFmpeg.h"
+#include "platform/video/Primaries.h"
 
 namespace quorvane::platform {
 
@@ -24,8 +25,8 @@ struct PictureLayout {
 class PictureConverter {
 public:
     /// Follows the picture's colour matrix and range; without a matrix, the one usual for its size. Colours made for
-    /// BT.2020's primaries are shown with BT.709's. Its planes must be padded as FFmpeg pads them. None when its format
-    /// cannot be converted.
+    /// BT.2020's primaries are shown with BT.709's, and those of high dynamic range in standard range. Its planes must
+    /// be padded as FFmpeg pads them. None when its format cannot be converted.
     [[nodiscard]] Texture Convert(const AVFrame& picture, const PictureLayout& layout);
 
 private:
@@ -37,8 +38,8 @@ private:
         bool FullRange = false;
         int Width = 0;
         int Height = 0;
-        /// Of BT.2020's primaries, which are converted.
-        bool Wide = false;
+        /// Of BT.2020's primaries or of high dynamic range, which are converted.
+        Primaries::Colours Colours;
 
         friend bool operator==(const Conversion&, const Conversion&) = default;
     };

@@ -297,11 +297,17 @@ TEST_F(VideoReaderTest, ColoursFollowTheMatrixAndRangeOfTheStream) {
     }
     // BT.2020's wider primaries, in 10 bits as phones record them: in 8, a saturated colour's weakest channel, the
     // small difference of two large ones, is far off whatever the reader does.
-    for (const VideoOptions& wide : {VideoOptions{.Hevc = true, .TenBit = true, .Bt2020 = true},
-                                     VideoOptions{.TenBit = true, .Bt2020 = true, .FullRange = true}}) {
+    // So are high dynamic range's, whose face tones lie below its reference white and read as they were shown.
+    for (const VideoOptions& wide :
+         {VideoOptions{.Hevc = true, .TenBit = true, .Bt2020 = true},
+          VideoOptions{.TenBit = true, .Bt2020 = true, .FullRange = true},
+          VideoOptions{.Hevc = true, .TenBit = true, .Hlg = true}, VideoOptions{.TenBit = true, .Pq = true}}) {
         const auto reader = OpenQuadrants(128, 64, wide);
         ASSERT_TRUE(reader);
-        EXPECT_EQ(CornersOf(reader->ReadFrame(0)), "RGBS") << "BT.2020, " << (wide.Hevc ? "HEVC" : "full range");
+        EXPECT_EQ(CornersOf(reader->ReadFrame(0)), "RGBS") << (wide.Hlg  ? "HLG"
+                                                               : wide.Pq ? "PQ"
+                                                                         : "BT.2020")
+                                                           << (wide.Hevc ? ", HEVC" : ", full range");
     }
     // Chroma for every pixel, or for two side by side, as cameras and editors also store it; with chroma for every
     // pixel, the size may be odd.
