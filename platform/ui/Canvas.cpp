@@ -163,7 +163,7 @@ void Canvas::PointerDown(int id, Point screen) {
     if (auto* view = dynamic_cast<ScrollView*>(draggable.get()); view && view->StopGliding())
         pressed = nullptr;
 
-    _gesture = Gesture{id, screen, screen, pressed, draggable, draggable && draggable == pressed};
+    _gesture = Gesture{id, screen, screen, pressed, draggable, draggable && draggable == pressed, Frontmost()};
     Focus(std::dynamic_pointer_cast<InputField>(pressed));
     if (pressed)
         Log::Guarded([&] { pressed->OnPress(pressed->LocalFromScreen(screen).value_or(Point{})); });
@@ -187,8 +187,21 @@ void Canvas::PointerMove(int id, Point screen) {
 }
 
 void Canvas::PointerUp(int id, Point screen) {
-    if (_gesture && _gesture->PointerId == id)
-        EndGesture(_gesture->Pressed.lock() == NearestAt(screen, &Node::TakesPresses));
+    if (!_gesture || _gesture->PointerId != id)
+        return;
+    const auto pressed = _gesture->Pressed.lock();
+    // A dialog that came up in front during the press, as one that tells of a failure when the press ends a field's
+    // editing, would take the release and leave the user to press again: then only the pressed control is asked.
+    const bool broughtUp = Frontmost() != _gesture->Frontmost.lock();
+    EndGesture(pressed && (broughtUp ? pressed->ShowsAt(screen) : pressed == NearestAt(screen, &Node::TakesPresses)));
+}
+
+std::shared_ptr<Node> Canvas::Frontmost() const {
+    for (auto child = _children.rbegin(); child != _children.rend(); ++child) {
+        if ((*child)->IsActive())
+            return *child;
+    }
+    return nullptr;
 }
 
 void Canvas::EndGesture(bool tapped) {

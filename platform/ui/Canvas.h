@@ -55,6 +55,8 @@ private:
         std::weak_ptr<Node> Pressed;
         std::weak_ptr<Node> Draggable;
         bool Dragging = false;
+        /// What was in front as the press began.
+        std::weak_ptr<Node> Frontmost;
     };
 
     [[nodiscard]] Rect RootRect() const override;
@@ -64,6 +66,8 @@ private:
     void PointerMove(int id, Point screen);
     void PointerUp(int id, Point screen);
     void EndGesture(bool tapped);
+    /// The child shown in front of the others, where dialogs come up.
+    [[nodiscard]] std::shared_ptr<Node> Frontmost() const;
     void Focus(const std::shared_ptr<InputField>& field);
     void EndFrame();
 

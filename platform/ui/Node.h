@@ -177,6 +177,8 @@ private:
     void CountChange();
     void SettleTree();
     Node* HitTest(Point screen);
+    /// Shown, and `screen` lies on it within every ancestor that clips it, whatever lies in front of it.
+    [[nodiscard]] bool ShowsAt(Point screen);
 
     std::string _name;
     Node* _parent = nullptr;

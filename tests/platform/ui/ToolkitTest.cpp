@@ -1,6 +1,7 @@
 #include "platform/image/QtImage.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
 #include "tests/support/TestPlatform.h"
@@ -105,6 +106,29 @@ TEST_F(ToolkitTest, ATapGoesToTheNearestHandlerOfWhatIsInFront) {
     Root.TouchUp(0, OnScreen({200, 120}));
     Root.TouchUp(1, OnScreen({300, 120}));
     EXPECT_THAT(Taps, ElementsAre()) << "neither a press that slides off nor a pinch is a tap";
+}
+
+TEST_F(ToolkitTest, APressKeepsItsReleaseWhenADialogComesUpInFrontOfIt) {
+    // The dialog comes up as the press ends the field's editing, over the button that was pressed.
+    Button& dialog = AddButton(Root, "dialog");
+    dialog.SetActive(false);
+    AddButton(dialog, "answer", Placement::Exactly({0, 0, 500, 100}));
+    AddButton(Root, "done", Placement::Exactly({0, 0, 500, 100}));
+    Root.Add<InputField>("Field", Placement::Exactly({0, 300, 500, 100}), Red, TextStyle{}, Insets{}, 5,
+                         [&](const std::string&) {
+                             dialog.MoveToFront();
+                             dialog.SetActive(true);
+                         });
+    Click({250, 350});
+    Click({250, 50});
+    EXPECT_THAT(Taps, ElementsAre("done"));
+    ASSERT_TRUE(dialog.IsShown());
+
+    // Once it is up, a press that slides off is still no tap, and the dialog answers the next press.
+    Root.MouseDown(OnScreen({250, 50}));
+    Root.MouseUp(OnScreen({250, 250}));
+    Click({250, 50});
+    EXPECT_THAT(Taps, ElementsAre("done", "answer"));
 }
 
 TEST_F(ToolkitTest, AHandlerMayDestroyItsOwnControlOrThrow) {

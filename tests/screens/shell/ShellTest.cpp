@@ -90,10 +90,13 @@ TEST_P(ShellTest, ASettingThatCannotBeSavedIsToldOnceAndHoldsUntilTheAppEnds) {
     ASSERT_TRUE(App.IsShown("ConfirmOverlay"));
     EXPECT_THAT(DialogTexts(), ElementsAre("Setting Not Saved", told, "OK"));
     EXPECT_TRUE(App.Get<ui::Text>("ConfirmCard/Body").Fits());
-    App.Tap("ConfirmCard/OK");
-    // The dialog came as the field was left, at the press on Done, and took its release.
-    App.Tap("SettingsCard/Done");
+    // It came up as the press on Done ended the field's editing, and left that press its release.
     EXPECT_FALSE(App.IsShown("SettingsOverlay"));
+    platform::Files::InjectFaults(nullptr);
+    Screenshot("settings-not-saved-at-done");
+    platform::Files::InjectFaults([](std::string_view, const std::filesystem::path&) { return EROFS; });
+    App.Tap("ConfirmCard/OK");
+    EXPECT_FALSE(App.IsShown("ConfirmOverlay"));
     EXPECT_EQ(QuorvaneConfig::PupilDistMm, 70);
 
     // A setting is changed a step at a time: the steps after the first that failed are not told again.
