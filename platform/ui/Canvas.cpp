@@ -136,13 +136,22 @@ void Canvas::CancelPointers() {
 void Canvas::KeyDown(QKeyEvent& key) {
     if (key.key() == Qt::Key_Escape && !key.isAutoRepeat())
         _input.EscapePressedThisFrame = true;
-    const auto field = _focused.lock();
-    if (!field || !_controlsEnabled)
+    if (!_controlsEnabled)
         return;
-    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Escape)
+    const bool endsEditing = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Escape;
+    // A phone's Escape is its Back key, and a held key would answer each dialog that comes up after the first.
+    const bool answers = endsEditing && !key.isAutoRepeat() && !Device::Current().IsMobile();
+    // Found before the field's editing ends, which may bring up a dialog of its own that this key must not answer.
+    const auto dialog = answers ? Frontmost() : nullptr;
+    if (const auto field = _focused.lock()) {
+        if (!endsEditing)
+            return field->Edit(key);
         Focus(nullptr);
-    else
-        field->Edit(key);
+    }
+    if (dialog && dialog->TakesDialogKeys() && dialog->IsShown()) {
+        const DialogKey dialogKey = key.key() == Qt::Key_Escape ? DialogKey::Cancel : DialogKey::Choose;
+        Log::Guarded([&] { dialog->OnDialogKey(dialogKey); });
+    }
 }
 
 template <class Accepts>
