@@ -142,13 +142,13 @@ void Canvas::KeyDown(QKeyEvent& key) {
     // A phone's Escape is its Back key, and a held key would answer each dialog that comes up after the first.
     const bool answers = endsEditing && !key.isAutoRepeat() && !Device::Current().IsMobile();
     // Found before the field's editing ends, which may bring up a dialog of its own that this key must not answer.
-    const auto dialog = answers ? Frontmost() : nullptr;
+    const auto dialog = answers ? FrontDialog() : nullptr;
     if (const auto field = _focused.lock()) {
         if (!endsEditing)
             return field->Edit(key);
         Focus(nullptr);
     }
-    if (dialog && dialog->TakesDialogKeys() && dialog->IsShown()) {
+    if (dialog && dialog->IsShown()) {
         const DialogKey dialogKey = key.key() == Qt::Key_Escape ? DialogKey::Cancel : DialogKey::Choose;
         Log::Guarded([&] { dialog->OnDialogKey(dialogKey); });
     }
@@ -172,7 +172,7 @@ void Canvas::PointerDown(int id, Point screen) {
     if (auto* view = dynamic_cast<ScrollView*>(draggable.get()); view && view->StopGliding())
         pressed = nullptr;
 
-    _gesture = Gesture{id, screen, screen, pressed, draggable, draggable && draggable == pressed, Frontmost()};
+    _gesture = Gesture{id, screen, screen, pressed, draggable, draggable && draggable == pressed, FrontDialog()};
     Focus(std::dynamic_pointer_cast<InputField>(pressed));
     if (pressed)
         Log::Guarded([&] { pressed->OnPress(pressed->LocalFromScreen(screen).value_or(Point{})); });
@@ -201,16 +201,21 @@ void Canvas::PointerUp(int id, Point screen) {
     const auto pressed = _gesture->Pressed.lock();
     // A dialog that came up in front during the press, as one that tells of a failure when the press ends a field's
     // editing, would take the release and leave the user to press again: then only the pressed control is asked.
-    const bool broughtUp = Frontmost() != _gesture->Frontmost.lock();
+    const auto dialog = FrontDialog();
+    const bool broughtUp = dialog && dialog != _gesture->Dialog.lock();
     EndGesture(pressed && (broughtUp ? pressed->ShowsAt(screen) : pressed == NearestAt(screen, &Node::TakesPresses)));
 }
 
-std::shared_ptr<Node> Canvas::Frontmost() const {
-    for (auto child = _children.rbegin(); child != _children.rend(); ++child) {
-        if ((*child)->IsActive())
-            return *child;
+std::shared_ptr<Node> Canvas::FrontDialog() const {
+    for (const Node* node = this;;) {
+        const auto front = std::ranges::find_if(node->_children.rbegin(), node->_children.rend(),
+                                                [](const auto& child) { return child->IsActive(); });
+        if (front == node->_children.rend())
+            return nullptr;
+        if ((*front)->TakesDialogKeys())
+            return *front;
+        node = front->get();
     }
-    return nullptr;
 }
 
 void Canvas::EndGesture(bool tapped) {

@@ -6,6 +6,8 @@
 #include "platform/ui/Text.h"
 #include "tests/support/TestPlatform.h"
 
+#include <QKeyEvent>
+
 #include <gmock/gmock.h>
 
 namespace quorvane::ui {
@@ -110,7 +112,7 @@ TEST_F(ToolkitTest, ATapGoesToTheNearestHandlerOfWhatIsInFront) {
 
 TEST_F(ToolkitTest, APressKeepsItsReleaseWhenADialogComesUpInFrontOfIt) {
     // The dialog comes up as the press ends the field's editing, over the button that was pressed.
-    Button& dialog = AddButton(Root, "dialog");
+    auto& dialog = Root.Add<Backdrop>("dialog", {}, Red, [this] { Taps.push_back("dialog"); });
     dialog.SetActive(false);
     AddButton(dialog, "answer", Placement::Exactly({0, 0, 500, 100}));
     AddButton(Root, "done", Placement::Exactly({0, 0, 500, 100}));
@@ -129,6 +131,34 @@ TEST_F(ToolkitTest, APressKeepsItsReleaseWhenADialogComesUpInFrontOfIt) {
     Root.MouseUp(OnScreen({250, 250}));
     Click({250, 50});
     EXPECT_THAT(Taps, ElementsAre("done", "answer"));
+}
+
+TEST_F(ToolkitTest, ReturnAndEscapeGoToTheDialogInFrontOfAllElse) {
+    const auto press = [&](Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        Root.KeyDown(event);
+    };
+    const auto addDialog = [&](Node& parent, const std::string& name) -> Backdrop& {
+        auto& dialog = parent.Add<Backdrop>(name, {}, Red, [this, name] { Taps.push_back(name + " dismissed"); });
+        dialog.SetKeyChoices([this, name] { Taps.push_back(name + " chose"); });
+        return dialog;
+    };
+    Node& screen = Root.Add("Screen");
+    Backdrop& menu = addDialog(screen, "menu");
+    screen.Add("Bar");
+    Backdrop& question = addDialog(Root, "question");
+    question.SetActive(false);
+
+    press(Qt::Key_Escape);
+    EXPECT_THAT(Taps, ElementsAre()) << "the screen's bar lies in front of its menu";
+    menu.MoveToFront();
+    press(Qt::Key_Escape);
+    press(Qt::Key_Return);
+    question.SetActive(true);
+    press(Qt::Key_Enter);
+    question.SetKeyChoices({}, [this] { Taps.emplace_back("question cancelled"); });
+    press(Qt::Key_Escape);
+    EXPECT_THAT(Taps, ElementsAre("menu dismissed", "menu chose", "question chose", "question cancelled"));
 }
 
 TEST_F(ToolkitTest, AHandlerMayDestroyItsOwnControlOrThrow) {

@@ -173,6 +173,11 @@ TEST_P(ShellTest, ReturnAndEscapeAnswerTheDialogInFrontOnTheDesktop) {
     App.PressKey(Qt::Key_Escape);
     EXPECT_EQ(App.IsShown("AboutOverlay"), !desktop);
     App.App().HideAbout();
+    App.Tap("CatalogMenuBtn");
+    App.PressKey(Qt::Key_Escape);
+    EXPECT_EQ(App.IsShown("AppMenuPanel"), !desktop);
+    if (!desktop)
+        App.Tap("AppMenuList/Close");
 
     // Return in the field ends its editing, and on the desktop chooses Done as well.
     Choose("Settings");
