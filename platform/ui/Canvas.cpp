@@ -136,13 +136,22 @@ void Canvas::CancelPointers() {
 void Canvas::KeyDown(QKeyEvent& key) {
     if (key.key() == Qt::Key_Escape && !key.isAutoRepeat())
         _input.EscapePressedThisFrame = true;
-    const auto field = _focused.lock();
-    if (!field || !_controlsEnabled)
+    if (!_controlsEnabled)
         return;
-    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Escape)
+    const bool endsEditing = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Escape;
+    // A phone's Escape is its Back key, and a held key would answer each dialog that comes up after the first.
+    const bool answers = endsEditing && !key.isAutoRepeat() && !Device::Current().IsMobile();
+    // Found before the field's editing ends, which may bring up a dialog of its own that this key must not answer.
+    const auto dialog = answers ? FrontDialog() : nullptr;
+    if (const auto field = _focused.lock()) {
+        if (!endsEditing)
+            return field->Edit(key);
         Focus(nullptr);
-    else
-        field->Edit(key);
+    }
+    if (dialog && dialog->IsShown()) {
+        const DialogKey dialogKey = key.key() == Qt::Key_Escape ? DialogKey::Cancel : DialogKey::Choose;
+        Log::Guarded([&] { dialog->OnDialogKey(dialogKey); });
+    }
 }
 
 template <class Accepts>
@@ -163,7 +172,7 @@ void Canvas::PointerDown(int id, Point screen) {
     if (auto* view = dynamic_cast<ScrollView*>(draggable.get()); view && view->StopGliding())
         pressed = nullptr;
 
-    _gesture = Gesture{id, screen, screen, pressed, draggable, draggable && draggable == pressed};
+    _gesture = Gesture{id, screen, screen, pressed, draggable, draggable && draggable == pressed, FrontDialog()};
     Focus(std::dynamic_pointer_cast<InputField>(pressed));
     if (pressed)
         Log::Guarded([&] { pressed->OnPress(pressed->LocalFromScreen(screen).value_or(Point{})); });
@@ -187,8 +196,26 @@ void Canvas::PointerMove(int id, Point screen) {
 }
 
 void Canvas::PointerUp(int id, Point screen) {
-    if (_gesture && _gesture->PointerId == id)
-        EndGesture(_gesture->Pressed.lock() == NearestAt(screen, &Node::TakesPresses));
+    if (!_gesture || _gesture->PointerId != id)
+        return;
+    const auto pressed = _gesture->Pressed.lock();
+    // A dialog that came up in front during the press, as one that tells of a failure when the press ends a field's
+    // editing, would take the release and leave the user to press again: then only the pressed control is asked.
+    const auto dialog = FrontDialog();
+    const bool broughtUp = dialog && dialog != _gesture->Dialog.lock();
+    EndGesture(pressed && (broughtUp ? pressed->ShowsAt(screen) : pressed == NearestAt(screen, &Node::TakesPresses)));
+}
+
+std::shared_ptr<Node> Canvas::FrontDialog() const {
+    for (const Node* node = this;;) {
+        const auto front = std::ranges::find_if(node->_children.rbegin(), node->_children.rend(),
+                                                [](const auto& child) { return child->IsActive(); });
+        if (front == node->_children.rend())
+            return nullptr;
+        if ((*front)->TakesDialogKeys())
+            return *front;
+        node = front->get();
+    }
 }
 
 void Canvas::EndGesture(bool tapped) {

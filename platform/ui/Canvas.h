@@ -55,6 +55,8 @@ private:
         std::weak_ptr<Node> Pressed;
         std::weak_ptr<Node> Draggable;
         bool Dragging = false;
+        /// The dialog in front as the press began.
+        std::weak_ptr<Node> Dialog;
     };
 
     [[nodiscard]] Rect RootRect() const override;
@@ -64,6 +66,9 @@ private:
     void PointerMove(int id, Point screen);
     void PointerUp(int id, Point screen);
     void EndGesture(bool tapped);
+    /// The node that takes DialogKeys on the way down from the canvas through the child in front at each level, if
+    /// there is one: what the user sees in front of all else.
+    [[nodiscard]] std::shared_ptr<Node> FrontDialog() const;
     void Focus(const std::shared_ptr<InputField>& field);
     void EndFrame();
 

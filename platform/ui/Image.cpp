@@ -72,8 +72,30 @@ void Button::OnPress(Point /*local*/) {
 
 void Button::OnRelease(bool tapped) {
     Change(_lit, false);
-    if (tapped && _interactable)
+    if (tapped)
+        Tap();
+}
+
+void Button::Tap() {
+    if (_interactable)
         _onTap();
+}
+
+Backdrop::Backdrop(Color color, std::function<void()> onTap) : Button(color, std::move(onTap)) {
+    SetShowsPress(false);
+}
+
+void Backdrop::SetKeyChoices(std::function<void()> choose, std::function<void()> cancel) {
+    _choose = std::move(choose);
+    _cancel = std::move(cancel);
+}
+
+void Backdrop::OnDialogKey(DialogKey key) {
+    const std::function<void()>& choice = key == DialogKey::Choose ? _choose : _cancel;
+    if (choice)
+        choice();
+    else if (key == DialogKey::Cancel)
+        Tap();
 }
 
 } // namespace quorvane::ui

@@ -55,12 +55,31 @@ protected:
     [[nodiscard]] bool TakesPresses() const override { return true; }
     void OnPress(Point local) override;
     void OnRelease(bool tapped) override;
+    /// Does what a tap does.
+    void Tap();
 
 private:
     std::function<void()> _onTap;
     bool _interactable = true;
     bool _showsPress = true;
     bool _lit = false;
+};
+
+/// Covers what lies behind a dialog, and does not light up. A tap on it dismisses the dialog, and so does Escape on the
+/// desktop unless the dialog names another choice for it; Return and Enter choose the dialog's default, if it has one.
+class Backdrop : public Button {
+public:
+    Backdrop(Color color, std::function<void()> onTap);
+
+    void SetKeyChoices(std::function<void()> choose, std::function<void()> cancel = {});
+
+protected:
+    [[nodiscard]] bool TakesDialogKeys() const override { return true; }
+    void OnDialogKey(DialogKey key) override;
+
+private:
+    std::function<void()> _choose;
+    std::function<void()> _cancel;
 };
 
 } // namespace quorvane::ui

@@ -294,6 +294,16 @@ Node* Node::HitTest(Point screen) {
     return _catchesPointer && ContainsScreenPoint(screen) ? this : nullptr;
 }
 
+bool Node::ShowsAt(Point screen) {
+    if (!IsShown() || !ContainsScreenPoint(screen))
+        return false;
+    for (Node* above = _parent; above; above = above->_parent) {
+        if (above->_clipsChildren && !above->ContainsScreenPoint(screen))
+            return false;
+    }
+    return true;
+}
+
 void Node::PaintTree(QPainter& painter, const QRectF& visibleOnDevice) {
     if (!_active)
         return;

@@ -33,6 +33,14 @@ struct GridLayout {
     Insets Padding;
 };
 
+/// The keys that answer a dialog on the desktop.
+enum class DialogKey {
+    /// Return or Enter: the default button.
+    Choose,
+    /// Escape: the cancelling button, or the only one.
+    Cancel
+};
+
 /// A named rectangle that draws nothing itself. A parent owns its children and they are drawn in order, later ones in
 /// front; a reference to a child holds until its parent's DestroyChildren. Rectangles are worked out when they are
 /// asked for, so they are always current. Main thread only.
@@ -113,6 +121,9 @@ protected:
     [[nodiscard]] virtual bool TakesDrags() const { return false; }
     virtual void OnDrag(Point /*fromLocal*/, Point /*toLocal*/) {}
     virtual void OnDragEnd() {}
+    /// On the desktop the canvas gives a DialogKey to its child in front, when that child takes them.
+    [[nodiscard]] virtual bool TakesDialogKeys() const { return false; }
+    virtual void OnDialogKey(DialogKey /*key*/) {}
 
     /// Replaces `field` and asks for a new layout and paint, unless the value is the same.
     template <class T>
@@ -177,6 +188,8 @@ private:
     void CountChange();
     void SettleTree();
     Node* HitTest(Point screen);
+    /// Shown, and `screen` lies on it within every ancestor that clips it, whatever lies in front of it.
+    [[nodiscard]] bool ShowsAt(Point screen);
 
     std::string _name;
     Node* _parent = nullptr;

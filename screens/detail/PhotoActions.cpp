@@ -45,6 +45,7 @@ PhotoActions::PhotoActions(ui::Node& canvas, ShownItem& item, Action redraw)
     ui::Node& answers = _deleteConfirm.AddList("DeleteList", 130);
     AddExportRow(answers, "Delete", Theme::Danger, [this] { OnDeleteConfirm(); });
     AddExportRow(answers, "Cancel", Theme::Neutral, [this] { CloseDeleteConfirm(); });
+    _deleteConfirm.SetKeyChoices([this] { OnDeleteConfirm(); });
 
     ui::Node& tools = _photoTools.AddList("PhotoToolsList");
     AddExportRow(tools, "Recalculate", Theme::Neutral, [this] { OnRecalculateRow(); });

@@ -35,6 +35,7 @@ void VideoTools::BuildEvalPopup() {
     _evalText->SetPreferredHeight(470);
     AddExportRow(list, "Copy Text", Theme::Neutral, [this] { CopyEvalText(); });
     AddExportRow(list, "Done", Theme::Primary, [this] { CloseEvalPopup(); });
+    _evalPopup.SetKeyChoices([this] { CloseEvalPopup(); });
 }
 
 void VideoTools::OpenCutPopup() {

@@ -135,6 +135,7 @@ SettingsOverlay::SettingsOverlay(ui::Node& canvas)
                        TextStyle{.Size = 30, .Tint = ui::Grey(0.75f), .Align = ui::TopLeft});
     BuildSettingsButton(card, "Reset to Default", Theme::Neutral, UpperCardButton, [this] { OnPdReset(); });
     BuildSettingsButton(card, "Done", Theme::Primary, LowerCardButton, [this] { Hide(); });
+    _popup.SetKeyChoices([this] { Hide(); });
 }
 
 void SettingsOverlay::Show() {
@@ -174,7 +175,10 @@ ConfirmOverlay::ConfirmOverlay(ui::Node& canvas)
           TextStyle{.Size = 32, .Tint = Theme::SoftText, .Align = ui::TopLeft, .BestFitMinSize = 20})),
       _ok(BuildSettingsButton(_popup.Card(), "OK", Theme::Primary, UpperCardButton, [this] { ResolveConfirm(true); })),
       _cancel(BuildSettingsButton(_popup.Card(), "Cancel", Theme::Cancel, LowerCardButton,
-                                  [this] { ResolveConfirm(false); })) {}
+                                  [this] { ResolveConfirm(false); })) {
+    // An alert's only button answers Escape too.
+    _popup.SetKeyChoices([this] { ResolveConfirm(true); }, [this] { ResolveConfirm(!_cancel.Button.IsActive()); });
+}
 
 platform::Task<bool> ConfirmOverlay::Ask(const std::string& title, const std::string& message,
                                          const std::string& okLabel, const std::optional<std::string>& cancelLabel) {

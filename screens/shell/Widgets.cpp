@@ -39,9 +39,8 @@ ui::Button& MakeBackButton(ui::Node& parent, const std::string& name, Action act
         .Button;
 }
 
-ui::Button& MakeBackdrop(ui::Node& parent, const std::string& name, ui::Color color, Action action) {
-    auto& backdrop = parent.Add<ui::Button>(name, Placement::Fill(), color, std::move(action));
-    backdrop.SetShowsPress(false);
+ui::Backdrop& MakeBackdrop(ui::Node& parent, const std::string& name, ui::Color color, Action action) {
+    auto& backdrop = parent.Add<ui::Backdrop>(name, Placement::Fill(), color, std::move(action));
     backdrop.SetActive(false);
     return backdrop;
 }

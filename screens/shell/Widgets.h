@@ -1,6 +1,7 @@
 // The builders of what the screens repeat: labels, buttons, rows, popups and scrolling lists.
 #pragma once
 
+#include "platform/ui/Image.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
 #include "screens/shell/Theme.h"
@@ -38,7 +39,7 @@ IconButton MakeIconButton(ui::Node& parent, const std::string& name, const ui::P
 ui::Button& MakeBackButton(ui::Node& parent, const std::string& name, Action action);
 
 /// A button that covers its parent and does not light up; hidden at first.
-ui::Button& MakeBackdrop(ui::Node& parent, const std::string& name, ui::Color color, Action action);
+ui::Backdrop& MakeBackdrop(ui::Node& parent, const std::string& name, ui::Color color, Action action);
 
 /// A full-width row of a list, named after its label.
 ui::Button& AddExportRow(ui::Node& list, const std::string& label, ui::Color bg, Action action);
@@ -82,12 +83,16 @@ public:
     [[nodiscard]] bool IsOpen() const { return _backdrop.IsActive(); }
     /// For a row that closes the popup and then does `action`.
     [[nodiscard]] Action Closing(Action action);
+    /// What Return and Enter choose on the desktop, and what Escape does in place of dismissing.
+    void SetKeyChoices(Action choose, Action cancel = {}) {
+        _backdrop.SetKeyChoices(std::move(choose), std::move(cancel));
+    }
 
     [[nodiscard]] ui::Node& Card() const { return _card; }
     [[nodiscard]] ui::Text& Title() const { return _title; }
 
 private:
-    ui::Node& _backdrop;
+    ui::Backdrop& _backdrop;
     ui::Node& _card;
     ui::Text& _title;
     bool _shrinksToFit;

@@ -1,9 +1,12 @@
 #include "platform/image/QtImage.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
 #include "tests/support/TestPlatform.h"
+
+#include <QKeyEvent>
 
 #include <gmock/gmock.h>
 
@@ -105,6 +108,57 @@ TEST_F(ToolkitTest, ATapGoesToTheNearestHandlerOfWhatIsInFront) {
     Root.TouchUp(0, OnScreen({200, 120}));
     Root.TouchUp(1, OnScreen({300, 120}));
     EXPECT_THAT(Taps, ElementsAre()) << "neither a press that slides off nor a pinch is a tap";
+}
+
+TEST_F(ToolkitTest, APressKeepsItsReleaseWhenADialogComesUpInFrontOfIt) {
+    // The dialog comes up as the press ends the field's editing, over the button that was pressed.
+    auto& dialog = Root.Add<Backdrop>("dialog", {}, Red, [this] { Taps.push_back("dialog"); });
+    dialog.SetActive(false);
+    AddButton(dialog, "answer", Placement::Exactly({0, 0, 500, 100}));
+    AddButton(Root, "done", Placement::Exactly({0, 0, 500, 100}));
+    Root.Add<InputField>("Field", Placement::Exactly({0, 300, 500, 100}), Red, TextStyle{}, Insets{}, 5,
+                         [&](const std::string&) {
+                             dialog.MoveToFront();
+                             dialog.SetActive(true);
+                         });
+    Click({250, 350});
+    Click({250, 50});
+    EXPECT_THAT(Taps, ElementsAre("done"));
+    ASSERT_TRUE(dialog.IsShown());
+
+    // Once it is up, a press that slides off is still no tap, and the dialog answers the next press.
+    Root.MouseDown(OnScreen({250, 50}));
+    Root.MouseUp(OnScreen({250, 250}));
+    Click({250, 50});
+    EXPECT_THAT(Taps, ElementsAre("done", "answer"));
+}
+
+TEST_F(ToolkitTest, ReturnAndEscapeGoToTheDialogInFrontOfAllElse) {
+    const auto press = [&](Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        Root.KeyDown(event);
+    };
+    const auto addDialog = [&](Node& parent, const std::string& name) -> Backdrop& {
+        auto& dialog = parent.Add<Backdrop>(name, {}, Red, [this, name] { Taps.push_back(name + " dismissed"); });
+        dialog.SetKeyChoices([this, name] { Taps.push_back(name + " chose"); });
+        return dialog;
+    };
+    Node& screen = Root.Add("Screen");
+    Backdrop& menu = addDialog(screen, "menu");
+    screen.Add("Bar");
+    Backdrop& question = addDialog(Root, "question");
+    question.SetActive(false);
+
+    press(Qt::Key_Escape);
+    EXPECT_THAT(Taps, ElementsAre()) << "the screen's bar lies in front of its menu";
+    menu.MoveToFront();
+    press(Qt::Key_Escape);
+    press(Qt::Key_Return);
+    question.SetActive(true);
+    press(Qt::Key_Enter);
+    question.SetKeyChoices({}, [this] { Taps.emplace_back("question cancelled"); });
+    press(Qt::Key_Escape);
+    EXPECT_THAT(Taps, ElementsAre("menu dismissed", "menu chose", "question chose", "question cancelled"));
 }
 
 TEST_F(ToolkitTest, AHandlerMayDestroyItsOwnControlOrThrow) {

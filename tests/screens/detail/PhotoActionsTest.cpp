@@ -36,6 +36,19 @@ TEST(PhotoActions, DeletingAsksFirst) {
     EXPECT_THAT(FaceCatalog::Instance().Entries(), IsEmpty());
 }
 
+TEST(PhotoActions, OnTheDesktopEscapeCancelsADeleteAndReturnConfirmsIt) {
+    DetailDriver app(Desktop);
+    app.OpenPhoto();
+    app.Tap("DeleteBtn");
+    app.PressKey(Qt::Key_Escape);
+    EXPECT_FALSE(app.IsShown("DeleteConfirmPanel"));
+    EXPECT_EQ(FaceCatalog::Instance().Entries().size(), 1u);
+    app.Tap("DeleteBtn");
+    app.PressKey(Qt::Key_Return);
+    EXPECT_TRUE(app.IsShown("CatalogEmpty"));
+    EXPECT_THAT(FaceCatalog::Instance().Entries(), IsEmpty());
+}
+
 TEST(PhotoActions, RecalculateShowsAndStoresTheNewPupilDistance) {
     DetailDriver app(Phone);
     app.OpenPhoto();

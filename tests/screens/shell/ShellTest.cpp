@@ -5,6 +5,7 @@
 #include "screens/shell/AppSettings.h"
 #include "tests/screens/support/AppFixture.h"
 
+#include <QKeyEvent>
 #include <QUrl>
 
 #include <limits>
@@ -90,10 +91,13 @@ TEST_P(ShellTest, ASettingThatCannotBeSavedIsToldOnceAndHoldsUntilTheAppEnds) {
     ASSERT_TRUE(App.IsShown("ConfirmOverlay"));
     EXPECT_THAT(DialogTexts(), ElementsAre("Setting Not Saved", told, "OK"));
     EXPECT_TRUE(App.Get<ui::Text>("ConfirmCard/Body").Fits());
-    App.Tap("ConfirmCard/OK");
-    // The dialog came as the field was left, at the press on Done, and took its release.
-    App.Tap("SettingsCard/Done");
+    // It came up as the press on Done ended the field's editing, and left that press its release.
     EXPECT_FALSE(App.IsShown("SettingsOverlay"));
+    platform::Files::InjectFaults(nullptr);
+    Screenshot("settings-not-saved-at-done");
+    platform::Files::InjectFaults([](std::string_view, const std::filesystem::path&) { return EROFS; });
+    App.Tap("ConfirmCard/OK");
+    EXPECT_FALSE(App.IsShown("ConfirmOverlay"));
     EXPECT_EQ(QuorvaneConfig::PupilDistMm, 70);
 
     // A setting is changed a step at a time: the steps after the first that failed are not told again.
@@ -137,6 +141,66 @@ TEST_P(ShellTest, OneDialogAtATime) {
     const auto alert = App.App().ShowAlertAsync("Title", "Message", "OK");
     EXPECT_FALSE(App.IsShown("ConfirmCard/Cancel"));
     EXPECT_EQ(App.Get("ConfirmCard/OK").CanvasRect(), lowerButton);
+}
+
+TEST_P(ShellTest, ReturnAndEscapeAnswerTheDialogInFrontOnTheDesktop) {
+    const bool desktop = !platform::Device::Current().IsMobile();
+    const struct {
+        std::optional<std::string> Cancel;
+        Qt::Key Key;
+        bool Held;
+        std::optional<bool> Answer;
+    } cases[] = {{"No", Qt::Key_Return, false, true},         {"No", Qt::Key_Enter, false, true},
+                 {"No", Qt::Key_Escape, false, false},        {std::nullopt, Qt::Key_Return, false, true},
+                 {std::nullopt, Qt::Key_Escape, false, true}, {"No", Qt::Key_Return, true, std::nullopt}};
+    for (const auto& [cancel, key, held, answer] : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << key << (cancel ? " with" : " without") << " Cancel");
+        auto question = App.App().ShowDialogAsync("Title", "Message", "Yes", cancel);
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), held);
+        App.Canvas().KeyDown(event);
+        App.Platform.Step();
+        if (!desktop || !answer) {
+            EXPECT_FALSE(question.IsDone());
+            App.Tap("ConfirmCard/OK");
+            continue;
+        }
+        ASSERT_TRUE(question.IsDone());
+        EXPECT_EQ(question.Result(), *answer);
+        EXPECT_FALSE(App.IsShown("ConfirmOverlay"));
+    }
+
+    App.App().ShowAbout();
+    App.PressKey(Qt::Key_Escape);
+    EXPECT_EQ(App.IsShown("AboutOverlay"), !desktop);
+    App.App().HideAbout();
+    App.Tap("CatalogMenuBtn");
+    App.PressKey(Qt::Key_Escape);
+    EXPECT_EQ(App.IsShown("AppMenuPanel"), !desktop);
+    if (!desktop)
+        App.Tap("AppMenuList/Close");
+
+    // Return in the field ends its editing, and on the desktop chooses Done as well.
+    Choose("Settings");
+    TypePupilDistance("70");
+    App.PressKey(Qt::Key_Return);
+    EXPECT_EQ(QuorvaneConfig::PupilDistMm, 70);
+    EXPECT_EQ(App.IsShown("SettingsOverlay"), !desktop);
+    if (!desktop)
+        return;
+
+    // The dialog that the end of editing brings up is not answered by the key that ended it.
+    Choose("Settings");
+    TypePupilDistance("71");
+    platform::Files::InjectFaults([](std::string_view, const std::filesystem::path&) { return EROFS; });
+    App.PressKey(Qt::Key_Escape);
+    platform::Files::InjectFaults(nullptr);
+    EXPECT_FALSE(App.IsShown("SettingsOverlay"));
+    ASSERT_TRUE(App.IsShown("ConfirmOverlay"));
+    EXPECT_EQ(App.TextOf("ConfirmCard/Title"), "Setting Not Saved");
+    Screenshot("settings-not-saved-at-escape");
+    App.PressKey(Qt::Key_Return);
+    EXPECT_FALSE(App.IsShown("ConfirmOverlay"));
+    EXPECT_EQ(QuorvaneConfig::PupilDistMm, 71);
 }
 
 TEST_F(OnDesktop, StoredSettingsOutOfRangeAreNotApplied) {
