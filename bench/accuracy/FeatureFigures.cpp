@@ -16,14 +16,6 @@ namespace fs = std::filesystem;
 using namespace LandmarkLayout;
 using Points = std::vector<Vec2>;
 
-/// How much higher the left mid-brow lies than the right one, levelled against the pupils' line, in mm: `brow.d`
-/// before its absolute value.
-double BrowDifference(const Points& points) {
-    const Vec2 right = points[RightMidBrow], left = points[LeftMidBrow];
-    const Vec2 pupils = points[LeftPupil] - points[RightPupil];
-    return ((left.Y - right.Y) - (left.X - right.X) * pupils.Y / pupils.X) * MmPerPixel(points);
-}
-
 /// A point of one side moved up or down by a pull, and the measure that should show it.
 struct Pull {
     const char* Name;

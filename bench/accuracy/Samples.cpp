@@ -73,6 +73,13 @@ double EyeAreaDifference(const std::vector<Vec2>& points) {
     return (ShoelaceArea(Slice(points, RightEye)) - ShoelaceArea(Slice(points, LeftEye))) * mm * mm;
 }
 
+double BrowDifference(const std::vector<Vec2>& points) {
+    using namespace LandmarkLayout;
+    const Vec2 right = points[RightMidBrow], left = points[LeftMidBrow];
+    const Vec2 pupils = points[LeftPupil] - points[RightPupil];
+    return ((left.Y - right.Y) - (left.X - right.X) * pupils.Y / pupils.X) * MmPerPixel(points);
+}
+
 double Deviation(const std::vector<double>& values) {
     if (values.size() < 2)
         return NAN;

@@ -38,6 +38,10 @@ double MmPerPixel(const std::vector<Vec2>& points);
 /// The right eye's area less the left one's, in mm², on the points as found: `eye.diff` before its absolute value.
 double EyeAreaDifference(const std::vector<Vec2>& points);
 
+/// How much higher the left mid-brow lies than the right one, levelled against the pupils' line, in mm: `brow.d`
+/// before its absolute value.
+double BrowDifference(const std::vector<Vec2>& points);
+
 /// The sample standard deviation; NaN for fewer than two values.
 double Deviation(const std::vector<double>& values);
 

@@ -5,6 +5,7 @@
 #include "host/video/VideoAnalyzer.h"
 #include "host/video/VideoDecoderFactory.h"
 
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -46,32 +47,48 @@ FaceImage Shrunk(const FaceImage& photo, Vec2i offset) {
     return small;
 }
 
-std::optional<double> FrontalAsymmetryMm(const FaceImage& photo) {
+/// The measures that a shift of part of a pixel should leave as they are: the asymmetry, `brow.d` and `eye.diff`.
+using Measures = std::array<double, 3>;
+
+std::optional<Measures> FrontalMeasures(const FaceImage& photo) {
     const auto result = Analyze(photo, FacePose::Frontal);
-    return result && !result->IsLateral ? std::optional(AsymmetryMm(result->Wflw98)) : std::nullopt;
+    if (!result || result->IsLateral)
+        return std::nullopt;
+    const std::vector<Vec2>& points = result->Wflw98;
+    return Measures{AsymmetryMm(points), BrowDifference(points), EyeAreaDifference(points)};
 }
 
-/// Each front's asymmetry shrunk against at full size, and its spread over the shrunk copies' shifts of a quarter of
-/// their pixel (every block corner of the first block), each averaged over the fronts.
-std::pair<double, double> SmallFigures(const fs::path& faces) {
-    std::vector<double> againstFull, spreads;
+struct Small {
+    /// The asymmetry shrunk against at full size.
+    double AgainstFull = 0;
+    /// Each measure's spread over the shifts.
+    Measures Spreads{};
+};
+
+/// Each front's asymmetry shrunk against at full size, and each measure's spread over the shrunk copies' shifts of a
+/// quarter of their pixel (every block corner of the first block), each averaged over the fronts.
+Small SmallFigures(const fs::path& faces) {
+    std::vector<double> againstFull;
+    std::array<std::vector<double>, 3> spreads;
     for (const fs::path& file : PhotosIn(faces / "front")) {
         const FaceImage photo = LoadPhoto(file);
-        const auto full = FrontalAsymmetryMm(photo);
+        const auto full = FrontalMeasures(photo);
         if (!full)
             continue;
-        std::vector<double> small;
+        std::array<std::vector<double>, 3> small;
         for (int dy = 0; dy < Shrink; ++dy) {
             for (int dx = 0; dx < Shrink; ++dx) {
-                if (const auto asymmetry = FrontalAsymmetryMm(Shrunk(photo, {dx, dy}))) {
-                    small.push_back(*asymmetry);
-                    againstFull.push_back(std::abs(*asymmetry - *full));
+                if (const auto measures = FrontalMeasures(Shrunk(photo, {dx, dy}))) {
+                    for (std::size_t m = 0; m < small.size(); ++m)
+                        small[m].push_back((*measures)[m]);
+                    againstFull.push_back(std::abs((*measures)[0] - (*full)[0]));
                 }
             }
         }
-        spreads.push_back(Deviation(small));
+        for (std::size_t m = 0; m < small.size(); ++m)
+            spreads[m].push_back(Deviation(small[m]));
     }
-    return {Mean(againstFull), Mean(spreads)};
+    return {Mean(againstFull), {Mean(spreads[0]), Mean(spreads[1]), Mean(spreads[2])}};
 }
 
 /// The signed asymmetry of each frame in turn, analysed as a video import analyses its frames: a frame whose face
@@ -133,8 +150,11 @@ double SpreadOfKnown(std::vector<double> values) {
 } // namespace
 
 std::vector<Figure> StabilityFigures(const fs::path& faces) {
-    const auto [againstFull, shiftSpread] = SmallFigures(faces);
-    std::vector<Figure> figures{{"small_fai_vs_full_mm", againstFull}, {"small_shift_fai_mm", shiftSpread}};
+    const Small small = SmallFigures(faces);
+    std::vector<Figure> figures{{"small_fai_vs_full_mm", small.AgainstFull},
+                                {"small_shift_fai_mm", small.Spreads[0]},
+                                {"small_shift_brow_mm", small.Spreads[1]},
+                                {"small_shift_eye_diff_mm2", small.Spreads[2]}};
 
     // The clips lie in a folder of their own beside the faces'.
     std::vector<fs::path> clips;
