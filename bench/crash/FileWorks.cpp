@@ -2,11 +2,9 @@
 
 #include "host/catalog/JsonRecords.h"
 #include "platform/files/Files.h"
-#include "platform/video/VideoReader.h"
 #include "screens/shell/AppSettings.h"
 #include "screens/shell/Theme.h"
 
-#include <QImage>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -19,44 +17,6 @@ namespace Files = platform::Files;
 namespace {
 
 constexpr int MeasureSettingsButton = 1;
-
-bool DecodesWhole(const std::string& bytes, const char* format, std::string_view end) {
-    const auto* data = reinterpret_cast<const uchar*>(bytes.data());
-    return bytes.ends_with(end) && !QImage::fromData(data, static_cast<int>(bytes.size()), format).isNull();
-}
-
-/// A table of one heading line and rows of as many columns, each line ended.
-bool IsWholeTable(const std::string& text) {
-    if (!text.ends_with('\n'))
-        return false;
-    const auto columns = [&](std::size_t from, std::size_t to) { return std::count(&text[from], &text[to], ','); };
-    const std::size_t headingEnd = text.find('\n');
-    const auto heading = columns(0, headingEnd);
-    std::size_t rows = 0;
-    for (std::size_t start = headingEnd + 1; start < text.size(); start = text.find('\n', start) + 1, ++rows) {
-        if (columns(start, text.find('\n', start)) != heading)
-            return false;
-    }
-    return rows > 0;
-}
-
-bool IsWholeVideo(const fs::path& file) {
-    const auto reader = platform::VideoReader::Open(file);
-    return reader && reader->FrameCount() > 0 && reader->ReadFrame(reader->FrameCount() - 1);
-}
-
-/// Whole, by the kind of file that the extension names.
-bool IsWholeSave(const fs::path& file) {
-    const std::string bytes = Files::ReadText(file);
-    const std::string extension = file.extension();
-    if (extension == ".png")
-        return DecodesWhole(bytes, "PNG", std::string_view("IEND\xAE\x42\x60\x82", 8));
-    if (extension == ".jpg")
-        return DecodesWhole(bytes, "JPEG", "\xFF\xD9");
-    if (extension == ".csv")
-        return IsWholeTable(bytes);
-    return IsWholeVideo(file);
-}
 
 /// A file that the work replaces, and the test of its new content, which must differ from the old.
 Begun Replacing(const fs::path& file, const std::function<bool(const std::string&)>& isNew) {

@@ -30,13 +30,16 @@ constexpr double StartKillsPerKill = 100.0 / DefaultKills;
 constexpr unsigned Seed = 98;
 
 /// The kinds of work in turn; each that needs an entry that is not there imports one instead. A killed video import
-/// mostly makes none, so the kind after it comes twice.
+/// mostly makes none, so the kind after it comes twice. The cancels come twice in a pass, being short.
 constexpr std::array Rounds{
-    WorkKind::PhotoImport, WorkKind::Recalculate, WorkKind::Rotate,      WorkKind::ImageExport, WorkKind::SaveImage,
-    WorkKind::Rotate,      WorkKind::Measures,    WorkKind::Pose,        WorkKind::Rotate,      WorkKind::SaveTable,
-    WorkKind::Rotate,      WorkKind::Settings,    WorkKind::TextSize,    WorkKind::Reset,       WorkKind::Recalculate,
-    WorkKind::SetAside,    WorkKind::Delete,      WorkKind::VideoImport, WorkKind::VideoExport, WorkKind::VideoExport,
-    WorkKind::SaveVideo,   WorkKind::Cut,         WorkKind::Undo,        WorkKind::Undo,        WorkKind::Delete};
+    WorkKind::PhotoImport,  WorkKind::Recalculate, WorkKind::Rotate,       WorkKind::ImageExport,
+    WorkKind::SaveImage,    WorkKind::Rotate,      WorkKind::Measures,     WorkKind::Pose,
+    WorkKind::Rotate,       WorkKind::SaveTable,   WorkKind::Rotate,       WorkKind::Settings,
+    WorkKind::TextSize,     WorkKind::Reset,       WorkKind::Recalculate,  WorkKind::SetAside,
+    WorkKind::Delete,       WorkKind::VideoImport, WorkKind::VideoExport,  WorkKind::VideoExport,
+    WorkKind::ExportCancel, WorkKind::SaveVideo,   WorkKind::Cut,          WorkKind::ImportCancel,
+    WorkKind::Undo,         WorkKind::Undo,        WorkKind::ExportCancel, WorkKind::ImportCancel,
+    WorkKind::Delete};
 constexpr std::size_t FirstOnVideo = 17;
 
 /// The work of that round on the catalog as it is, and whether it is to be killed. Work that only prepares the planned
@@ -46,7 +49,7 @@ std::pair<Work, bool> Plan(std::size_t round, const Audit& audit) {
     const WorkKind planned = Rounds[round % Rounds.size()];
     const bool video = round % Rounds.size() >= FirstOnVideo;
     const StoredEntry* target = audit.Newest(video);
-    if (planned == WorkKind::Settings || planned == WorkKind::Reset)
+    if (planned == WorkKind::Settings || planned == WorkKind::Reset || planned == WorkKind::ImportCancel)
         return {{planned, std::nullopt}, true};
     if (planned == WorkKind::PhotoImport || planned == WorkKind::VideoImport || !target) {
         const bool wasPlanned = planned == WorkKind::PhotoImport || planned == WorkKind::VideoImport;
@@ -103,7 +106,16 @@ public:
             else if (!_states.contains(entry.State))
                 Report(_mismatched, entry.Id, "holds files of different states");
         }
-        for (const fs::path& leftover : audit.Leftovers) {
+        Left(audit.Leftovers);
+        for (const fs::path& torn : audit.Torn) {
+            if (_files.insert(torn).second)
+                fmt::print(stderr, "{} is not whole under its final name\n", torn.string());
+        }
+    }
+
+    /// What a killed work, or one that ended, left that no one was to keep.
+    void Left(const std::vector<fs::path>& leftovers) {
+        for (const fs::path& leftover : leftovers) {
             if (_leftovers.insert(leftover).second)
                 fmt::print(stderr, "left over: {}\n", leftover.string());
         }
@@ -224,6 +236,8 @@ struct Tally {
     std::optional<Clock::duration> Length;
     int Kills = 0;
     int BeforeTheEnd = 0;
+    /// Of a cancel: the rounds in which it ended with nothing made, as it came before the import's entry or the video.
+    int Cancelled = 0;
 };
 
 } // namespace
@@ -241,6 +255,8 @@ int main(int argc, char** argv) try {
     std::map<WorkKind, Tally> tallies;
     std::mt19937 random(Seed);
     std::uniform_real_distribution share(0.5, 1.0);
+    // A cancel is killed from soon after its click, which is sent without waiting, to just after its end.
+    std::uniform_real_distribution cancelShare(0.25, 1.25);
     std::optional<Work> last;
     std::optional<Replaced> replaced;
     std::optional<Damaged> damaged;
@@ -301,11 +317,15 @@ int main(int argc, char** argv) try {
         // The first round of each kind leaves every state that a work can lead to once: a killed work may end just
         // after it has stored its change, and that must be a state seen before.
         const bool measured = round >= Rounds.size() && tally.Length && killed;
-        const auto moment = measured ? std::chrono::duration_cast<Clock::duration>(*tally.Length * share(random))
-                                     : Clock::duration::max();
+        const bool cancel = work.Kind == WorkKind::ImportCancel || work.Kind == WorkKind::ExportCancel;
+        const double at = measured ? (cancel ? cancelShare : share)(random) : 0;
+        const auto moment =
+            measured ? std::chrono::duration_cast<Clock::duration>(*tally.Length * at) : Clock::duration::max();
         app.WaitUntil(NameOf(work.Kind), [&] { return Clock::now() - start >= moment || done(); });
         const auto took = Clock::now() - start;
         completed = done();
+        if (completed && begun.LeftBehind)
+            ledger.Left(begun.LeftBehind());
         // The next kill of the kind goes by the last length measured in full: the first, taken on a machine less warm
         // or busier, can be many times the work's length, and its kills would then all come after the end.
         if (completed && took < moment)
@@ -317,6 +337,8 @@ int main(int argc, char** argv) try {
             tally.BeforeTheEnd += completed ? 0 : 1;
         }
         app.Kill();
+        if (cancel && completed && CountEntries(home) == audit.Entries.size() && CountExported(home) == audit.Exported)
+            ++tally.Cancelled;
         fmt::print(stderr, "{} {}: {}\n", round, NameOf(work.Kind), completed ? "ended" : "cut short");
         last = work;
     }
@@ -324,8 +346,11 @@ int main(int argc, char** argv) try {
     fmt::print("kills {}\nentries_lost {}\nentries_mismatched {}\nfiles_mismatched {}\nleftovers {}\n", kills,
                ledger.Lost(), ledger.Mismatched(), ledger.FilesMismatched(), ledger.Leftovers());
     fmt::print("states_seen {}\n", ledger.States());
-    for (const auto& [kind, tally] : tallies)
+    for (const auto& [kind, tally] : tallies) {
         fmt::print("kills_{0} {1}\ncut_short_{0} {2}\n", NameOf(kind), tally.Kills, tally.BeforeTheEnd);
+        if (kind == WorkKind::ImportCancel || kind == WorkKind::ExportCancel)
+            fmt::print("cancelled_{} {}\n", NameOf(kind), tally.Cancelled);
+    }
     const std::size_t faults = ledger.Lost() + ledger.Mismatched() + ledger.FilesMismatched() + ledger.Leftovers();
     return faults == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 } catch (const std::exception& error) {

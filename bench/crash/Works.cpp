@@ -1,5 +1,6 @@
 #include "bench/crash/Works.h"
 
+#include "bench/crash/Cancels.h"
 #include "bench/crash/FileWorks.h"
 #include "host/catalog/JsonRecords.h"
 #include "platform/files/Files.h"
@@ -103,10 +104,10 @@ std::function<bool()> BeginImport(RealApp& app, const Home& home, const fs::path
 } // namespace
 
 const char* NameOf(WorkKind kind) {
-    constexpr std::array Names{"photo_import", "video_import", "rotate",       "recalculate", "image_export",
-                               "cut",          "undo",         "video_export", "delete",      "save_image",
-                               "save_table",   "save_video",   "settings",     "measures",    "pose",
-                               "text_size",    "reset",        "set_aside",    "start"};
+    constexpr std::array Names{"photo_import",  "video_import",  "rotate", "recalculate", "image_export", "cut",
+                               "undo",          "video_export",  "delete", "save_image",  "save_table",   "save_video",
+                               "settings",      "measures",      "pose",   "text_size",   "reset",        "set_aside",
+                               "import_cancel", "export_cancel", "start"};
     return Names[static_cast<std::size_t>(kind)];
 }
 
@@ -156,10 +157,13 @@ Begun BeginOnCatalog(RealApp& app, const Home& home, const Work& work, const Aud
         app.Click(Transport(app, &DetailLayout::TransportControls::Restore).Centre());
         return {Changes(home, entry)};
     case WorkKind::ImageExport:
-    case WorkKind::VideoExport: {
-        const bool video = work.Kind == WorkKind::VideoExport;
+    case WorkKind::VideoExport:
+    case WorkKind::ExportCancel: {
+        const bool video = work.Kind != WorkKind::ImageExport;
         app.Click(app.ActionButton(ExportButton, video).Centre());
         app.Click(app.PopupRow(ExportCardHeight, video ? VideoRow : ImageToPhotosRow));
+        if (work.Kind == WorkKind::ExportCancel)
+            return CancelVideoExport(app, home, before);
         return {[&home, exported = before.Exported] { return CountExported(home) > exported; }};
     }
     case WorkKind::Delete: {
@@ -182,6 +186,8 @@ Begun Begin(RealApp& app, const Home& home, const Work& work, const Inputs& file
         return {BeginImport(app, home, files.Photo, before)};
     case WorkKind::VideoImport:
         return {BeginImport(app, home, files.Video, before)};
+    case WorkKind::ImportCancel:
+        return BeginImportCancel(app, home, files.Video, before);
     case WorkKind::SaveImage:
     case WorkKind::SaveTable:
     case WorkKind::SaveVideo:

@@ -28,6 +28,9 @@ enum class WorkKind {
     Reset,
     /// The move of a photo that the bench damaged beside the catalog, as the app finds it damaged on opening it.
     SetAside,
+    /// A video import, and Video with Measures, cancelled while the processing overlay shows them.
+    ImportCancel,
+    ExportCancel,
     /// A start, killed as it tidies what a killed work left.
     Start,
 };
@@ -77,6 +80,8 @@ struct Begun {
     /// where Begin made every one.
     std::function<void()> Last;
     std::optional<Damaged> SetsAside;
+    /// Of a work that has ended while the program runs on: what it left in the folders that no one is to keep.
+    std::function<std::vector<std::filesystem::path>()> LeftBehind;
 };
 
 [[nodiscard]] const char* NameOf(WorkKind kind);

@@ -1,0 +1,15 @@
+// The works that the user cancels while the processing overlay shows them: a video import and Video with Measures.
+#pragma once
+
+#include "bench/crash/Works.h"
+
+namespace quorvane::test {
+
+/// Opens the video through File > Open, and cancels its import once its processing shows.
+[[nodiscard]] Begun BeginImportCancel(RealApp& app, const Home& home, const std::filesystem::path& video,
+                                      const Audit& before);
+
+/// Cancels the Video with Measures that the last click began, once its processing shows.
+[[nodiscard]] Begun CancelVideoExport(RealApp& app, const Home& home, const Audit& before);
+
+} // namespace quorvane::test
