@@ -30,17 +30,18 @@ constexpr double StartKillsPerKill = 100.0 / DefaultKills;
 constexpr unsigned Seed = 98;
 
 /// The kinds of work in turn; each that needs an entry that is not there imports one instead. A killed video import
-/// mostly makes none, so the kind after it comes twice. The cancels come twice in a pass, being short.
+/// mostly makes none, so the kind after it comes twice. The cancels and the capture come twice in a pass, being short;
+/// the captures come last of the photo's works, as the photo they take has a face of its own, which the delete clears.
 constexpr std::array Rounds{
-    WorkKind::PhotoImport,  WorkKind::Recalculate, WorkKind::Rotate,       WorkKind::ImageExport,
-    WorkKind::SaveImage,    WorkKind::Rotate,      WorkKind::Measures,     WorkKind::Pose,
-    WorkKind::Rotate,       WorkKind::SaveTable,   WorkKind::Rotate,       WorkKind::Settings,
-    WorkKind::TextSize,     WorkKind::Reset,       WorkKind::Recalculate,  WorkKind::SetAside,
-    WorkKind::Delete,       WorkKind::VideoImport, WorkKind::VideoExport,  WorkKind::VideoExport,
-    WorkKind::ExportCancel, WorkKind::SaveVideo,   WorkKind::Cut,          WorkKind::ImportCancel,
-    WorkKind::Undo,         WorkKind::Undo,        WorkKind::ExportCancel, WorkKind::ImportCancel,
-    WorkKind::Delete};
-constexpr std::size_t FirstOnVideo = 17;
+    WorkKind::PhotoImport,  WorkKind::Recalculate,  WorkKind::Rotate,       WorkKind::ImageExport,
+    WorkKind::SaveImage,    WorkKind::Rotate,       WorkKind::Measures,     WorkKind::Pose,
+    WorkKind::Rotate,       WorkKind::SaveTable,    WorkKind::Rotate,       WorkKind::Settings,
+    WorkKind::TextSize,     WorkKind::Reset,        WorkKind::Recalculate,  WorkKind::SetAside,
+    WorkKind::Capture,      WorkKind::Capture,      WorkKind::Delete,       WorkKind::VideoImport,
+    WorkKind::VideoExport,  WorkKind::VideoExport,  WorkKind::ExportCancel, WorkKind::SaveVideo,
+    WorkKind::Cut,          WorkKind::ImportCancel, WorkKind::Undo,         WorkKind::Undo,
+    WorkKind::ExportCancel, WorkKind::ImportCancel, WorkKind::Delete};
+constexpr std::size_t FirstOnVideo = 19;
 
 /// The work of that round on the catalog as it is, and whether it is to be killed. Work that only prepares the planned
 /// kind runs to its end: an import of the entry that a killed one did not make, a cut before its undo, an undo before
@@ -49,7 +50,8 @@ std::pair<Work, bool> Plan(std::size_t round, const Audit& audit) {
     const WorkKind planned = Rounds[round % Rounds.size()];
     const bool video = round % Rounds.size() >= FirstOnVideo;
     const StoredEntry* target = audit.Newest(video);
-    if (planned == WorkKind::Settings || planned == WorkKind::Reset || planned == WorkKind::ImportCancel)
+    if (planned == WorkKind::Settings || planned == WorkKind::Reset || planned == WorkKind::ImportCancel ||
+        planned == WorkKind::Capture)
         return {{planned, std::nullopt}, true};
     if (planned == WorkKind::PhotoImport || planned == WorkKind::VideoImport || !target) {
         const bool wasPlanned = planned == WorkKind::PhotoImport || planned == WorkKind::VideoImport;
@@ -303,9 +305,14 @@ int main(int argc, char** argv) try {
             started.reset();
             started = Start(display, home);
         }
+        const auto [work, killed] = Plan(round, audit);
+        // Only the app with a stand-in camera can take a photo here.
+        if (work.Kind == WorkKind::Capture) {
+            started.reset();
+            started = Start(display, home, QUORVANE_CAMERA_PROGRAM);
+        }
         RealApp& app = *started;
 
-        const auto [work, killed] = Plan(round, audit);
         Tally& tally = tallies[work.Kind];
         const Begun begun = Begin(app, home, work, inputs, audit);
         const auto& done = begun.Done;

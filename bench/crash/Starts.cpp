@@ -174,8 +174,8 @@ bool FolderChanges::WaitFor(int count) {
     return true;
 }
 
-std::unique_ptr<RealApp> Start(const VirtualDisplay& display, const Home& home) {
-    auto app = std::make_unique<RealApp>(display, home);
+std::unique_ptr<RealApp> Start(const VirtualDisplay& display, const Home& home, const QString& program) {
+    auto app = std::make_unique<RealApp>(display, home, QStringList(), program);
     app->WaitForWindow();
     app->WaitForCatalog();
     return app;

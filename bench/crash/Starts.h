@@ -68,8 +68,9 @@ struct KilledStarts {
 [[nodiscard]] KilledStarts KillDuringStart(const VirtualDisplay& display, const Home& home, const Leftover& left,
                                            std::mt19937& random);
 
-/// The program, started, with the catalog shown.
-[[nodiscard]] std::unique_ptr<RealApp> Start(const VirtualDisplay& display, const Home& home);
+/// The program, started, with the catalog shown; or another that runs the same app with stand-ins.
+[[nodiscard]] std::unique_ptr<RealApp> Start(const VirtualDisplay& display, const Home& home,
+                                             const QString& program = RealApp::Program());
 
 /// Anything that a start has to tidy: a left-over of the audit, or a record of a write outside the app's folders.
 [[nodiscard]] bool HasLeftovers(const Home& home);

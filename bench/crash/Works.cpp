@@ -96,6 +96,22 @@ Begun BeginSetAside(RealApp& app, const Home& home, const StoredEntry& entry) {
             Damaged{entry.Id, ContentOf(folder), crop}};
 }
 
+/// Opens the camera from the catalog, waits for its first frame and answers the tap that takes the photo.
+Begun BeginCapture(RealApp& app, const Home& home, const Audit& before) {
+    const DetailLayout::Metrics& metrics = app.Metrics();
+    // The catalog's bar and its camera button, whose right side lies an eighth of its size left of the middle.
+    const float bar = 11 * metrics.UnitsPerMm;
+    const float button = 8 * metrics.UnitsPerMm;
+    app.Click({metrics.Width / 2 - button / 8 - button / 2, bar / 2});
+    app.WaitUntil("the camera's first frame", [&] {
+        return !app.ShowsCatalog() && !app.Shows({metrics.Width / 2, metrics.Height / 2}, ui::Black);
+    });
+    // The capture button, 120 units wide, 60 above the bottom in the middle.
+    const ui::Point capture{metrics.Width / 2, 60 + 120 / 2.0f};
+    return {[&home, count = before.Entries.size()] { return CountEntries(home) > count; }, std::nullopt,
+            [&app, capture] { app.ClickNoWait(capture); }};
+}
+
 std::function<bool()> BeginImport(RealApp& app, const Home& home, const fs::path& file, const Audit& before) {
     app.Open(file);
     return [&home, count = before.Entries.size()] { return CountEntries(home) > count; };
@@ -104,10 +120,10 @@ std::function<bool()> BeginImport(RealApp& app, const Home& home, const fs::path
 } // namespace
 
 const char* NameOf(WorkKind kind) {
-    constexpr std::array Names{"photo_import",  "video_import",  "rotate", "recalculate", "image_export", "cut",
-                               "undo",          "video_export",  "delete", "save_image",  "save_table",   "save_video",
-                               "settings",      "measures",      "pose",   "text_size",   "reset",        "set_aside",
-                               "import_cancel", "export_cancel", "start"};
+    constexpr std::array Names{"photo_import",  "video_import",  "rotate",  "recalculate", "image_export", "cut",
+                               "undo",          "video_export",  "delete",  "save_image",  "save_table",   "save_video",
+                               "settings",      "measures",      "pose",    "text_size",   "reset",        "set_aside",
+                               "import_cancel", "export_cancel", "capture", "start"};
     return Names[static_cast<std::size_t>(kind)];
 }
 
@@ -188,6 +204,8 @@ Begun Begin(RealApp& app, const Home& home, const Work& work, const Inputs& file
         return {BeginImport(app, home, files.Video, before)};
     case WorkKind::ImportCancel:
         return BeginImportCancel(app, home, files.Video, before);
+    case WorkKind::Capture:
+        return BeginCapture(app, home, before);
     case WorkKind::SaveImage:
     case WorkKind::SaveTable:
     case WorkKind::SaveVideo:

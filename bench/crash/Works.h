@@ -31,6 +31,8 @@ enum class WorkKind {
     /// A video import, and Video with Measures, cancelled while the processing overlay shows them.
     ImportCancel,
     ExportCancel,
+    /// A photo taken with the camera, in the app with a stand-in camera that films a head.
+    Capture,
     /// A start, killed as it tidies what a killed work left.
     Start,
 };
