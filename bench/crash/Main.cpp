@@ -240,6 +240,9 @@ struct Tally {
     int BeforeTheEnd = 0;
     /// Of a cancel: the rounds in which it ended with nothing made, as it came before the import's entry or the video.
     int Cancelled = 0;
+    /// Of an export: the kills on the news of its video's final name, and of them those that left the record of it.
+    int AtRename = 0;
+    int RecordKept = 0;
 };
 
 } // namespace
@@ -257,8 +260,9 @@ int main(int argc, char** argv) try {
     std::map<WorkKind, Tally> tallies;
     std::mt19937 random(Seed);
     std::uniform_real_distribution share(0.5, 1.0);
-    // A cancel is killed from soon after its click, which is sent without waiting, to just after its end.
-    std::uniform_real_distribution cancelShare(0.25, 1.25);
+    // A cancel is killed from soon after its click, which is sent without waiting, to after its end: its length varies
+    // with the step of the import or the export that it stops.
+    std::uniform_real_distribution cancelShare(0.25, 2.0);
     std::optional<Work> last;
     std::optional<Replaced> replaced;
     std::optional<Damaged> damaged;
@@ -314,6 +318,14 @@ int main(int argc, char** argv) try {
         RealApp& app = *started;
 
         Tally& tally = tallies[work.Kind];
+        // The first round of each kind leaves every state that a work can lead to once: a killed work may end just
+        // after it has stored its change, and that must be a state seen before.
+        const bool measured = round >= Rounds.size() && tally.Length && killed;
+        // In every other pass an export is killed on the news that its video has taken its final name: mostly before
+        // the record of the write has gone, as the name is made durable first.
+        std::optional<Arrivals> arrivals;
+        if (measured && work.Kind == WorkKind::VideoExport && round / Rounds.size() % 2 == 1)
+            arrivals.emplace(VideoExportFolder(home));
         const Begun begun = Begin(app, home, work, inputs, audit);
         const auto& done = begun.Done;
         replaced = begun.Replaces;
@@ -321,21 +333,19 @@ int main(int argc, char** argv) try {
         const auto start = Clock::now();
         if (begun.Last)
             begun.Last();
-        // The first round of each kind leaves every state that a work can lead to once: a killed work may end just
-        // after it has stored its change, and that must be a state seen before.
-        const bool measured = round >= Rounds.size() && tally.Length && killed;
         const bool cancel = work.Kind == WorkKind::ImportCancel || work.Kind == WorkKind::ExportCancel;
         const double at = measured ? (cancel ? cancelShare : share)(random) : 0;
         const auto moment =
             measured ? std::chrono::duration_cast<Clock::duration>(*tally.Length * at) : Clock::duration::max();
-        app.WaitUntil(NameOf(work.Kind), [&] { return Clock::now() - start >= moment || done(); });
+        app.WaitUntil(NameOf(work.Kind),
+                      [&] { return arrivals ? arrivals->Came() : Clock::now() - start >= moment || done(); });
         const auto took = Clock::now() - start;
         completed = done();
         if (completed && begun.LeftBehind)
             ledger.Left(begun.LeftBehind());
         // The next kill of the kind goes by the last length measured in full: the first, taken on a machine less warm
         // or busier, can be many times the work's length, and its kills would then all come after the end.
-        if (completed && took < moment)
+        if (completed && took < moment && !arrivals)
             tally.Length = took;
         lastKilled = measured;
         if (measured) {
@@ -346,6 +356,11 @@ int main(int argc, char** argv) try {
         app.Kill();
         if (cancel && completed && CountEntries(home) == audit.Entries.size() && CountExported(home) == audit.Exported)
             ++tally.Cancelled;
+        if (arrivals) {
+            ++tally.AtRename;
+            std::error_code absent;
+            tally.RecordKept += fs::exists(home.DataDir() / "outside-writes", absent) ? 1 : 0;
+        }
         fmt::print(stderr, "{} {}: {}\n", round, NameOf(work.Kind), completed ? "ended" : "cut short");
         last = work;
     }
@@ -357,6 +372,8 @@ int main(int argc, char** argv) try {
         fmt::print("kills_{0} {1}\ncut_short_{0} {2}\n", NameOf(kind), tally.Kills, tally.BeforeTheEnd);
         if (kind == WorkKind::ImportCancel || kind == WorkKind::ExportCancel)
             fmt::print("cancelled_{} {}\n", NameOf(kind), tally.Cancelled);
+        if (kind == WorkKind::VideoExport)
+            fmt::print("at_rename_video_export {}\nrecord_kept_video_export {}\n", tally.AtRename, tally.RecordKept);
     }
     const std::size_t faults = ledger.Lost() + ledger.Mismatched() + ledger.FilesMismatched() + ledger.Leftovers();
     return faults == 0 ? EXIT_SUCCESS : EXIT_FAILURE;

@@ -49,6 +49,22 @@ private:
     int _count = 0;
 };
 
+/// The news that a file has taken its final name in a folder, by a rename, as an export's does at its end.
+class Arrivals {
+public:
+    explicit Arrivals(const std::filesystem::path& folder);
+    ~Arrivals();
+    Arrivals(const Arrivals&) = delete;
+    Arrivals& operator=(const Arrivals&) = delete;
+
+    /// Whether one has come, without waiting.
+    bool Came();
+
+private:
+    int _fd;
+    bool _came = false;
+};
+
 /// The state that a killed work left, and the changes that a start which ran to its end made in tidying it.
 struct Leftover {
     const Snapshot& State;
