@@ -1,5 +1,7 @@
 #include "bench/crash/Cancels.h"
 
+#include "bench/crash/FileWorks.h"
+
 #include "screens/shell/Theme.h"
 
 namespace quorvane::test {
@@ -30,6 +32,14 @@ std::vector<fs::path> Unkept(const fs::path& folder, const std::function<bool(co
     return found;
 }
 
+/// What an export that has ended left, and the record of its write outside the app's folders, if that is left too.
+std::vector<fs::path> WithRecord(const Home& home, std::vector<fs::path> left) {
+    std::error_code absent;
+    if (fs::exists(home.DataDir() / "outside-writes", absent))
+        left.push_back(home.DataDir() / "outside-writes");
+    return left;
+}
+
 /// Waits until the processing shows, or the work has been `finished` before it was seen, and cancels it with the last
 /// click; the cancel has `ended` when the overlay has gone.
 Begun Cancelling(RealApp& app, const std::function<bool()>& finished, std::function<bool()> ended,
@@ -58,15 +68,32 @@ Begun CancelVideoExport(RealApp& app, const Home& home, const Audit& before) {
     auto ended = [&app, written] { return !ShowsProcessing(app) || written(); };
     // The unfinished video goes, and with it the record of the write outside the app's folders.
     auto unfinished = [&home] {
-        std::vector<fs::path> left = Unkept(VideoExportFolder(home), [](const fs::path& item) {
-            return !item.filename().string().starts_with(".quorvane-");
-        });
-        std::error_code absent;
-        if (fs::exists(home.DataDir() / "outside-writes", absent))
-            left.push_back(home.DataDir() / "outside-writes");
-        return left;
+        return WithRecord(home, Unkept(VideoExportFolder(home), [](const fs::path& item) {
+                              return !item.filename().string().starts_with(".quorvane-");
+                          }));
     };
     return Cancelling(app, written, std::move(ended), std::move(unfinished));
+}
+
+Begun CancelSaveAs(RealApp& app, const Home& home, const Work& work) {
+    const fs::path file = PrepareSaveAs(home, work);
+    // As a cancel that comes too late saves the whole video, either is kept.
+    Replaced replaced{file, ReadIfThere(file), {}};
+    replaced.IsNew = [file, before = replaced.Before] {
+        const std::optional<std::string> now = ReadIfThere(file);
+        return now && (now == before || IsWholeSave(file));
+    };
+    app.Press(app.SaveAs(file));
+    const auto saved = [replaced] { return ReadIfThere(replaced.File) != replaced.Before; };
+    auto ended = [&app, saved] { return !ShowsProcessing(app) || saved(); };
+    auto unfinished = [&home] {
+        return WithRecord(home, Unkept(SaveAsFolder(home), [](const fs::path& item) {
+                              return item.filename().string().starts_with("measured");
+                          }));
+    };
+    Begun begun = Cancelling(app, saved, std::move(ended), std::move(unfinished));
+    begun.Replaces = std::move(replaced);
+    return begun;
 }
 
 } // namespace quorvane::test

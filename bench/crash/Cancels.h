@@ -12,4 +12,8 @@ namespace quorvane::test {
 /// Cancels the Video with Measures that the last click began, once its processing shows.
 [[nodiscard]] Begun CancelVideoExport(RealApp& app, const Home& home, const Audit& before);
 
+/// Saves the shown video through Save As over a file of the user's, and cancels it once its processing shows: the
+/// file must stay as it was.
+[[nodiscard]] Begun CancelSaveAs(RealApp& app, const Home& home, const Work& work);
+
 } // namespace quorvane::test

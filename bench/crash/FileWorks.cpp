@@ -97,18 +97,23 @@ void OpenMeasuresAtEnd(RealApp& app, ui::Point control) {
     });
 }
 
-Begun BeginSaveAs(RealApp& app, const Home& home, const Work& work) {
-    const char* extension = work.Kind == WorkKind::SaveTable   ? ".csv"
-                            : work.Kind == WorkKind::SaveVideo ? ".mp4"
-                            : work.Jpeg                        ? ".jpg"
-                                                               : ".png";
-    const fs::path file = (SaveAsFolder(home) / "measured") += extension;
+fs::path PrepareSaveAs(const Home& home, const Work& work) {
+    const char* extension = work.Kind == WorkKind::SaveTable                                          ? ".csv"
+                            : work.Kind == WorkKind::SaveVideo || work.Kind == WorkKind::ExportCancel ? ".mp4"
+                            : work.Jpeg                                                               ? ".jpg"
+                                                                                                      : ".png";
+    fs::path file = (SaveAsFolder(home) / "measured") += extension;
     Files::CreateFolder(file.parent_path());
     std::error_code absent;
     if (!work.Replacing)
         fs::remove(file);
     else if (!fs::exists(file, absent))
         Files::WriteText(file, "An older file of the user's, which the app must replace whole or not at all.\n");
+    return file;
+}
+
+Begun BeginSaveAs(RealApp& app, const Home& home, const Work& work) {
+    const fs::path file = PrepareSaveAs(home, work);
     Begun begun = Replacing(file, [file](const std::string&) { return IsWholeSave(file); });
     Open(app, *work.Target);
     begun.Last = [&app, key = app.SaveAs(file)] { app.PressNoWait(key); };

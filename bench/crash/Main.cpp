@@ -354,14 +354,16 @@ int main(int argc, char** argv) try {
             tally.BeforeTheEnd += completed ? 0 : 1;
         }
         app.Kill();
-        if (cancel && completed && CountEntries(home) == audit.Entries.size() && CountExported(home) == audit.Exported)
-            ++tally.Cancelled;
+        const bool madeNothing = CountEntries(home) == audit.Entries.size() && CountExported(home) == audit.Exported &&
+                                 (!replaced || ReadIfThere(replaced->File) == replaced->Before);
+        tally.Cancelled += cancel && completed && madeNothing ? 1 : 0;
         if (arrivals) {
             ++tally.AtRename;
             std::error_code absent;
             tally.RecordKept += fs::exists(home.DataDir() / "outside-writes", absent) ? 1 : 0;
         }
-        fmt::print(stderr, "{} {}: {}\n", round, NameOf(work.Kind), completed ? "ended" : "cut short");
+        fmt::print(stderr, "{} {}: {}{}\n", round, NameOf(work.Kind), completed ? "ended" : "cut short",
+                   cancel && madeNothing ? ", nothing made" : "");
         last = work;
     }
 

@@ -175,6 +175,8 @@ Begun BeginOnCatalog(RealApp& app, const Home& home, const Work& work, const Aud
     case WorkKind::ImageExport:
     case WorkKind::VideoExport:
     case WorkKind::ExportCancel: {
+        if (work.Kind == WorkKind::ExportCancel && work.Replacing)
+            return CancelSaveAs(app, home, work);
         const bool video = work.Kind != WorkKind::ImageExport;
         app.Click(app.ActionButton(ExportButton, video).Centre());
         app.Click(app.PopupRow(ExportCardHeight, video ? VideoRow : ImageToPhotosRow));
