@@ -65,7 +65,9 @@ Begun BeginImportCancel(RealApp& app, const Home& home, const fs::path& video, c
 
 Begun CancelVideoExport(RealApp& app, const Home& home, const Audit& before) {
     const auto written = [&home, exported = before.Exported] { return CountExported(home) > exported; };
-    auto ended = [&app, written] { return !ShowsProcessing(app) || written(); };
+    // The overlay is gone where its button is not seen and the detail is seen unshaded: the first look alone would
+    // also take a moment when the button is drawn otherwise for the end of the work.
+    auto ended = [&app, written] { return (!ShowsProcessing(app) && ShowsDetail(app, true)) || written(); };
     // The unfinished video goes, and with it the record of the write outside the app's folders.
     auto unfinished = [&home] {
         return WithRecord(home, Unkept(VideoExportFolder(home), [](const fs::path& item) {
@@ -85,7 +87,7 @@ Begun CancelSaveAs(RealApp& app, const Home& home, const Work& work) {
     };
     app.Press(app.SaveAs(file));
     const auto saved = [replaced] { return ReadIfThere(replaced.File) != replaced.Before; };
-    auto ended = [&app, saved] { return !ShowsProcessing(app) || saved(); };
+    auto ended = [&app, saved] { return (!ShowsProcessing(app) && ShowsDetail(app, true)) || saved(); };
     auto unfinished = [&home] {
         return WithRecord(home, Unkept(SaveAsFolder(home), [](const fs::path& item) {
                               return item.filename().string().starts_with("measured");

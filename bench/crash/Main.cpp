@@ -341,8 +341,13 @@ int main(int argc, char** argv) try {
                       [&] { return arrivals ? arrivals->Came() : Clock::now() - start >= moment || done(); });
         const auto took = Clock::now() - start;
         completed = done();
-        if (completed && begun.LeftBehind)
-            ledger.Left(begun.LeftBehind());
+        if (completed && begun.LeftBehind) {
+            const std::vector<fs::path> behind = begun.LeftBehind();
+            if (!behind.empty())
+                fmt::print(stderr, "{} {} has ended, and left {} behind as the program runs on\n", round,
+                           NameOf(work.Kind), behind.size());
+            ledger.Left(behind);
+        }
         // The next kill of the kind goes by the last length measured in full: the first, taken on a machine less warm
         // or busier, can be many times the work's length, and its kills would then all come after the end.
         if (completed && took < moment && !arrivals)

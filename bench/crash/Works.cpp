@@ -48,13 +48,6 @@ std::function<bool()> Changes(const Home& home, const StoredEntry& entry) {
     return [folder = home.DataDir() / "catalog" / entry.Id, entry] { return LastChange(folder) > entry.Changed; };
 }
 
-/// The photo's detail screen, with nothing over it.
-bool ShowsDetail(const RealApp& app) {
-    constexpr float OverBlack = 0.85f;
-    const ui::Color deleteButton{Theme::Danger.R * OverBlack, Theme::Danger.G * OverBlack, Theme::Danger.B * OverBlack};
-    return app.Shows(app.ActionButton(PhotoDeleteButton, false).At({0.1f, 0.7f}), deleteButton);
-}
-
 /// Re-analyses, by the log, that found no face, and so changed nothing.
 std::ptrdiff_t FacelessAnalyses(const Home& home) {
     std::error_code absent;
@@ -119,6 +112,13 @@ std::function<bool()> BeginImport(RealApp& app, const Home& home, const fs::path
 
 } // namespace
 
+bool ShowsDetail(const RealApp& app, bool video) {
+    constexpr float OverBlack = 0.85f;
+    const ui::Color deleteButton{Theme::Danger.R * OverBlack, Theme::Danger.G * OverBlack, Theme::Danger.B * OverBlack};
+    return app.Shows(app.ActionButton(video ? VideoDeleteButton : PhotoDeleteButton, video).At({0.1f, 0.7f}),
+                     deleteButton);
+}
+
 const char* NameOf(WorkKind kind) {
     constexpr std::array Names{"photo_import",  "video_import",  "rotate",  "recalculate", "image_export", "cut",
                                "undo",          "video_export",  "delete",  "save_image",  "save_table",   "save_video",
@@ -159,7 +159,7 @@ Begun BeginOnCatalog(RealApp& app, const Home& home, const Work& work, const Aud
         // A photo turned on its side may show no face, and then a re-analysis changes nothing. Either ends when the
         // processing overlay has gone.
         return {[&app, &home, changes = Changes(home, entry), faceless = FacelessAnalyses(home)] {
-            return (changes() || FacelessAnalyses(home) > faceless) && ShowsDetail(app);
+            return (changes() || FacelessAnalyses(home) > faceless) && ShowsDetail(app, false);
         }};
     }
     case WorkKind::Cut: {
