@@ -4,6 +4,7 @@
 #include "bench/crash/Starts.h"
 #include "bench/crash/Works.h"
 #include "harness/Portraits.h"
+#include "host/catalog/JsonRecords.h"
 #include "platform/files/Files.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/image/QtImage.h"
@@ -179,11 +180,20 @@ private:
     std::set<fs::path> _files;
 };
 
-/// Keeps one entry of each kind, the newest, so that each is in the grid's first row.
-void KeepNewest(const Home& home, Ledger& ledger) {
+/// Keeps one entry of each kind, the newest, so that each is in the grid's first row. A photo taken with the camera is
+/// kept only for the captures and the delete after them: the other works on a photo each left their states in full
+/// once on the imported one, whose two faces they need.
+void KeepNewest(const Home& home, Ledger& ledger, std::size_t round) {
+    const std::size_t inPass = round % Rounds.size();
+    const bool keepCaptured =
+        Rounds[inPass] == WorkKind::Capture || (Rounds[inPass] == WorkKind::Delete && inPass < FirstOnVideo);
+    const auto captured = [&](const StoredEntry& entry) {
+        const fs::path meta = home.DataDir() / "catalog" / entry.Id / "meta.json";
+        return !entry.Video && JsonRecords::DeserializeMeta(platform::Files::Read(meta), entry.Id).Source == "camera";
+    };
     std::set<bool> kept;
     for (const StoredEntry& entry : Examine(home).Entries) {
-        if (!kept.insert(entry.Video).second) {
+        if ((!keepCaptured && captured(entry)) || !kept.insert(entry.Video).second) {
             fs::remove_all(home.DataDir() / "catalog" / entry.Id);
             ledger.Forget(entry.Id);
         }
@@ -272,7 +282,7 @@ int main(int argc, char** argv) try {
     Tally& starts = tallies[WorkKind::Start];
     // Each kind of work runs to its end first, which measures how long it takes.
     for (std::size_t round = 0;; ++round) {
-        KeepNewest(home, ledger);
+        KeepNewest(home, ledger, round);
         // What a killed work left is tidied by a start to its end, and then, put back, by one that is killed meanwhile.
         std::optional<Snapshot> left;
         std::optional<FolderChanges> changes;
