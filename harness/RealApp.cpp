@@ -60,14 +60,14 @@ const char* RealApp::Program() {
     return QUORVANE_PROGRAM;
 }
 
-RealApp::RealApp(const VirtualDisplay& display, const Home& home, const QStringList& arguments)
+RealApp::RealApp(const VirtualDisplay& display, const Home& home, const QStringList& arguments, const QString& program)
     : _display(display), _phone(arguments.contains("--phone")) {
     QProcessEnvironment environment = home.Environment();
     environment.insert("DISPLAY", display.Name());
     _process.setProcessEnvironment(environment);
     _process.setProcessChannelMode(QProcess::MergedChannels);
     EndWithThisProcess(_process);
-    _process.start(Program(), arguments);
+    _process.start(program, arguments);
     if (!_process.waitForStarted())
         throw std::runtime_error("The program did not start.");
 }

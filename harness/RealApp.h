@@ -32,8 +32,10 @@ class RealApp {
 public:
     static const char* Program();
 
-    /// Returns as soon as the process runs. It is killed at the latest with this object.
-    RealApp(const VirtualDisplay& display, const Home& home, const QStringList& arguments = {});
+    /// Returns as soon as the process runs. It is killed at the latest with this object. `program` is the built
+    /// program, or one that runs the same app with stand-ins.
+    RealApp(const VirtualDisplay& display, const Home& home, const QStringList& arguments = {},
+            const QString& program = Program());
     ~RealApp();
 
     void WaitUntil(const std::string& what, const std::function<bool()>& done);

@@ -3,12 +3,14 @@
 #include "core/image/LandmarkLayout.h"
 #include "host/catalog/JsonRecords.h"
 #include "platform/files/Files.h"
+#include "platform/video/VideoReader.h"
 
 #include <QImage>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 namespace quorvane::test {
 
@@ -24,6 +26,47 @@ constexpr std::array<std::string_view, 5> KeptBesideTheCatalog{"catalog", "quorv
                                                                "quorvane.lock", "damaged"};
 /// Written whenever an entry is shown: no change of the entry's own.
 constexpr std::string_view Choices = "measures.json";
+
+bool DecodesWhole(const std::string& bytes, const char* format, std::string_view end) {
+    const auto* data = reinterpret_cast<const uchar*>(bytes.data());
+    return bytes.ends_with(end) && !QImage::fromData(data, static_cast<int>(bytes.size()), format).isNull();
+}
+
+/// A table of one heading line and rows of as many columns, each line ended.
+bool IsWholeTable(const std::string& text) {
+    if (!text.ends_with('\n'))
+        return false;
+    const auto columns = [&](std::size_t from, std::size_t to) { return std::count(&text[from], &text[to], ','); };
+    const std::size_t headingEnd = text.find('\n');
+    const auto heading = columns(0, headingEnd);
+    std::size_t rows = 0;
+    for (std::size_t start = headingEnd + 1; start < text.size(); start = text.find('\n', start) + 1, ++rows) {
+        if (columns(start, text.find('\n', start)) != heading)
+            return false;
+    }
+    return rows > 0;
+}
+
+bool IsWholeVideo(const fs::path& file) {
+    const auto reader = platform::VideoReader::Open(file);
+    return reader && reader->FrameCount() > 0 && reader->ReadFrame(reader->FrameCount() - 1);
+}
+
+} // namespace
+
+bool IsWholeSave(const fs::path& file) {
+    const std::string bytes = Files::ReadText(file);
+    const std::string extension = file.extension();
+    if (extension == ".png")
+        return DecodesWhole(bytes, "PNG", std::string_view("IEND\xAE\x42\x60\x82", 8));
+    if (extension == ".jpg")
+        return DecodesWhole(bytes, "JPEG", "\xFF\xD9");
+    if (extension == ".csv")
+        return IsWholeTable(bytes);
+    return IsWholeVideo(file);
+}
+
+namespace {
 
 bool Decodes(const fs::path& png) {
     const Files::Bytes bytes = Files::Read(png);
@@ -87,14 +130,26 @@ bool IsTemporary(const fs::path& file) {
     return file.filename().string().starts_with(".quorvane-");
 }
 
+/// Whether an exported file is whole, decoded once for each size and time of change that it has had.
+bool IsWholeExport(const fs::path& file) {
+    using Seen = std::tuple<fs::path, std::uintmax_t, fs::file_time_type>;
+    static std::map<Seen, bool> checked;
+    const Seen seen{file, fs::file_size(file), fs::last_write_time(file)};
+    const auto found = checked.find(seen);
+    return found != checked.end() ? found->second : checked.emplace(seen, IsWholeSave(file)).first->second;
+}
+
 void ExamineExports(const fs::path& folder, Audit& audit) {
     if (!fs::exists(folder))
         return;
     for (const auto& item : fs::directory_iterator(folder)) {
-        if (IsTemporary(item.path()))
+        if (IsTemporary(item.path())) {
             audit.Leftovers.push_back(item.path());
-        else
+        } else {
             ++audit.Exported;
+            if (!IsWholeExport(item.path()))
+                audit.Torn.push_back(item.path());
+        }
     }
 }
 

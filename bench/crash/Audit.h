@@ -46,6 +46,8 @@ struct Audit {
     std::vector<std::filesystem::path> Leftovers;
     /// Files in the export folders.
     std::size_t Exported = 0;
+    /// Of them, those under their final names that are not whole.
+    std::vector<std::filesystem::path> Torn;
     /// What the "damaged" folder beside the catalog holds.
     std::vector<SetAsideEntry> SetAside;
 
@@ -55,6 +57,9 @@ struct Audit {
 };
 
 [[nodiscard]] Audit Examine(const Home& home);
+
+/// Whole, by the kind of file that the extension names: a PNG or JPEG image, a table or a video.
+[[nodiscard]] bool IsWholeSave(const std::filesystem::path& file);
 
 // Quick looks, for while the app is at work, which do without whatever vanishes as they read.
 

@@ -2,11 +2,9 @@
 
 #include "host/catalog/JsonRecords.h"
 #include "platform/files/Files.h"
-#include "platform/video/VideoReader.h"
 #include "screens/shell/AppSettings.h"
 #include "screens/shell/Theme.h"
 
-#include <QImage>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -19,44 +17,6 @@ namespace Files = platform::Files;
 namespace {
 
 constexpr int MeasureSettingsButton = 1;
-
-bool DecodesWhole(const std::string& bytes, const char* format, std::string_view end) {
-    const auto* data = reinterpret_cast<const uchar*>(bytes.data());
-    return bytes.ends_with(end) && !QImage::fromData(data, static_cast<int>(bytes.size()), format).isNull();
-}
-
-/// A table of one heading line and rows of as many columns, each line ended.
-bool IsWholeTable(const std::string& text) {
-    if (!text.ends_with('\n'))
-        return false;
-    const auto columns = [&](std::size_t from, std::size_t to) { return std::count(&text[from], &text[to], ','); };
-    const std::size_t headingEnd = text.find('\n');
-    const auto heading = columns(0, headingEnd);
-    std::size_t rows = 0;
-    for (std::size_t start = headingEnd + 1; start < text.size(); start = text.find('\n', start) + 1, ++rows) {
-        if (columns(start, text.find('\n', start)) != heading)
-            return false;
-    }
-    return rows > 0;
-}
-
-bool IsWholeVideo(const fs::path& file) {
-    const auto reader = platform::VideoReader::Open(file);
-    return reader && reader->FrameCount() > 0 && reader->ReadFrame(reader->FrameCount() - 1);
-}
-
-/// Whole, by the kind of file that the extension names.
-bool IsWholeSave(const fs::path& file) {
-    const std::string bytes = Files::ReadText(file);
-    const std::string extension = file.extension();
-    if (extension == ".png")
-        return DecodesWhole(bytes, "PNG", std::string_view("IEND\xAE\x42\x60\x82", 8));
-    if (extension == ".jpg")
-        return DecodesWhole(bytes, "JPEG", "\xFF\xD9");
-    if (extension == ".csv")
-        return IsWholeTable(bytes);
-    return IsWholeVideo(file);
-}
 
 /// A file that the work replaces, and the test of its new content, which must differ from the old.
 Begun Replacing(const fs::path& file, const std::function<bool(const std::string&)>& isNew) {
@@ -137,18 +97,23 @@ void OpenMeasuresAtEnd(RealApp& app, ui::Point control) {
     });
 }
 
-Begun BeginSaveAs(RealApp& app, const Home& home, const Work& work) {
-    const char* extension = work.Kind == WorkKind::SaveTable   ? ".csv"
-                            : work.Kind == WorkKind::SaveVideo ? ".mp4"
-                            : work.Jpeg                        ? ".jpg"
-                                                               : ".png";
-    const fs::path file = (SaveAsFolder(home) / "measured") += extension;
+fs::path PrepareSaveAs(const Home& home, const Work& work) {
+    const char* extension = work.Kind == WorkKind::SaveTable                                          ? ".csv"
+                            : work.Kind == WorkKind::SaveVideo || work.Kind == WorkKind::ExportCancel ? ".mp4"
+                            : work.Jpeg                                                               ? ".jpg"
+                                                                                                      : ".png";
+    fs::path file = (SaveAsFolder(home) / "measured") += extension;
     Files::CreateFolder(file.parent_path());
     std::error_code absent;
     if (!work.Replacing)
         fs::remove(file);
     else if (!fs::exists(file, absent))
         Files::WriteText(file, "An older file of the user's, which the app must replace whole or not at all.\n");
+    return file;
+}
+
+Begun BeginSaveAs(RealApp& app, const Home& home, const Work& work) {
+    const fs::path file = PrepareSaveAs(home, work);
     Begun begun = Replacing(file, [file](const std::string&) { return IsWholeSave(file); });
     Open(app, *work.Target);
     begun.Last = [&app, key = app.SaveAs(file)] { app.PressNoWait(key); };

@@ -18,6 +18,8 @@ void Open(RealApp& app, const StoredEntry& entry);
 /// Opens the photo's measures panel and scrolls it to its end, where `control` is then shown as a button not chosen.
 void OpenMeasuresAtEnd(RealApp& app, ui::Point control);
 
+/// The file of a Save As in SaveAsFolder, by the work's kind, there exactly when `work.Replacing`.
+[[nodiscard]] std::filesystem::path PrepareSaveAs(const Home& home, const Work& work);
 /// Saves what the work's entry shows to a file of SaveAsFolder, which is there before the work exactly when
 /// `work.Replacing`.
 [[nodiscard]] Begun BeginSaveAs(RealApp& app, const Home& home, const Work& work);

@@ -4,6 +4,7 @@
 #include "bench/crash/Starts.h"
 #include "bench/crash/Works.h"
 #include "harness/Portraits.h"
+#include "host/catalog/JsonRecords.h"
 #include "platform/files/Files.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/image/QtImage.h"
@@ -30,14 +31,18 @@ constexpr double StartKillsPerKill = 100.0 / DefaultKills;
 constexpr unsigned Seed = 98;
 
 /// The kinds of work in turn; each that needs an entry that is not there imports one instead. A killed video import
-/// mostly makes none, so the kind after it comes twice.
+/// mostly makes none, so the kind after it comes twice. The cancels and the capture come twice in a pass, being short;
+/// the captures come last of the photo's works, as the photo they take has a face of its own, which the delete clears.
 constexpr std::array Rounds{
-    WorkKind::PhotoImport, WorkKind::Recalculate, WorkKind::Rotate,      WorkKind::ImageExport, WorkKind::SaveImage,
-    WorkKind::Rotate,      WorkKind::Measures,    WorkKind::Pose,        WorkKind::Rotate,      WorkKind::SaveTable,
-    WorkKind::Rotate,      WorkKind::Settings,    WorkKind::TextSize,    WorkKind::Reset,       WorkKind::Recalculate,
-    WorkKind::SetAside,    WorkKind::Delete,      WorkKind::VideoImport, WorkKind::VideoExport, WorkKind::VideoExport,
-    WorkKind::SaveVideo,   WorkKind::Cut,         WorkKind::Undo,        WorkKind::Undo,        WorkKind::Delete};
-constexpr std::size_t FirstOnVideo = 17;
+    WorkKind::PhotoImport,  WorkKind::Recalculate,  WorkKind::Rotate,       WorkKind::ImageExport,
+    WorkKind::SaveImage,    WorkKind::Rotate,       WorkKind::Measures,     WorkKind::Pose,
+    WorkKind::Rotate,       WorkKind::SaveTable,    WorkKind::Rotate,       WorkKind::Settings,
+    WorkKind::TextSize,     WorkKind::Reset,        WorkKind::Recalculate,  WorkKind::SetAside,
+    WorkKind::Capture,      WorkKind::Capture,      WorkKind::Delete,       WorkKind::VideoImport,
+    WorkKind::VideoExport,  WorkKind::VideoExport,  WorkKind::ExportCancel, WorkKind::SaveVideo,
+    WorkKind::Cut,          WorkKind::ImportCancel, WorkKind::Undo,         WorkKind::Undo,
+    WorkKind::ExportCancel, WorkKind::ImportCancel, WorkKind::Delete};
+constexpr std::size_t FirstOnVideo = 19;
 
 /// The work of that round on the catalog as it is, and whether it is to be killed. Work that only prepares the planned
 /// kind runs to its end: an import of the entry that a killed one did not make, a cut before its undo, an undo before
@@ -46,7 +51,8 @@ std::pair<Work, bool> Plan(std::size_t round, const Audit& audit) {
     const WorkKind planned = Rounds[round % Rounds.size()];
     const bool video = round % Rounds.size() >= FirstOnVideo;
     const StoredEntry* target = audit.Newest(video);
-    if (planned == WorkKind::Settings || planned == WorkKind::Reset)
+    if (planned == WorkKind::Settings || planned == WorkKind::Reset || planned == WorkKind::ImportCancel ||
+        planned == WorkKind::Capture)
         return {{planned, std::nullopt}, true};
     if (planned == WorkKind::PhotoImport || planned == WorkKind::VideoImport || !target) {
         const bool wasPlanned = planned == WorkKind::PhotoImport || planned == WorkKind::VideoImport;
@@ -103,7 +109,16 @@ public:
             else if (!_states.contains(entry.State))
                 Report(_mismatched, entry.Id, "holds files of different states");
         }
-        for (const fs::path& leftover : audit.Leftovers) {
+        Left(audit.Leftovers);
+        for (const fs::path& torn : audit.Torn) {
+            if (_files.insert(torn).second)
+                fmt::print(stderr, "{} is not whole under its final name\n", torn.string());
+        }
+    }
+
+    /// What a killed work, or one that ended, left that no one was to keep.
+    void Left(const std::vector<fs::path>& leftovers) {
+        for (const fs::path& leftover : leftovers) {
             if (_leftovers.insert(leftover).second)
                 fmt::print(stderr, "left over: {}\n", leftover.string());
         }
@@ -165,11 +180,20 @@ private:
     std::set<fs::path> _files;
 };
 
-/// Keeps one entry of each kind, the newest, so that each is in the grid's first row.
-void KeepNewest(const Home& home, Ledger& ledger) {
+/// Keeps one entry of each kind, the newest, so that each is in the grid's first row. A photo taken with the camera is
+/// kept only for the captures and the delete after them: the other works on a photo each left their states in full
+/// once on the imported one, whose two faces they need.
+void KeepNewest(const Home& home, Ledger& ledger, std::size_t round) {
+    const std::size_t inPass = round % Rounds.size();
+    const bool keepCaptured =
+        Rounds[inPass] == WorkKind::Capture || (Rounds[inPass] == WorkKind::Delete && inPass < FirstOnVideo);
+    const auto captured = [&](const StoredEntry& entry) {
+        const fs::path meta = home.DataDir() / "catalog" / entry.Id / "meta.json";
+        return !entry.Video && JsonRecords::DeserializeMeta(platform::Files::Read(meta), entry.Id).Source == "camera";
+    };
     std::set<bool> kept;
     for (const StoredEntry& entry : Examine(home).Entries) {
-        if (!kept.insert(entry.Video).second) {
+        if ((!keepCaptured && captured(entry)) || !kept.insert(entry.Video).second) {
             fs::remove_all(home.DataDir() / "catalog" / entry.Id);
             ledger.Forget(entry.Id);
         }
@@ -224,6 +248,11 @@ struct Tally {
     std::optional<Clock::duration> Length;
     int Kills = 0;
     int BeforeTheEnd = 0;
+    /// Of a cancel: the rounds in which it ended with nothing made, as it came before the import's entry or the video.
+    int Cancelled = 0;
+    /// Of an export: the kills on the news of its video's final name, and of them those that left the record of it.
+    int AtRename = 0;
+    int RecordKept = 0;
 };
 
 } // namespace
@@ -241,6 +270,9 @@ int main(int argc, char** argv) try {
     std::map<WorkKind, Tally> tallies;
     std::mt19937 random(Seed);
     std::uniform_real_distribution share(0.5, 1.0);
+    // A cancel is killed from soon after its click, which is sent without waiting, to after its end: its length varies
+    // with the step of the import or the export that it stops.
+    std::uniform_real_distribution cancelShare(0.25, 2.0);
     std::optional<Work> last;
     std::optional<Replaced> replaced;
     std::optional<Damaged> damaged;
@@ -250,7 +282,7 @@ int main(int argc, char** argv) try {
     Tally& starts = tallies[WorkKind::Start];
     // Each kind of work runs to its end first, which measures how long it takes.
     for (std::size_t round = 0;; ++round) {
-        KeepNewest(home, ledger);
+        KeepNewest(home, ledger, round);
         // What a killed work left is tidied by a start to its end, and then, put back, by one that is killed meanwhile.
         std::optional<Snapshot> left;
         std::optional<FolderChanges> changes;
@@ -287,10 +319,23 @@ int main(int argc, char** argv) try {
             started.reset();
             started = Start(display, home);
         }
+        const auto [work, killed] = Plan(round, audit);
+        // Only the app with a stand-in camera can take a photo here.
+        if (work.Kind == WorkKind::Capture) {
+            started.reset();
+            started = Start(display, home, QUORVANE_CAMERA_PROGRAM);
+        }
         RealApp& app = *started;
 
-        const auto [work, killed] = Plan(round, audit);
         Tally& tally = tallies[work.Kind];
+        // The first round of each kind leaves every state that a work can lead to once: a killed work may end just
+        // after it has stored its change, and that must be a state seen before.
+        const bool measured = round >= Rounds.size() && tally.Length && killed;
+        // In every other pass an export is killed on the news that its video has taken its final name: mostly before
+        // the record of the write has gone, as the name is made durable first.
+        std::optional<Arrivals> arrivals;
+        if (measured && work.Kind == WorkKind::VideoExport && round / Rounds.size() % 2 == 1)
+            arrivals.emplace(VideoExportFolder(home));
         const Begun begun = Begin(app, home, work, inputs, audit);
         const auto& done = begun.Done;
         replaced = begun.Replaces;
@@ -298,17 +343,24 @@ int main(int argc, char** argv) try {
         const auto start = Clock::now();
         if (begun.Last)
             begun.Last();
-        // The first round of each kind leaves every state that a work can lead to once: a killed work may end just
-        // after it has stored its change, and that must be a state seen before.
-        const bool measured = round >= Rounds.size() && tally.Length && killed;
-        const auto moment = measured ? std::chrono::duration_cast<Clock::duration>(*tally.Length * share(random))
-                                     : Clock::duration::max();
-        app.WaitUntil(NameOf(work.Kind), [&] { return Clock::now() - start >= moment || done(); });
+        const bool cancel = work.Kind == WorkKind::ImportCancel || work.Kind == WorkKind::ExportCancel;
+        const double at = measured ? (cancel ? cancelShare : share)(random) : 0;
+        const auto moment =
+            measured ? std::chrono::duration_cast<Clock::duration>(*tally.Length * at) : Clock::duration::max();
+        app.WaitUntil(NameOf(work.Kind),
+                      [&] { return arrivals ? arrivals->Came() : Clock::now() - start >= moment || done(); });
         const auto took = Clock::now() - start;
         completed = done();
+        if (completed && begun.LeftBehind) {
+            const std::vector<fs::path> behind = begun.LeftBehind();
+            if (!behind.empty())
+                fmt::print(stderr, "{} {} has ended, and left {} behind as the program runs on\n", round,
+                           NameOf(work.Kind), behind.size());
+            ledger.Left(behind);
+        }
         // The next kill of the kind goes by the last length measured in full: the first, taken on a machine less warm
         // or busier, can be many times the work's length, and its kills would then all come after the end.
-        if (completed && took < moment)
+        if (completed && took < moment && !arrivals)
             tally.Length = took;
         lastKilled = measured;
         if (measured) {
@@ -317,15 +369,29 @@ int main(int argc, char** argv) try {
             tally.BeforeTheEnd += completed ? 0 : 1;
         }
         app.Kill();
-        fmt::print(stderr, "{} {}: {}\n", round, NameOf(work.Kind), completed ? "ended" : "cut short");
+        const bool madeNothing = CountEntries(home) == audit.Entries.size() && CountExported(home) == audit.Exported &&
+                                 (!replaced || ReadIfThere(replaced->File) == replaced->Before);
+        tally.Cancelled += cancel && completed && madeNothing ? 1 : 0;
+        if (arrivals) {
+            ++tally.AtRename;
+            std::error_code absent;
+            tally.RecordKept += fs::exists(home.DataDir() / "outside-writes", absent) ? 1 : 0;
+        }
+        fmt::print(stderr, "{} {}: {}{}\n", round, NameOf(work.Kind), completed ? "ended" : "cut short",
+                   cancel && madeNothing ? ", nothing made" : "");
         last = work;
     }
 
     fmt::print("kills {}\nentries_lost {}\nentries_mismatched {}\nfiles_mismatched {}\nleftovers {}\n", kills,
                ledger.Lost(), ledger.Mismatched(), ledger.FilesMismatched(), ledger.Leftovers());
     fmt::print("states_seen {}\n", ledger.States());
-    for (const auto& [kind, tally] : tallies)
+    for (const auto& [kind, tally] : tallies) {
         fmt::print("kills_{0} {1}\ncut_short_{0} {2}\n", NameOf(kind), tally.Kills, tally.BeforeTheEnd);
+        if (kind == WorkKind::ImportCancel || kind == WorkKind::ExportCancel)
+            fmt::print("cancelled_{} {}\n", NameOf(kind), tally.Cancelled);
+        if (kind == WorkKind::VideoExport)
+            fmt::print("at_rename_video_export {}\nrecord_kept_video_export {}\n", tally.AtRename, tally.RecordKept);
+    }
     const std::size_t faults = ledger.Lost() + ledger.Mismatched() + ledger.FilesMismatched() + ledger.Leftovers();
     return faults == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 } catch (const std::exception& error) {

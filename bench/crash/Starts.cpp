@@ -1,5 +1,7 @@
 #include "bench/crash/Starts.h"
 
+#include "platform/files/Files.h"
+
 #include <QProcess>
 #include <fmt/format.h>
 
@@ -155,6 +157,32 @@ void FolderChanges::Take(int timeoutMs) {
     }
 }
 
+Arrivals::Arrivals(const fs::path& folder) : _fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (_fd < 0)
+        throw std::system_error(errno, std::generic_category(), "inotify_init1");
+    platform::Files::CreateFolder(folder);
+    if (inotify_add_watch(_fd, folder.c_str(), IN_MOVED_TO | IN_ONLYDIR) < 0)
+        throw std::system_error(errno, std::generic_category(), "inotify_add_watch " + folder.string());
+}
+
+Arrivals::~Arrivals() {
+    ::close(_fd);
+}
+
+bool Arrivals::Came() {
+    alignas(inotify_event) std::array<char, 4096> buffer{};
+    for (ssize_t length; !_came && (length = ::read(_fd, buffer.data(), buffer.size())) > 0;) {
+        for (ssize_t at = 0; at < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(&buffer[static_cast<std::size_t>(at)]);
+            // A temporary file of the app's takes no final name.
+            if (event->len > 0 && !std::string_view(event->name).starts_with(".quorvane-"))
+                _came = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return _came;
+}
+
 int FolderChanges::Count() {
     Take(0);
     return _count;
@@ -174,8 +202,8 @@ bool FolderChanges::WaitFor(int count) {
     return true;
 }
 
-std::unique_ptr<RealApp> Start(const VirtualDisplay& display, const Home& home) {
-    auto app = std::make_unique<RealApp>(display, home);
+std::unique_ptr<RealApp> Start(const VirtualDisplay& display, const Home& home, const QString& program) {
+    auto app = std::make_unique<RealApp>(display, home, QStringList(), program);
     app->WaitForWindow();
     app->WaitForCatalog();
     return app;

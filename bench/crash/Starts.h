@@ -49,6 +49,22 @@ private:
     int _count = 0;
 };
 
+/// The news that a file has taken its final name in a folder, by a rename, as an export's does at its end.
+class Arrivals {
+public:
+    explicit Arrivals(const std::filesystem::path& folder);
+    ~Arrivals();
+    Arrivals(const Arrivals&) = delete;
+    Arrivals& operator=(const Arrivals&) = delete;
+
+    /// Whether one has come, without waiting.
+    bool Came();
+
+private:
+    int _fd;
+    bool _came = false;
+};
+
 /// The state that a killed work left, and the changes that a start which ran to its end made in tidying it.
 struct Leftover {
     const Snapshot& State;
@@ -68,8 +84,9 @@ struct KilledStarts {
 [[nodiscard]] KilledStarts KillDuringStart(const VirtualDisplay& display, const Home& home, const Leftover& left,
                                            std::mt19937& random);
 
-/// The program, started, with the catalog shown.
-[[nodiscard]] std::unique_ptr<RealApp> Start(const VirtualDisplay& display, const Home& home);
+/// The program, started, with the catalog shown; or another that runs the same app with stand-ins.
+[[nodiscard]] std::unique_ptr<RealApp> Start(const VirtualDisplay& display, const Home& home,
+                                             const QString& program = RealApp::Program());
 
 /// Anything that a start has to tidy: a left-over of the audit, or a record of a write outside the app's folders.
 [[nodiscard]] bool HasLeftovers(const Home& home);

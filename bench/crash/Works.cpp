@@ -1,5 +1,6 @@
 #include "bench/crash/Works.h"
 
+#include "bench/crash/Cancels.h"
 #include "bench/crash/FileWorks.h"
 #include "host/catalog/JsonRecords.h"
 #include "platform/files/Files.h"
@@ -47,13 +48,6 @@ std::function<bool()> Changes(const Home& home, const StoredEntry& entry) {
     return [folder = home.DataDir() / "catalog" / entry.Id, entry] { return LastChange(folder) > entry.Changed; };
 }
 
-/// The photo's detail screen, with nothing over it.
-bool ShowsDetail(const RealApp& app) {
-    constexpr float OverBlack = 0.85f;
-    const ui::Color deleteButton{Theme::Danger.R * OverBlack, Theme::Danger.G * OverBlack, Theme::Danger.B * OverBlack};
-    return app.Shows(app.ActionButton(PhotoDeleteButton, false).At({0.1f, 0.7f}), deleteButton);
-}
-
 /// Re-analyses, by the log, that found no face, and so changed nothing.
 std::ptrdiff_t FacelessAnalyses(const Home& home) {
     std::error_code absent;
@@ -95,6 +89,22 @@ Begun BeginSetAside(RealApp& app, const Home& home, const StoredEntry& entry) {
             Damaged{entry.Id, ContentOf(folder), crop}};
 }
 
+/// Opens the camera from the catalog, waits for its first frame and answers the tap that takes the photo.
+Begun BeginCapture(RealApp& app, const Home& home, const Audit& before) {
+    const DetailLayout::Metrics& metrics = app.Metrics();
+    // The catalog's bar and its camera button, whose right side lies an eighth of its size left of the middle.
+    const float bar = 11 * metrics.UnitsPerMm;
+    const float button = 8 * metrics.UnitsPerMm;
+    app.Click({metrics.Width / 2 - button / 8 - button / 2, bar / 2});
+    app.WaitUntil("the camera's first frame", [&] {
+        return !app.ShowsCatalog() && !app.Shows({metrics.Width / 2, metrics.Height / 2}, ui::Black);
+    });
+    // The capture button, 120 units wide, 60 above the bottom in the middle.
+    const ui::Point capture{metrics.Width / 2, 60 + 120 / 2.0f};
+    return {[&home, count = before.Entries.size()] { return CountEntries(home) > count; }, std::nullopt,
+            [&app, capture] { app.ClickNoWait(capture); }};
+}
+
 std::function<bool()> BeginImport(RealApp& app, const Home& home, const fs::path& file, const Audit& before) {
     app.Open(file);
     return [&home, count = before.Entries.size()] { return CountEntries(home) > count; };
@@ -102,11 +112,18 @@ std::function<bool()> BeginImport(RealApp& app, const Home& home, const fs::path
 
 } // namespace
 
+bool ShowsDetail(const RealApp& app, bool video) {
+    constexpr float OverBlack = 0.85f;
+    const ui::Color deleteButton{Theme::Danger.R * OverBlack, Theme::Danger.G * OverBlack, Theme::Danger.B * OverBlack};
+    return app.Shows(app.ActionButton(video ? VideoDeleteButton : PhotoDeleteButton, video).At({0.1f, 0.7f}),
+                     deleteButton);
+}
+
 const char* NameOf(WorkKind kind) {
-    constexpr std::array Names{"photo_import", "video_import", "rotate",       "recalculate", "image_export",
-                               "cut",          "undo",         "video_export", "delete",      "save_image",
-                               "save_table",   "save_video",   "settings",     "measures",    "pose",
-                               "text_size",    "reset",        "set_aside",    "start"};
+    constexpr std::array Names{"photo_import",  "video_import",  "rotate",  "recalculate", "image_export", "cut",
+                               "undo",          "video_export",  "delete",  "save_image",  "save_table",   "save_video",
+                               "settings",      "measures",      "pose",    "text_size",   "reset",        "set_aside",
+                               "import_cancel", "export_cancel", "capture", "start"};
     return Names[static_cast<std::size_t>(kind)];
 }
 
@@ -142,7 +159,7 @@ Begun BeginOnCatalog(RealApp& app, const Home& home, const Work& work, const Aud
         // A photo turned on its side may show no face, and then a re-analysis changes nothing. Either ends when the
         // processing overlay has gone.
         return {[&app, &home, changes = Changes(home, entry), faceless = FacelessAnalyses(home)] {
-            return (changes() || FacelessAnalyses(home) > faceless) && ShowsDetail(app);
+            return (changes() || FacelessAnalyses(home) > faceless) && ShowsDetail(app, false);
         }};
     }
     case WorkKind::Cut: {
@@ -156,10 +173,15 @@ Begun BeginOnCatalog(RealApp& app, const Home& home, const Work& work, const Aud
         app.Click(Transport(app, &DetailLayout::TransportControls::Restore).Centre());
         return {Changes(home, entry)};
     case WorkKind::ImageExport:
-    case WorkKind::VideoExport: {
-        const bool video = work.Kind == WorkKind::VideoExport;
+    case WorkKind::VideoExport:
+    case WorkKind::ExportCancel: {
+        if (work.Kind == WorkKind::ExportCancel && work.Replacing)
+            return CancelSaveAs(app, home, work);
+        const bool video = work.Kind != WorkKind::ImageExport;
         app.Click(app.ActionButton(ExportButton, video).Centre());
         app.Click(app.PopupRow(ExportCardHeight, video ? VideoRow : ImageToPhotosRow));
+        if (work.Kind == WorkKind::ExportCancel)
+            return CancelVideoExport(app, home, before);
         return {[&home, exported = before.Exported] { return CountExported(home) > exported; }};
     }
     case WorkKind::Delete: {
@@ -182,6 +204,10 @@ Begun Begin(RealApp& app, const Home& home, const Work& work, const Inputs& file
         return {BeginImport(app, home, files.Photo, before)};
     case WorkKind::VideoImport:
         return {BeginImport(app, home, files.Video, before)};
+    case WorkKind::ImportCancel:
+        return BeginImportCancel(app, home, files.Video, before);
+    case WorkKind::Capture:
+        return BeginCapture(app, home, before);
     case WorkKind::SaveImage:
     case WorkKind::SaveTable:
     case WorkKind::SaveVideo:

@@ -28,6 +28,11 @@ enum class WorkKind {
     Reset,
     /// The move of a photo that the bench damaged beside the catalog, as the app finds it damaged on opening it.
     SetAside,
+    /// A video import, and Video with Measures, cancelled while the processing overlay shows them.
+    ImportCancel,
+    ExportCancel,
+    /// A photo taken with the camera, in the app with a stand-in camera that films a head.
+    Capture,
     /// A start, killed as it tidies what a killed work left.
     Start,
 };
@@ -77,9 +82,14 @@ struct Begun {
     /// where Begin made every one.
     std::function<void()> Last;
     std::optional<Damaged> SetsAside;
+    /// Of a work that has ended while the program runs on: what it left in the folders that no one is to keep.
+    std::function<std::vector<std::filesystem::path>()> LeftBehind;
 };
 
 [[nodiscard]] const char* NameOf(WorkKind kind);
+
+/// The detail screen of a video or a photo, with nothing over it: its delete button is seen unshaded.
+[[nodiscard]] bool ShowsDetail(const RealApp& app, bool video);
 
 /// Clicks the work into being, from the catalog screen; answers once the last click is made.
 [[nodiscard]] Begun Begin(RealApp& app, const Home& home, const Work& work, const Inputs& files, const Audit& before);

@@ -1,7 +1,7 @@
 // The camera's states, and the conversion of the formats that webcams deliver.
 #include "platform/camera/CameraTexture.h"
 
-#include "tests/support/FakeCameras.h"
+#include "harness/FakeCameras.h"
 #include "tests/support/Quadrants.h"
 #include "tests/support/TestPlatform.h"
 

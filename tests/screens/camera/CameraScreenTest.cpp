@@ -1,8 +1,8 @@
+#include "harness/FakeCameras.h"
 #include "harness/SampleData.h"
 #include "harness/TestVideo.h"
 #include "platform/image/ImageCodec.h"
 #include "tests/screens/support/AppFixture.h"
-#include "tests/support/FakeCameras.h"
 
 namespace quorvane::test {
 namespace {

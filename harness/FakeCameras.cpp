@@ -1,4 +1,4 @@
-#include "tests/support/FakeCameras.h"
+#include "harness/FakeCameras.h"
 
 #include "harness/TestVideo.h"
 #include "harness/Yuv.h"
