@@ -8,8 +8,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
+#include <string_view>
+#include <thread>
+
+#include <malloc.h>
 
 #include <jpeglib.h>
 
@@ -176,6 +181,40 @@ TEST_F(JpegDecoderTest, ADamagedPhotoIsReadAsQtReadsItOrRefused) {
     }
     // Qt's reader makes grey of the missing half; a photo is only taken whole.
     EXPECT_FALSE(ImageCodec::LoadPhoto(Write(cut), 2048));
+}
+
+/// The bytes that malloc holds from the system in its arenas, those of every thread together.
+std::size_t ArenaBytes() {
+    char* text = nullptr;
+    std::size_t length = 0;
+    FILE* report = open_memstream(&text, &length);
+    malloc_info(0, report);
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): closing the stream completes its text
+    std::fclose(report);
+    const std::string info(text, length);
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc, cppcoreguidelines-owning-memory): the stream's buffer is malloc's
+    std::free(text);
+    // The total follows the arenas' own.
+    constexpr std::string_view Total = "<system type=\"current\" size=\"";
+    const std::size_t at = info.rfind(Total);
+    return at == std::string::npos ? 0 : std::stoull(info.substr(at + Total.size()));
+}
+
+TEST_F(JpegDecoderTest, APhotoDecodedOnAThreadLeavesItsArenaNoLarger) {
+    // A block of tens of megabytes, once freed, has malloc keep blocks of that size in its arenas from then on, as the
+    // networks' first runs do in the app.
+    constexpr std::size_t Raised = std::size_t{30} << 20;
+    static void* volatile held = nullptr;
+    // NOLINTBEGIN(cppcoreguidelines-no-malloc, cppcoreguidelines-owning-memory): malloc's own thresholds are tested
+    held = std::malloc(Raised);
+    std::memset(held, 1, Raised);
+    std::free(held);
+    // NOLINTEND(cppcoreguidelines-no-malloc, cppcoreguidelines-owning-memory)
+    // 25 MB of pixels as they are decoded.
+    const std::filesystem::path path = Write(EncodeJpeg(3000, 2200, {}));
+    const std::size_t before = ArenaBytes();
+    std::thread([&] { ASSERT_TRUE(ImageCodec::LoadPhoto(path, 4096)); }).join();
+    EXPECT_LT(ArenaBytes(), before + (std::size_t{12} << 20));
 }
 
 } // namespace
