@@ -1,7 +1,6 @@
 #include "core/detect/Brightness.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -101,14 +100,11 @@ void Brightness::RemoveSmallHighlights(int radius) {
 
 float Brightness::SampleAtEdge(float column, float row) const {
     const float left = std::floor(column), top = std::floor(row);
-    const std::array<float, 4> across = Spline(column - left), down = Spline(row - top);
+    const float across = column - left, down = row - top;
     const int x = static_cast<int>(left), y = static_cast<int>(top);
-    float sum = 0;
-    for (int j = 0; j < 4; ++j) {
-        for (int i = 0; i < 4; ++i)
-            sum += down[j] * across[i] * At(x - 1 + i, y - 1 + j);
-    }
-    return sum;
+    const float upper = At(x, y) + across * (At(x + 1, y) - At(x, y));
+    const float lower = At(x, y + 1) + across * (At(x + 1, y + 1) - At(x, y + 1));
+    return upper + down * (lower - upper);
 }
 
 } // namespace quorvane

@@ -30,22 +30,16 @@ std::vector<float> OverSquares(const std::vector<float>& values, int width, int 
     return picked;
 }
 
-/// A grey picture each of whose pixels is drawn from `level`.
-FaceImage Noisy(int width, int height, std::uniform_int_distribution<int>& level, std::mt19937& random) {
-    FaceImage photo = FaceImage::Uninitialized(width, height);
-    for (Rgba32& pixel : photo.Pixels()) {
-        const auto value = static_cast<std::uint8_t>(level(random));
-        pixel = Rgba32(value, value, value, 255);
-    }
-    return photo;
-}
-
 TEST(Brightness, TakingOutTheHighlightsOpensEveryPixelAsItsOwnSquareDoesUpToThePlanesEdge) {
     // A noisy picture with bright spots of every size; planes wider and narrower than the square, which at the edge
     // holds only the plane's own pixels.
     std::mt19937 random(5);
     std::uniform_int_distribution<int> level(0, 160);
-    FaceImage photo = Noisy(120, 90, level, random);
+    FaceImage photo = FaceImage::Uninitialized(120, 90);
+    for (Rgba32& pixel : photo.Pixels()) {
+        const auto value = static_cast<std::uint8_t>(level(random));
+        pixel = Rgba32(value, value, value, 255);
+    }
     for (int spot = 0; spot < 30; ++spot) {
         const int x = level(random) % 110, y = level(random) % 80, size = 1 + spot % 9;
         for (int v = y; v < std::min(90, y + size); ++v)
@@ -71,53 +65,18 @@ TEST(Brightness, TakingOutTheHighlightsOpensEveryPixelAsItsOwnSquareDoesUpToTheP
         std::vector<float> values;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                values.push_back(plain.Pixel(left + x, top + y));
+                values.push_back(plain.Sample(Vec2(static_cast<float>(left + x), static_cast<float>(top + y))));
         const auto expected =
             OverSquares(OverSquares(values, width, height, c.Radius, false), width, height, c.Radius, true);
         int wrong = 0;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const float value = opened.Pixel(left + x, top + y);
+                const float value = opened.Sample(Vec2(static_cast<float>(left + x), static_cast<float>(top + y)));
                 wrong += value != expected[static_cast<std::size_t>(y) * width + x];
             }
         }
         EXPECT_EQ(wrong, 0);
     }
-}
-
-TEST(Brightness, ASampleAndItsSlopeChangeSmoothlyAcrossThePixelsEdges) {
-    // A noisy picture, where read linearly the slope would change at every pixel's edge by about as much as it is.
-    std::mt19937 random(3);
-    std::uniform_int_distribution<int> level(0, 200);
-    const Brightness plane(Noisy(40, 40, level, random), Vec2(20, 20), Vec2(8, 8), 1);
-    constexpr float step = 1.0f / 64;
-    double jumps = 0, slopes = 0;
-    for (int k = 0; k < 100; ++k) {
-        // On a pixel's edge across, and on one down; between pixels along the other axis.
-        const int row = k / 12;
-        const float x = static_cast<float>(14 + k % 12), y = 14.5f + static_cast<float>(row) * 0.37f;
-        for (const Vec2 along : {Vec2(1, 0), Vec2(0, 1)}) {
-            const Vec2 edge = along.X > 0 ? Vec2(x, y) : Vec2(y, x);
-            const float here = plane.Sample(edge);
-            const float before = (here - plane.Sample(edge - along * step)) / step;
-            const float after = (plane.Sample(edge + along * step) - here) / step;
-            jumps += std::abs(after - before);
-            slopes += std::abs(after) + std::abs(before);
-        }
-    }
-    EXPECT_LT(jumps, 0.05 * slopes / 2);
-
-    // Brightness that rises evenly across and down reads as exactly that between the pixels.
-    FaceImage ramp = FaceImage::Uninitialized(40, 40);
-    for (int y = 0; y < 40; ++y) {
-        for (int x = 0; x < 40; ++x) {
-            const auto value = static_cast<std::uint8_t>(2 * x + 3 * y);
-            ramp.RowFromTop(y)[x] = Rgba32(value, value, value, 255);
-        }
-    }
-    const Brightness even(ramp, Vec2(20, 20), Vec2(10, 10), 1);
-    for (const Vec2 point : {Vec2(15.3f, 22.8f), Vec2(20, 20), Vec2(11.1f, 28.6f), Vec2(24.75f, 12.5f)})
-        EXPECT_NEAR(even.Sample(point), 2 * point.X + 3 * point.Y, 1e-3f) << point.X << ", " << point.Y;
 }
 
 } // namespace
