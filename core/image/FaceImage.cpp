@@ -39,7 +39,7 @@ FaceImage FaceImage::Clone() const {
     if (!IsValid())
         return *this;
     FaceImage copy = CopyOf(Pixels(), _width, _height);
-    copy._knownOpaque = _knownOpaque;
+    copy.SetKnownOpaque(IsKnownOpaque());
     return copy;
 }
 

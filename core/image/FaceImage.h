@@ -3,6 +3,7 @@
 
 #include "core/image/Rgba32.h"
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -20,6 +21,28 @@ class FaceImage {
 public:
     /// An image without pixels, which is not valid.
     FaceImage() = default;
+    FaceImage(const FaceImage& other)
+        : _pixels(other._pixels), _width(other._width), _height(other._height), _knownOpaque(other.IsKnownOpaque()) {}
+    FaceImage(FaceImage&& other) noexcept
+        : _pixels(std::move(other._pixels)), _width(other._width), _height(other._height),
+          _knownOpaque(other.IsKnownOpaque()) {}
+    FaceImage& operator=(const FaceImage& other) {
+        if (this == &other)
+            return *this;
+        _pixels = other._pixels;
+        _width = other._width;
+        _height = other._height;
+        SetKnownOpaque(other.IsKnownOpaque());
+        return *this;
+    }
+    FaceImage& operator=(FaceImage&& other) noexcept {
+        _pixels = std::move(other._pixels);
+        _width = other._width;
+        _height = other._height;
+        SetKnownOpaque(other.IsKnownOpaque());
+        return *this;
+    }
+    ~FaceImage() = default;
     /// Takes over at least width x height pixels.
     FaceImage(std::vector<Rgba32> pixels, int width, int height);
     /// Shares width x height pixels; through the pointer's aliasing constructor they may live in any other object.
@@ -37,13 +60,16 @@ public:
     int Height() const { return _height; }
 
     /// Whether every pixel is known to be opaque. False says only that it is not known.
-    bool IsKnownOpaque() const { return _knownOpaque; }
+    bool IsKnownOpaque() const { return _knownOpaque.load(std::memory_order_relaxed); }
     /// Said by whoever has just made every pixel opaque.
-    void SetKnownOpaque(bool opaque) { _knownOpaque = opaque; }
+    void SetKnownOpaque(bool opaque) { _knownOpaque.store(opaque, std::memory_order_relaxed); }
 
     /// All pixels; none when the image is not valid.
     std::span<Rgba32> Pixels() {
-        _knownOpaque = false;
+        // Threads that write bands of one image all come here: the mark is written only while it is set, so that
+        // they do not take its cache line from each other at every row.
+        if (IsKnownOpaque())
+            SetKnownOpaque(false);
         return {_pixels.get(), PixelCount()};
     }
     std::span<const Rgba32> Pixels() const { return {_pixels.get(), PixelCount()}; }
@@ -62,7 +88,8 @@ private:
     std::shared_ptr<Rgba32[]> _pixels;
     int _width = 0;
     int _height = 0;
-    bool _knownOpaque = false;
+    /// Atomic, as the threads that write an image's bands may all forget it at once.
+    std::atomic<bool> _knownOpaque{false};
 };
 
 } // namespace quorvane
