@@ -74,9 +74,22 @@ struct Tables {
     }
 };
 
+/// Each made when a picture first needs it: a video of one kind does not wait for the tables of the others.
 const Tables& TablesOf(Transfer transfer) {
-    static const Tables standard(Transfer::Standard), hlg(Transfer::Hlg), pq(Transfer::Pq);
-    return transfer == Transfer::Hlg ? hlg : transfer == Transfer::Pq ? pq : standard;
+    switch (transfer) {
+    case Transfer::Hlg: {
+        static const Tables hlg(Transfer::Hlg);
+        return hlg;
+    }
+    case Transfer::Pq: {
+        static const Tables pq(Transfer::Pq);
+        return pq;
+    }
+    case Transfer::Standard:
+        break;
+    }
+    static const Tables standard(Transfer::Standard);
+    return standard;
 }
 
 std::size_t RootStep(float share) {
