@@ -47,6 +47,9 @@ public:
         return SampleAtEdge(column, row);
     }
 
+    /// The plane's own value at a pixel, in top-left pixels of the photo.
+    [[nodiscard]] float Pixel(int x, int y) const { return At(x - _left, y - _top); }
+
 private:
     /// Sample for a point counted from the plane's top left, its edge continuing beyond it.
     float SampleAtEdge(float column, float row) const;

@@ -1,4 +1,4 @@
-// Where the lights' small reflections are taken out of the photo's brightness, and nothing else.
+// How the photo's brightness is averaged about each pixel, and where the lights' small reflections are taken out of it.
 #include "core/detect/Brightness.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +28,38 @@ std::vector<float> OverSquares(const std::vector<float>& values, int width, int 
         }
     }
     return picked;
+}
+
+TEST(Brightness, EachPixelIsTheMeanOfItsSquareWithThePhotosEdgeContinued) {
+    // A colour picture, so that each channel's share shows; planes inside it and over each of its corners.
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int> level(0, 255);
+    FaceImage photo = FaceImage::Uninitialized(37, 29);
+    for (Rgba32& pixel : photo.Pixels()) {
+        pixel = Rgba32(static_cast<std::uint8_t>(level(random)), static_cast<std::uint8_t>(level(random)),
+                       static_cast<std::uint8_t>(level(random)), 255);
+    }
+    const auto brightness = [&](int x, int y) {
+        const Rgba32 pixel = photo.RowFromTop(std::clamp(y, 0, 28))[std::clamp(x, 0, 36)];
+        return 0.299 * pixel.R + 0.587 * pixel.G + 0.114 * pixel.B;
+    };
+    for (const int blur : {1, 2, 4}) {
+        for (const Vec2 centre : {Vec2(18, 14), Vec2(1, 2), Vec2(35, 27), Vec2(2, 26)}) {
+            SCOPED_TRACE(testing::Message() << "blur " << blur << ", about " << centre.X << ", " << centre.Y);
+            const Brightness plane(photo, centre, Vec2(6, 5), blur);
+            int wrong = 0;
+            for (int y = static_cast<int>(centre.Y) - 5; y <= static_cast<int>(centre.Y) + 6; ++y) {
+                for (int x = static_cast<int>(centre.X) - 6; x <= static_cast<int>(centre.X) + 7; ++x) {
+                    double sum = 0;
+                    for (int v = -blur; v <= blur; ++v)
+                        for (int u = -blur; u <= blur; ++u)
+                            sum += brightness(x + u, y + v);
+                    wrong += std::abs(plane.Pixel(x, y) - sum / ((2 * blur + 1) * (2 * blur + 1))) > 1e-3;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
 }
 
 TEST(Brightness, TakingOutTheHighlightsOpensEveryPixelAsItsOwnSquareDoesUpToThePlanesEdge) {
