@@ -1,6 +1,7 @@
 #include "core/detect/Brightness.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,7 +11,8 @@ namespace quorvane {
 Brightness::Brightness(const FaceImage& photo, Vec2 centre, Vec2 reach, int blur)
     : _left(static_cast<int>(std::floor(centre.X - reach.X))), _top(static_cast<int>(std::floor(centre.Y - reach.Y))),
       _width(static_cast<int>(std::ceil(2 * reach.X)) + 2), _height(static_cast<int>(std::ceil(2 * reach.Y)) + 2),
-      _values(static_cast<std::size_t>(_width) * _height) {
+      // One more value than the plane holds, which a sample at its last pixel reads four wide and weighs nothing.
+      _values(static_cast<std::size_t>(_width) * _height + 1) {
     // The squares' sums are slid down the columns and then along each row, in thousandths of a level so that they
     // stay exact however far they slide; each pixel is read once.
     const int wide = _width + 2 * blur, square = 2 * blur + 1;
@@ -101,11 +103,14 @@ void Brightness::RemoveSmallHighlights(int radius) {
 
 float Brightness::SampleAtEdge(float column, float row) const {
     const float left = std::floor(column), top = std::floor(row);
-    const float across = column - left, down = row - top;
+    const std::array<float, 3> across = Spline(column - left), down = Spline(row - top);
     const int x = static_cast<int>(left), y = static_cast<int>(top);
-    const float upper = At(x, y) + across * (At(x + 1, y) - At(x, y));
-    const float lower = At(x, y + 1) + across * (At(x + 1, y + 1) - At(x, y + 1));
-    return upper + down * (lower - upper);
+    float sum = 0;
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i)
+            sum += down[j] * across[i] * At(x - 1 + i, y - 1 + j);
+    }
+    return sum;
 }
 
 } // namespace quorvane

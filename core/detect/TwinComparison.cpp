@@ -185,10 +185,11 @@ Planes PlanesAbout(const FaceImage& photo, std::span<const Vec2> landmarks, std:
     const float across = (setting.ReachAcrossMm + setting.SpacingMm) * axes.PixelsPerMm;
     const float down = (std::abs(setting.BelowMm) + setting.ReachDownMm + setting.MostShiftMm / 2 + setting.SpacingMm) *
                        axes.PixelsPerMm;
-    // Taking the highlights out sets each pixel from those within twice its radius, so the plane reaches that much
-    // further, that the samples at its edge are opened as fully as those at its middle.
+    // A sample is read from the pixels up to one and a half beyond it, and taking the highlights out sets each pixel
+    // from those within twice its radius, so the plane reaches that much further, that the samples at its edge are
+    // read and opened as fully as those at its middle.
     const int highlight = static_cast<int>(setting.HighlightMm * axes.PixelsPerMm / 2);
-    const float margin = static_cast<float>(2 + 2 * highlight);
+    const float margin = static_cast<float>(3 + 2 * highlight);
     const Vec2 reach(std::abs(axes.Across.X) * across + std::abs(axes.Down.X) * down + margin,
                      std::abs(axes.Across.Y) * across + std::abs(axes.Down.Y) * down + margin);
     const auto about = [&](auto side) {
