@@ -15,9 +15,9 @@ namespace quorvane {
 
 /// Each pixel the mean of a square of (2 `blur` + 1) pixels about it, so that samples a few pixels apart do not
 /// alias. Read between pixels on a quadratic B-spline, whose value and slopes change smoothly wherever the point lies:
-/// read linearly, a comparison's unlikeness would bend at every pixel's edge that one of its samples crossed, so that
-/// its least and how sharply it rises about it would follow the pixel grid, and move when the photo moves by a part of
-/// a pixel. The spline smooths a little more than a linear reading. Outside the photo its edge continues.
+/// read linearly, a comparison's unlikeness would bend wherever one of its samples passed from one pixel to the next,
+/// so that its least and how sharply it rises about it would follow the pixel grid, and move when the photo moves by a
+/// part of a pixel. The spline smooths a little more than a linear reading. Outside the photo its edge continues.
 class Brightness {
 public:
     /// A pixel's brightness in thousandths of a level, whole, so that sums of it stay exact.
