@@ -1,6 +1,7 @@
 #include "core/detect/Brightness.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,37 +11,39 @@ namespace quorvane {
 Brightness::Brightness(const FaceImage& photo, Vec2 centre, Vec2 reach, int blur)
     : _left(static_cast<int>(std::floor(centre.X - reach.X))), _top(static_cast<int>(std::floor(centre.Y - reach.Y))),
       _width(static_cast<int>(std::ceil(2 * reach.X)) + 2), _height(static_cast<int>(std::ceil(2 * reach.Y)) + 2),
-      _values(static_cast<std::size_t>(_width) * _height) {
-    // Sums of the brightness, in thousandths of a level so that they stay exact, over every rectangle from the
-    // plane's top left, with the blur's margin about it.
-    const int wide = _width + 2 * blur, high = _height + 2 * blur;
+      // One more value than the plane holds, which a sample at its last pixel reads four wide and weighs nothing.
+      _values(static_cast<std::size_t>(_width) * _height + 1) {
+    // The squares' sums are slid down the columns and then along each row, in thousandths of a level so that they
+    // stay exact however far they slide; each pixel is read once.
+    const int wide = _width + 2 * blur, square = 2 * blur + 1;
     const int firstColumn = _left - blur;
     const bool inside = firstColumn >= 0 && firstColumn + wide <= photo.Width();
-    // Kept from one plane to the next on a thread, which spares the memory's being mapped afresh for each; every value
-    // read is written first, and the first row and column are the zeros that the sums start from.
-    thread_local std::vector<std::int64_t> sums;
-    sums.resize(static_cast<std::size_t>(wide + 1) * (high + 1));
-    std::fill_n(sums.begin(), wide + 1, 0);
-    for (int y = 0; y < high; ++y) {
-        const Rgba32* const row = photo.RowFromTop(std::clamp(_top - blur + y, 0, photo.Height() - 1)).data();
-        const std::int64_t* const above = &sums[static_cast<std::size_t>(y) * (wide + 1)];
-        std::int64_t* const here = &sums[static_cast<std::size_t>(y + 1) * (wide + 1)];
-        std::int64_t along = 0;
-        here[0] = 0;
-        for (int x = 0; x < wide; ++x) {
-            const Rgba32 pixel = row[inside ? firstColumn + x : std::clamp(firstColumn + x, 0, photo.Width() - 1)];
-            along += Thousandths(pixel);
-            here[x + 1] = above[x + 1] + along;
-        }
-    }
-    const int square = 2 * blur + 1;
+    // Kept from one plane to the next on a thread, which spares the memory's being mapped afresh for each: the last
+    // `square` rows read, each in the place of the one `square` rows above it, and their sums down each column.
+    thread_local std::vector<std::int32_t> rows;
+    thread_local std::vector<std::int64_t> down;
+    rows.assign(static_cast<std::size_t>(square) * wide, 0);
+    down.assign(static_cast<std::size_t>(wide), 0);
     const double share = 1.0 / (1000.0 * square * square);
-    for (int y = 0; y < _height; ++y) {
-        const std::int64_t* const top = &sums[static_cast<std::size_t>(y) * (wide + 1)];
-        const std::int64_t* const bottom = &sums[static_cast<std::size_t>(y + square) * (wide + 1)];
-        for (int x = 0; x < _width; ++x) {
-            const std::int64_t sum = bottom[x + square] - bottom[x] - top[x + square] + top[x];
-            _values[static_cast<std::size_t>(y) * _width + x] = static_cast<float>(static_cast<double>(sum) * share);
+    for (int y = 0; y < _height + square - 1; ++y) {
+        const Rgba32* const pixels = photo.RowFromTop(std::clamp(_top - blur + y, 0, photo.Height() - 1)).data();
+        std::int32_t* const leaving = &rows[static_cast<std::size_t>(y % square) * wide];
+        for (int x = 0; x < wide; ++x) {
+            const std::int32_t value =
+                Thousandths(pixels[inside ? firstColumn + x : std::clamp(firstColumn + x, 0, photo.Width() - 1)]);
+            down[x] += value - leaving[x];
+            leaving[x] = value;
+        }
+        if (y < square - 1)
+            continue;
+        float* const out = &_values[static_cast<std::size_t>(y - (square - 1)) * _width];
+        std::int64_t along = 0;
+        for (int x = 0; x < square; ++x)
+            along += down[x];
+        out[0] = static_cast<float>(static_cast<double>(along) * share);
+        for (int x = 1; x < _width; ++x) {
+            along += down[x + square - 1] - down[x - 1];
+            out[x] = static_cast<float>(static_cast<double>(along) * share);
         }
     }
 }
@@ -100,11 +103,14 @@ void Brightness::RemoveSmallHighlights(int radius) {
 
 float Brightness::SampleAtEdge(float column, float row) const {
     const float left = std::floor(column), top = std::floor(row);
-    const float across = column - left, down = row - top;
+    const std::array<float, 3> across = Spline(column - left), down = Spline(row - top);
     const int x = static_cast<int>(left), y = static_cast<int>(top);
-    const float upper = At(x, y) + across * (At(x + 1, y) - At(x, y));
-    const float lower = At(x, y + 1) + across * (At(x + 1, y + 1) - At(x, y + 1));
-    return upper + down * (lower - upper);
+    float sum = 0;
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i)
+            sum += down[j] * across[i] * At(x - 1 + i, y - 1 + j);
+    }
+    return sum;
 }
 
 } // namespace quorvane

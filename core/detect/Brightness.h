@@ -5,13 +5,19 @@
 #include "core/image/Vec2.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace quorvane {
 
 /// Each pixel the mean of a square of (2 `blur` + 1) pixels about it, so that samples a few pixels apart do not
-/// alias. Interpolated between pixels; outside the photo its edge continues.
+/// alias. Read between pixels on a quadratic B-spline, whose value and slopes change smoothly wherever the point lies:
+/// read linearly, a comparison's unlikeness would bend wherever one of its samples passed from one pixel to the next,
+/// so that its least and how sharply it rises about it would follow the pixel grid, and move when the photo moves by a
+/// part of a pixel. The spline smooths a little more than a linear reading. Outside the photo its edge continues.
 class Brightness {
 public:
     /// A pixel's brightness in thousandths of a level, whole, so that sums of it stay exact.
@@ -28,27 +34,49 @@ public:
     void RemoveSmallHighlights(int radius);
 
     /// At a point in top-left pixels of the photo. Inline, as the comparisons sample planes many thousand times a
-    /// face; a point whose four pixels lie in the plane, nearly every one, is read without clamping its pixels.
+    /// face; a point whose nine pixels lie in the plane, nearly every one, is read without clamping its pixels.
     [[nodiscard]] float Sample(Vec2 point) const {
-        const float column = point.X - static_cast<float>(_left);
-        const float row = point.Y - static_cast<float>(_top);
-        // Truncation is the floor there, and the fraction the same.
-        if (column >= 0 && row >= 0) {
+        // Counted from the edge before the plane's first pixel, so that truncation gives the nearest pixel, and the
+        // fraction how far the point lies from the edge before it.
+        const float column = point.X - static_cast<float>(_left) + 0.5f;
+        const float row = point.Y - static_cast<float>(_top) + 0.5f;
+        if (column >= 1 && row >= 1) {
             const int x = static_cast<int>(column), y = static_cast<int>(row);
             if (x + 1 < _width && y + 1 < _height) {
-                const float* const upperLeft = &_values[static_cast<std::size_t>(y) * _width + x];
-                const float* const lowerLeft = upperLeft + _width;
-                const float across = column - static_cast<float>(x), down = row - static_cast<float>(y);
-                const float upper = upperLeft[0] + across * (upperLeft[1] - upperLeft[0]);
-                const float lower = lowerLeft[0] + across * (lowerLeft[1] - lowerLeft[0]);
-                return upper + down * (lower - upper);
+                // Three rows of three pixels each, read four wide; the fourth weighs nothing.
+                const std::array<float, 3> across = Spline(column - static_cast<float>(x));
+                const std::array<float, 3> down = Spline(row - static_cast<float>(y));
+                const float* const above = &_values[static_cast<std::size_t>(y - 1) * _width + (x - 1)];
+                const Four mixed = down[0] * Load(above) + down[1] * Load(above + _width) +
+                                   down[2] * Load(above + 2 * static_cast<std::ptrdiff_t>(_width));
+                return mixed[0] * across[0] + mixed[1] * across[1] + mixed[2] * across[2];
             }
         }
         return SampleAtEdge(column, row);
     }
 
+    /// The plane's own value at a pixel, in top-left pixels of the photo, which the spline is laid over.
+    [[nodiscard]] float Pixel(int x, int y) const { return At(x - _left, y - _top); }
+
 private:
-    /// Sample for a point counted from the plane's top left, its edge continuing beyond it.
+    using Four = float __attribute__((vector_size(4 * sizeof(float))));
+
+    /// Four values from `first` on, wherever it lies in memory.
+    static Four Load(const float* first) {
+        Four four;
+        std::memcpy(&four, first, sizeof four);
+        return four;
+    }
+
+    /// The weights of the pixel before a point's nearest, that pixel and the one after it, for a point `fraction` of
+    /// a pixel past the edge before its nearest: a quadratic B-spline, whose weights and their slopes are continuous
+    /// from one pixel to the next, always add up to 1 and place a point exactly where it lies.
+    static std::array<float, 3> Spline(float fraction) {
+        const float t = fraction, u = 1 - fraction;
+        return {u * u / 2, 0.5f + t * u, t * t / 2};
+    }
+
+    /// Sample for a point counted from the edge before the plane's first pixel, its edge continuing beyond it.
     float SampleAtEdge(float column, float row) const;
 
     float At(int x, int y) const {

@@ -17,7 +17,7 @@ inline constexpr std::array<TwinComparison::Pair, 9> Pairs{
 // A brow is a broad band with a soft edge: the surroundings reach across and down far enough to hold its edge and
 // some skin on either side, and a brow may fall by several millimetres. Brows are broad and alike: on studio fronts,
 // as they are and with a brow moved, their middles correlate at 0.96 for most and 0.75 at the least, their tails at
-// 0.8 for most; a picture of no face whose sides share only a gradient reaches 0.55 about them.
+// 0.8 for most; a picture of no face whose sides share only a gradient reaches 0.57 about them.
 inline constexpr TwinComparison::Setting Brows{.ReachAcrossMm = 3.0f,
                                                .ReachDownMm = 4.0f,
                                                .SigmaAcrossMm = 2.0f,
@@ -25,7 +25,7 @@ inline constexpr TwinComparison::Setting Brows{.ReachAcrossMm = 3.0f,
                                                .SpacingMm = 0.5f,
                                                .MostShiftMm = 5.0f,
                                                .NetworkSpreadMm = 0.6f,
-                                               .LeastLikeness = 0.55f,
+                                               .LeastLikeness = 0.6f,
                                                .FullLikeness = 0.75f};
 
 /// `landmarks` are the 98 points in top-left pixels of `photo`.

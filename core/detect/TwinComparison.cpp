@@ -89,13 +89,19 @@ public:
     /// The weights' own weighted mean, which their sum of squares over their sum gives.
     double MeanWeight() const { return _squares / _total; }
 
-    /// The unlikeness of both patches, the right one's moved up by half of `shift` pixels and the left one's down.
-    double Unlikeness(float shift) {
-        Cut(0, _right - _axes.Down * (shift / 2), _axes.Across, _rightSamples);
-        Cut(1, _left + _axes.Down * (shift / 2), -_axes.Across, _leftSamples);
+    /// The unlikeness of both patches, the right one's moved up by half of `shift` pixels and the left one's down,
+    /// each sampled from the midline outward.
+    double Unlikeness(float shift) const {
+        const Vec2 right = _right - _axes.Down * (shift / 2), left = _left + _axes.Down * (shift / 2);
         Sums sums;
-        for (std::size_t k = 0; k < _weights.size(); ++k)
-            sums.Add(_weights[k], _rightSamples[k], _leftSamples[k]);
+        for (int j = -_downCount, w = 0; j <= _downCount; ++j) {
+            const Vec2 down = _axes.Down * (_spacing * static_cast<float>(j));
+            const Vec2 rightStart = right + down, leftStart = left + down;
+            for (int i = -_acrossCount; i <= _acrossCount; ++i, ++w) {
+                const Vec2 across = _axes.Across * (_spacing * static_cast<float>(i));
+                sums.Add(_weights[w], _planes[0].Sample(rightStart + across), _planes[1].Sample(leftStart - across));
+            }
+        }
         return sums.Unlikeness(_total);
     }
 
@@ -150,22 +156,12 @@ private:
             out[s] = sums[s].Unlikeness(_total);
     }
 
-    /// Fills `samples` about `centre`, from the midline outward along `across`.
-    void Cut(int plane, Vec2 centre, Vec2 across, std::vector<float>& samples) const {
-        samples.clear();
-        for (int j = -_downCount; j <= _downCount; ++j) {
-            const Vec2 start = centre + _axes.Down * (_spacing * static_cast<float>(j));
-            for (int i = -_acrossCount; i <= _acrossCount; ++i)
-                samples.push_back(_planes[plane].Sample(start + across * (_spacing * static_cast<float>(i))));
-        }
-    }
-
     Vec2 _right, _left;
     FaceAxes _axes;
     float _spacing;
     int _acrossCount, _downCount;
     const Planes& _planes;
-    std::vector<float> _weights, _rightSamples, _leftSamples;
+    std::vector<float> _weights;
     double _total = 0, _squares = 0;
 };
 
@@ -189,10 +185,11 @@ Planes PlanesAbout(const FaceImage& photo, std::span<const Vec2> landmarks, std:
     const float across = (setting.ReachAcrossMm + setting.SpacingMm) * axes.PixelsPerMm;
     const float down = (std::abs(setting.BelowMm) + setting.ReachDownMm + setting.MostShiftMm / 2 + setting.SpacingMm) *
                        axes.PixelsPerMm;
-    // Taking the highlights out sets each pixel from those within twice its radius, so the plane reaches that much
-    // further, that the samples at its edge are opened as fully as those at its middle.
+    // A sample is read from the pixels up to one and a half beyond it, and taking the highlights out sets each pixel
+    // from those within twice its radius, so the plane reaches that much further, that the samples at its edge are
+    // read and opened as fully as those at its middle.
     const int highlight = static_cast<int>(setting.HighlightMm * axes.PixelsPerMm / 2);
-    const float margin = static_cast<float>(2 + 2 * highlight);
+    const float margin = static_cast<float>(3 + 2 * highlight);
     const Vec2 reach(std::abs(axes.Across.X) * across + std::abs(axes.Down.X) * down + margin,
                      std::abs(axes.Across.Y) * across + std::abs(axes.Down.Y) * down + margin);
     const auto about = [&](auto side) {
@@ -243,13 +240,15 @@ Reading MeasureOn(const Planes& planes, std::span<const Vec2> landmarks, Pair tw
         return nothing;
     const float fine = step / Refinements;
     const float around = step * static_cast<float>(coarse);
-    unlikeness.resize(2 * Refinements + 1);
+    // The whole steps about the best are those already tried, which only the shifts between them add to.
+    std::vector<double> finer(2 * Refinements + 1);
     for (int k = -Refinements; k <= Refinements; ++k)
-        unlikeness[k + Refinements] = comparison.Unlikeness(around + fine * static_cast<float>(k));
-    const auto [best, least] = Least(unlikeness, Refinements);
+        finer[k + Refinements] = k % Refinements == 0 ? unlikeness[coarse + k / Refinements + steps]
+                                                      : comparison.Unlikeness(around + fine * static_cast<float>(k));
+    const auto [best, least] = Least(finer, Refinements);
     if (std::abs(best) == Refinements)
         return nothing;
-    const double before = unlikeness[best + Refinements - 1], after = unlikeness[best + Refinements + 1];
+    const double before = finer[best + Refinements - 1], after = finer[best + Refinements + 1];
     const double bend = before - 2 * least + after;
     if (!(bend > 0))
         return nothing;

@@ -1,4 +1,5 @@
-// Where the lights' small reflections are taken out of the photo's brightness, and nothing else.
+// How the photo's brightness is averaged about each pixel and read between them, and where the lights' small
+// reflections are taken out of it.
 #include "core/detect/Brightness.h"
 
 #include <gtest/gtest.h>
@@ -30,16 +31,54 @@ std::vector<float> OverSquares(const std::vector<float>& values, int width, int 
     return picked;
 }
 
+/// A grey picture each of whose pixels is drawn from `level`.
+FaceImage Noisy(int width, int height, std::uniform_int_distribution<int>& level, std::mt19937& random) {
+    FaceImage photo = FaceImage::Uninitialized(width, height);
+    for (Rgba32& pixel : photo.Pixels()) {
+        const auto value = static_cast<std::uint8_t>(level(random));
+        pixel = Rgba32(value, value, value, 255);
+    }
+    return photo;
+}
+
+TEST(Brightness, EachPixelIsTheMeanOfItsSquareWithThePhotosEdgeContinued) {
+    // A colour picture, so that each channel's share shows; planes inside it and over each of its corners.
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int> level(0, 255);
+    FaceImage photo = FaceImage::Uninitialized(37, 29);
+    for (Rgba32& pixel : photo.Pixels()) {
+        pixel = Rgba32(static_cast<std::uint8_t>(level(random)), static_cast<std::uint8_t>(level(random)),
+                       static_cast<std::uint8_t>(level(random)), 255);
+    }
+    const auto brightness = [&](int x, int y) {
+        const Rgba32 pixel = photo.RowFromTop(std::clamp(y, 0, 28))[std::clamp(x, 0, 36)];
+        return 0.299 * pixel.R + 0.587 * pixel.G + 0.114 * pixel.B;
+    };
+    for (const int blur : {1, 2, 4}) {
+        for (const Vec2 centre : {Vec2(18, 14), Vec2(1, 2), Vec2(35, 27), Vec2(2, 26)}) {
+            SCOPED_TRACE(testing::Message() << "blur " << blur << ", about " << centre.X << ", " << centre.Y);
+            const Brightness plane(photo, centre, Vec2(6, 5), blur);
+            int wrong = 0;
+            for (int y = static_cast<int>(centre.Y) - 5; y <= static_cast<int>(centre.Y) + 6; ++y) {
+                for (int x = static_cast<int>(centre.X) - 6; x <= static_cast<int>(centre.X) + 7; ++x) {
+                    double sum = 0;
+                    for (int v = -blur; v <= blur; ++v)
+                        for (int u = -blur; u <= blur; ++u)
+                            sum += brightness(x + u, y + v);
+                    wrong += std::abs(plane.Pixel(x, y) - sum / ((2 * blur + 1) * (2 * blur + 1))) > 1e-3;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
 TEST(Brightness, TakingOutTheHighlightsOpensEveryPixelAsItsOwnSquareDoesUpToThePlanesEdge) {
     // A noisy picture with bright spots of every size; planes wider and narrower than the square, which at the edge
     // holds only the plane's own pixels.
     std::mt19937 random(5);
     std::uniform_int_distribution<int> level(0, 160);
-    FaceImage photo = FaceImage::Uninitialized(120, 90);
-    for (Rgba32& pixel : photo.Pixels()) {
-        const auto value = static_cast<std::uint8_t>(level(random));
-        pixel = Rgba32(value, value, value, 255);
-    }
+    FaceImage photo = Noisy(120, 90, level, random);
     for (int spot = 0; spot < 30; ++spot) {
         const int x = level(random) % 110, y = level(random) % 80, size = 1 + spot % 9;
         for (int v = y; v < std::min(90, y + size); ++v)
@@ -65,18 +104,55 @@ TEST(Brightness, TakingOutTheHighlightsOpensEveryPixelAsItsOwnSquareDoesUpToTheP
         std::vector<float> values;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                values.push_back(plain.Sample(Vec2(static_cast<float>(left + x), static_cast<float>(top + y))));
+                values.push_back(plain.Pixel(left + x, top + y));
         const auto expected =
             OverSquares(OverSquares(values, width, height, c.Radius, false), width, height, c.Radius, true);
         int wrong = 0;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const float value = opened.Sample(Vec2(static_cast<float>(left + x), static_cast<float>(top + y)));
+                const float value = opened.Pixel(left + x, top + y);
                 wrong += value != expected[static_cast<std::size_t>(y) * width + x];
             }
         }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+TEST(Brightness, ASampleAndItsSlopeChangeSmoothlyAcrossThePixelsEdges) {
+    // A noisy picture, where read linearly the slope would change at every pixel's middle by about as much as it is.
+    // Each point lies on a pixel's middle or on its edge along one axis, wherever the reading could bend, and between
+    // pixels along the other; they reach beyond the plane, where its edge continues.
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> level(0, 200);
+    const Brightness plane(Noisy(40, 40, level, random), Vec2(20, 20), Vec2(8, 8), 1);
+    constexpr float step = 1.0f / 64;
+    double jumps = 0, slopes = 0;
+    for (int row = 0; row < 4; ++row) {
+        for (int k = 0; k < 44; ++k) {
+            const float x = 10 + 0.5f * static_cast<float>(k), y = 14.2f + 0.37f * static_cast<float>(row);
+            for (const Vec2 along : {Vec2(1, 0), Vec2(0, 1)}) {
+                const Vec2 edge = along.X > 0 ? Vec2(x, y) : Vec2(y, x);
+                const float here = plane.Sample(edge);
+                const float before = (here - plane.Sample(edge - along * step)) / step;
+                const float after = (plane.Sample(edge + along * step) - here) / step;
+                jumps += std::abs(after - before);
+                slopes += std::abs(after) + std::abs(before);
+            }
+        }
+    }
+    EXPECT_LT(jumps, 0.05 * slopes / 2);
+
+    // Brightness that rises evenly across and down reads as exactly that between the pixels.
+    FaceImage ramp = FaceImage::Uninitialized(40, 40);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const auto value = static_cast<std::uint8_t>(2 * x + 3 * y);
+            ramp.RowFromTop(y)[x] = Rgba32(value, value, value, 255);
+        }
+    }
+    const Brightness even(ramp, Vec2(20, 20), Vec2(10, 10), 1);
+    for (const Vec2 point : {Vec2(15.3f, 22.8f), Vec2(20, 20), Vec2(11.1f, 28.6f), Vec2(24.75f, 12.5f)})
+        EXPECT_NEAR(even.Sample(point), 2 * point.X + 3 * point.Y, 1e-3f) << point.X << ", " << point.Y;
 }
 
 } // namespace
