@@ -143,6 +143,8 @@ TEST_F(JpegDecoderTest, APhotoHasQtsPixelsHoweverItIsStoredScaledOrTurned) {
         {"in bands, shrunk and smoothed", EncodeJpeg(500, 2300, {.Kept = JCS_RGB}), 1000},
         {"CMYK, which Qt's reader reads", EncodeJpeg(120, 80, {.Input = JCS_CMYK, .Channels = 4, .Kept = JCS_CMYK}),
          64},
+        {"YCCK, which Qt's reader reads", EncodeJpeg(120, 80, {.Input = JCS_CMYK, .Channels = 4, .Kept = JCS_YCCK}),
+         2048},
     };
     for (const Case& c : cases) {
         for (std::uint8_t orientation = 1; orientation <= 8; ++orientation) {
@@ -168,11 +170,18 @@ TEST_F(JpegDecoderTest, ADamagedPhotoIsReadAsQtReadsItOrRefused) {
         return file;
     };
     const Bytes cut(tall.begin(), tall.begin() + std::ssize(tall) / 2);
+    // Samples of 12 bits, which neither reader decodes, claimed by the header of a photo of 8.
+    Bytes twelveBits = tall;
+    const Bytes startOfFrame{0xFF, 0xC0};
+    const auto frame = std::search(twelveBits.begin(), twelveBits.end(), startOfFrame.begin(), startOfFrame.end());
+    ASSERT_LT(frame + 4, twelveBits.end());
+    frame[4] = 12;
     const std::pair<const char*, Bytes> cases[] = {
         {"damaged in its first band", damaged(tall, tall.size() / 5)},
         {"damaged in its last band", damaged(tall, tall.size() * 4 / 5)},
         {"damaged in its header", damaged(tall, 20)},
         {"nothing but its start", Bytes{0xFF, 0xD8, 0xFF}},
+        {"claiming samples of 12 bits", twelveBits},
     };
     for (const auto& [what, file] : cases) {
         const std::filesystem::path path = Write(file);
