@@ -149,6 +149,10 @@ void Canvas::KeyDown(QKeyEvent& key) {
         Focus(nullptr);
     }
     if (dialog && dialog->IsShown()) {
+        // A press that began with this dialog in front was made for what it asks now: once the key has answered, its
+        // release would answer whatever the dialog comes up with next, unseen.
+        if (_gesture && _gesture->Dialog.lock() == dialog)
+            EndGesture(false);
         const DialogKey dialogKey = key.key() == Qt::Key_Escape ? DialogKey::Cancel : DialogKey::Choose;
         Log::Guarded([&] { dialog->OnDialogKey(dialogKey); });
     }
