@@ -20,9 +20,9 @@ struct Tags {
     AVColorRange Range = AVCOL_RANGE_UNSPECIFIED;
 };
 
-/// A picture of one colour: `light` on the luma or on every colour channel, `chroma` on the chroma, each a share of the
-/// format's full scale, and opaque alpha.
-ffmpeg::Owned<AVFrame> Flat(AVPixelFormat format, double light, double chroma, const Tags& tags) {
+/// A picture of one colour: `light` on the luma or on every colour channel, `chroma` on the chroma and `cover` on the
+/// alpha, each a share of the format's full scale.
+ffmpeg::Owned<AVFrame> Flat(AVPixelFormat format, double light, double chroma, const Tags& tags, double cover = 1) {
     constexpr int Width = 64;
     constexpr int Height = 32;
     auto picture = ffmpeg::NewPicture(format, Width, Height);
@@ -36,7 +36,7 @@ ffmpeg::Owned<AVFrame> Flat(AVPixelFormat format, double light, double chroma, c
     for (int component = 0; component < described->nb_components; ++component) {
         const bool isAlpha = alpha && component == described->nb_components - 1;
         const bool isChroma = !rgb && !isAlpha && component > 0;
-        const double share = isAlpha ? 1 : isChroma ? chroma : light;
+        const double share = isAlpha ? cover : isChroma ? chroma : light;
         const auto value =
             static_cast<std::uint16_t>(std::lround(share * ((1 << described->comp[component].depth) - 1)));
         const int width = isChroma ? AV_CEIL_RSHIFT(Width, described->log2_chroma_w) : Width;
@@ -108,6 +108,30 @@ TEST(PictureConverter, AnyTagsOnAnyFormatGiveSaneGreysAndEachPictureItsOwnConver
                 EXPECT_TRUE(light > 0 || pixel.G <= 1) << "black shows as " << int{pixel.G};
                 EXPECT_GT(pixel.G, darker) << light;
                 darker = pixel.G;
+            }
+        }
+    }
+}
+
+TEST(PictureConverter, APictureKeepsItsAlphaWhateverItsColours) {
+    // Pictures of alpha planes, which wide colours and high dynamic range are converted from too.
+    const Tags tags[] = {{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709},
+                         {AVCOL_PRI_BT2020, AVCOL_TRC_BT2020_10, AVCOL_SPC_BT2020_NCL},
+                         {AVCOL_PRI_BT2020, AVCOL_TRC_ARIB_STD_B67, AVCOL_SPC_BT2020_NCL},
+                         {AVCOL_PRI_BT2020, AVCOL_TRC_SMPTE2084, AVCOL_SPC_RGB}};
+    const test::TestPlatform platform;
+    for (const AVPixelFormat format :
+         {AV_PIX_FMT_YUVA420P, AV_PIX_FMT_YUVA444P10LE, AV_PIX_FMT_RGBA, AV_PIX_FMT_GBRAP}) {
+        for (const Tags& tagged : tags) {
+            for (const double cover : {0.0, 0.5, 1.0}) {
+                SCOPED_TRACE(testing::Message()
+                             << av_get_pix_fmt_name(format) << ", transfer " << tagged.Transfer << ", alpha " << cover);
+                PictureConverter converter;
+                const Texture shown = converter.Convert(*Flat(format, 0.5, 0.5, tagged, cover), {64, 32});
+                ASSERT_TRUE(shown);
+                const Pixel middle = shown.Pixels()[shown.Pixels().size() / 2];
+                EXPECT_NEAR(middle.A, cover * 255, 1);
+                EXPECT_FALSE(shown.IsOpaque());
             }
         }
     }
