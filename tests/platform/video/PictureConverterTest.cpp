@@ -54,12 +54,8 @@ ffmpeg::Owned<AVFrame> Flat(AVPixelFormat format, double light, double chroma, c
 
 TEST(PictureConverter, AnyTagsOnAnyFormatGiveSaneGreysAndEachPictureItsOwnConversion) {
     // Tags of high dynamic range or BT.2020 on 8 bits, on full range, on RGB and grey formats, with contradictory,
-    // reserved or unknown values beside them. Whatever they say, a grey stays grey, black stays black and lighter
+    // reserved or unconverted values beside them. Whatever they say, a grey stays grey, black stays black and lighter
     // input shows lighter; and a converter that turned pictures of other tags before gives each what a fresh one would.
-    const auto unknown = [](int value) {
-        return Tags{static_cast<AVColorPrimaries>(value), static_cast<AVColorTransferCharacteristic>(value),
-                    static_cast<AVColorSpace>(value), AVCOL_RANGE_MPEG};
-    };
     const struct {
         const char* What;
         AVPixelFormat Format;
@@ -87,8 +83,10 @@ TEST(PictureConverter, AnyTagsOnAnyFormatGiveSaneGreysAndEachPictureItsOwnConver
          AV_PIX_FMT_YUV420P10LE,
          {AVCOL_PRI_BT2020, AVCOL_TRC_BT2020_12, AVCOL_SPC_BT2020_CL}},
         {"reserved", AV_PIX_FMT_YUV420P10LE, {AVCOL_PRI_RESERVED, AVCOL_TRC_RESERVED, AVCOL_SPC_RESERVED}},
-        {"unknown", AV_PIX_FMT_YUV420P10LE, unknown(99)},
-        {"negative", AV_PIX_FMT_YUV420P, unknown(-5)},
+        {"of Display P3 and a logarithmic curve",
+         AV_PIX_FMT_YUV420P10LE,
+         {AVCOL_PRI_SMPTE432, AVCOL_TRC_LOG, AVCOL_SPC_CHROMA_DERIVED_NCL}},
+        {"of linear light", AV_PIX_FMT_YUV420P, {AVCOL_PRI_BT470M, AVCOL_TRC_LINEAR, AVCOL_SPC_FCC}},
     };
     const test::TestPlatform platform;
     PictureConverter reused;
