@@ -133,6 +133,40 @@ TEST_F(ToolkitTest, APressKeepsItsReleaseWhenADialogComesUpInFrontOfIt) {
     EXPECT_THAT(Taps, ElementsAre("done", "answer"));
 }
 
+TEST_F(ToolkitTest, ADialogThatComesUpOfItsOwnDuringAPressEndsIt) {
+    // As a notice comes up when the catalog's loads end: the press was made before the user saw it, and its release
+    // would act behind it, or, if it has gone again by then, act as if it had never come.
+    auto& dialog = Root.Add<Backdrop>("dialog", {}, Red, [this] { Taps.push_back("dialog"); });
+    dialog.SetKeyChoices([&] {
+        Taps.emplace_back("chose");
+        dialog.SetActive(false);
+    });
+    dialog.SetActive(false);
+    Button& behind = AddButton(Root, "behind", Placement::Exactly({0, 0, 500, 100}));
+    const struct {
+        bool Drawn;
+        bool Answered;
+    } cases[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& [drawn, answered] : cases) {
+        SCOPED_TRACE(testing::Message() << (drawn ? "drawn" : "not yet drawn") << (answered ? ", answered" : ""));
+        Taps.clear();
+        behind.MoveToFront();
+        Root.MouseDown(OnScreen({250, 50}));
+        dialog.MoveToFront();
+        dialog.SetActive(true);
+        if (drawn)
+            Platform.Step();
+        if (answered) {
+            QKeyEvent event(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            Root.KeyDown(event);
+        }
+        Root.MouseUp(OnScreen({250, 50}));
+        EXPECT_EQ(Taps, answered ? std::vector<std::string>{"chose"} : std::vector<std::string>{});
+        EXPECT_EQ(dialog.IsShown(), !answered);
+        dialog.SetActive(false);
+    }
+}
+
 TEST_F(ToolkitTest, AKeyThatAnswersADialogDuringAPressInItLeavesTheReleaseNothingToAnswer) {
     // Each answer brings the next message up in the same dialog, which the release of a press made for the one before
     // would answer unseen.
