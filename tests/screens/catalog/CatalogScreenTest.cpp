@@ -207,6 +207,23 @@ TEST_P(ImportTest, KeysPressedDuringAnImportAnswerOnlyItsQuestion) {
     EXPECT_EQ(Entries().size(), 2);
 }
 
+TEST_P(ImportTest, ANoticeThatComesUpAsACellIsPressedKeepsItFromOpening) {
+    App.Import(Photo());
+    App.Tap("DetailBackBtn");
+    const ui::Point cell = App.PointOn("Cell");
+    App.Canvas().MouseDown(cell);
+    App.App().Tell("Notice", "Something the user has to read.");
+    App.Platform.Step();
+    App.Canvas().MouseUp(cell);
+    App.Platform.Step();
+    Screenshot("notice-over-a-pressed-cell");
+    EXPECT_EQ(App.App().Screen(), Screen::Catalog);
+    ASSERT_TRUE(App.IsShown("ConfirmOverlay"));
+    App.Tap("ConfirmCard/OK");
+    App.Tap("Cell");
+    EXPECT_EQ(App.App().Screen(), Screen::Detail);
+}
+
 TEST_P(ImportTest, WhatHoldsNoPictureIsToldAndLogged) {
     auto jpeg = platform::ImageCodec::EncodeJpeg(FaceImageBridge::ToTexture(SyntheticFace::Photo(300, 300)), 90);
     Files::Write(App.Platform.Dir() / "cut.jpg", std::span(jpeg).first(jpeg.size() / 2));
