@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 
 #include <jpeglib.h>
 
@@ -193,30 +192,6 @@ bool ReadInBands(std::span<const std::uint8_t> bytes, Decompression& whole, QIma
     return failed == 0;
 }
 
-void ReleaseImagePixels(void* pixels) {
-    const std::unique_ptr<std::shared_ptr<Pixel[]>> owned(static_cast<std::shared_ptr<Pixel[]>*>(pixels));
-}
-
-/// An image to decode into, laid out as Qt lays out its own, on pixel memory of its own as a photo's texture is, or a
-/// null one where there is no memory for it. In malloc's memory, the megabytes of a photo decoded on a worker went
-/// back to the top of that thread's arena, which the allocator keeps for the thread and its trim never hands back:
-/// every photo imported in a session could leave another worker holding that much.
-QImage NewImage(int width, int height, bool grey) {
-    const int bytesPerPixel = grey ? 1 : 4;
-    const qsizetype bytesPerLine = (qsizetype{width} * bytesPerPixel + 3) / 4 * 4;
-    try {
-        auto pixels =
-            std::make_unique<std::shared_ptr<Pixel[]>>(NewPixels(static_cast<std::size_t>(bytesPerLine / 4 * height)));
-        QImage image(reinterpret_cast<uchar*>(pixels->get()), width, height, bytesPerLine,
-                     grey ? QImage::Format_Grayscale8 : QImage::Format_RGBX8888, ReleaseImagePixels, pixels.get());
-        if (!image.isNull())
-            static_cast<void>(pixels.release());
-        return image;
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
-}
-
 } // namespace
 
 std::optional<Texture> TryDecode(std::span<const std::uint8_t> bytes, int maxSize, std::int64_t maxPixels) {
@@ -236,7 +211,10 @@ std::optional<Texture> TryDecode(std::span<const std::uint8_t> bytes, int maxSiz
     const int eighths = QtEighths(stored, wanted);
     if (!jpeg.Prepare(eighths, grey))
         return std::nullopt;
-    QImage image = NewImage(static_cast<int>(jpeg->output_width), static_cast<int>(jpeg->output_height), grey);
+    // In malloc's memory, the megabytes of a photo decoded on a worker would go back to the top of that thread's arena,
+    // which the allocator keeps for the thread and its trim never hands back.
+    QImage image = NewImage(static_cast<int>(jpeg->output_width), static_cast<int>(jpeg->output_height),
+                            grey ? QImage::Format_Grayscale8 : QImage::Format_RGBX8888);
     if (image.isNull() || !ReadInBands(bytes, jpeg, image, eighths, grey))
         return std::nullopt;
     if (image.size() != wanted)

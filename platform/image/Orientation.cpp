@@ -1,7 +1,12 @@
 #include "platform/image/Orientation.h"
 
+#include "platform/image/QtImage.h"
+#include "platform/loop/FrameLoop.h"
+
+#include <QColorSpace>
 #include <QTransform>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -103,6 +108,55 @@ std::optional<QByteArray> ExifChunk(QIODevice& device, const ChunkForm& form) {
     return std::nullopt;
 }
 
+/// Square tiles of this many pixels a side, whose source rows all stay in the cache while a quarter turn reads down
+/// their columns.
+constexpr int TileSide = 64;
+/// Fewer rows than this are not worth a thread of their own.
+constexpr int RowsABand = 64;
+
+/// Writes `from` into `to`, which has the turned size and the same format: mirrored first, then turned a quarter
+/// clockwise, as the flags say. Into memory of the caller's, as Qt's turns make their copies in malloc's, and in bands
+/// side by side.
+template <class Sample>
+void TurnInto(const QImage& from, QImage& to, Turn turn) {
+    const bool mirror = turn.testFlag(QImageIOHandler::TransformationMirror);
+    const bool flip = turn.testFlag(QImageIOHandler::TransformationFlip);
+    const bool quarter = turn.testFlag(QImageIOHandler::TransformationRotate90);
+    const int width = from.width();
+    const int height = from.height();
+    const auto* source = from.constBits();
+    const qsizetype stride = from.bytesPerLine();
+    // Taken once, here: asking the image for its bits from every band would detach it from each.
+    uchar* target = to.bits();
+    const qsizetype targetStride = to.bytesPerLine();
+    const int rows = to.height();
+    const int columns = to.width();
+    // Where a pixel of the turned picture comes from: turned a quarter clockwise, its rows are the mirrored picture's
+    // columns from the left and its columns that picture's rows from the bottom.
+    const auto sourceOf = [&](int x, int y) {
+        const int mirroredX = quarter ? y : x;
+        const int mirroredY = quarter ? height - 1 - x : y;
+        const int sourceX = mirror ? width - 1 - mirroredX : mirroredX;
+        const int sourceY = flip ? height - 1 - mirroredY : mirroredY;
+        return reinterpret_cast<const Sample*>(source + sourceY * stride) + sourceX;
+    };
+    WorkerPool* pool = FrameLoop::CurrentWorkers();
+    const int bands = pool ? std::clamp(rows / RowsABand, 1, pool->Width()) : 1;
+    RunParts(pool, bands, [&](int band) {
+        const int top = rows * band / bands;
+        const int bottom = rows * (band + 1) / bands;
+        for (int tileTop = top; tileTop < bottom; tileTop += TileSide) {
+            for (int tileLeft = 0; tileLeft < columns; tileLeft += TileSide) {
+                for (int y = tileTop; y < std::min(bottom, tileTop + TileSide); ++y) {
+                    auto* row = reinterpret_cast<Sample*>(target + y * targetStride);
+                    for (int x = tileLeft; x < std::min(columns, tileLeft + TileSide); ++x)
+                        row[x] = *sourceOf(x, y);
+                }
+            }
+        }
+    });
+}
+
 } // namespace
 
 Turn OfPngOrWebp(QIODevice& device) {
@@ -119,11 +173,32 @@ Turn OfPngOrWebp(QIODevice& device) {
 }
 
 QImage Upright(QImage image, Turn turn) {
-    if (turn == QImageIOHandler::TransformationRotate270)
-        return image.transformed(QTransform().rotate(270));
-    image = std::move(image).mirrored(turn.testFlag(QImageIOHandler::TransformationMirror),
-                                      turn.testFlag(QImageIOHandler::TransformationFlip));
-    return turn.testFlag(QImageIOHandler::TransformationRotate90) ? image.transformed(QTransform().rotate(90)) : image;
+    if (turn == QImageIOHandler::TransformationNone)
+        return image;
+    const int bytesPerPixel = image.depth() / 8;
+    QImage turned;
+    if (image.depth() % 8 == 0 && (bytesPerPixel == 1 || bytesPerPixel == 4)) {
+        const bool quarter = turn.testFlag(QImageIOHandler::TransformationRotate90);
+        turned = NewImage(quarter ? image.height() : image.width(), quarter ? image.width() : image.height(),
+                          image.format());
+    }
+    if (turned.isNull()) {
+        // Qt's own turn, whose copy is malloc's.
+        if (turn == QImageIOHandler::TransformationRotate270)
+            return image.transformed(QTransform().rotate(270));
+        image = std::move(image).mirrored(turn.testFlag(QImageIOHandler::TransformationMirror),
+                                          turn.testFlag(QImageIOHandler::TransformationFlip));
+        return turn.testFlag(QImageIOHandler::TransformationRotate90) ? image.transformed(QTransform().rotate(90))
+                                                                      : image;
+    }
+    if (bytesPerPixel == 1)
+        TurnInto<std::uint8_t>(image, turned, turn);
+    else
+        TurnInto<std::uint32_t>(image, turned, turn);
+    if (image.format() == QImage::Format_Indexed8)
+        turned.setColorTable(image.colorTable());
+    turned.setColorSpace(image.colorSpace());
+    return turned;
 }
 
 } // namespace quorvane::platform::Orientation

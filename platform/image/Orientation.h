@@ -13,8 +13,8 @@ namespace quorvane::platform::Orientation {
 /// leaves the device at its start.
 [[nodiscard]] QImageIOHandler::Transformations OfPngOrWebp(QIODevice& device);
 
-/// Turns a picture as Qt's readers turn one: a quarter turn back is one step, anything else is mirrored first and
-/// then turned.
+/// Turns a picture as Qt's readers turn one, mirrored first and then turned a quarter clockwise. One of one or four
+/// bytes a pixel is turned into pixel memory of its own, as a decoded photo is kept.
 [[nodiscard]] QImage Upright(QImage image, QImageIOHandler::Transformations turn);
 
 } // namespace quorvane::platform::Orientation

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace quorvane::platform {
@@ -65,12 +66,46 @@ QImage ToQImage(const Texture& texture) {
     return texture.Height() > 1 ? UpsideDownView(texture).mirrored() : UpsideDownView(texture).copy();
 }
 
+namespace {
+
+void ReleaseImagePixels(void* pixels) {
+    const std::unique_ptr<std::shared_ptr<Pixel[]>> owned(static_cast<std::shared_ptr<Pixel[]>*>(pixels));
+}
+
+/// A row of grey widened to opaque colour, as Qt converts it.
+void Widen(const uchar* grey, Pixel* colour, std::size_t width) {
+    for (std::size_t x = 0; x < width; ++x)
+        colour[x] = {grey[x], grey[x], grey[x], Opaque};
+}
+
+} // namespace
+
+QImage NewImage(int width, int height, QImage::Format format) {
+    const int bytesPerPixel = QImage::toPixelFormat(format).bitsPerPixel() / 8;
+    if (width < 1 || height < 1 || (bytesPerPixel != 1 && bytesPerPixel != 4))
+        return {};
+    const qsizetype bytesPerLine = (qsizetype{width} * bytesPerPixel + 3) / 4 * 4;
+    try {
+        auto pixels = std::make_unique<std::shared_ptr<Pixel[]>>(
+            NewPixels(static_cast<std::size_t>(bytesPerLine / 4) * static_cast<std::size_t>(height)));
+        QImage image(reinterpret_cast<uchar*>(pixels->get()), width, height, bytesPerLine, format, ReleaseImagePixels,
+                     pixels.get());
+        if (!image.isNull())
+            static_cast<void>(pixels.release());
+        return image;
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
 Texture FromQImage(QImage image, PixelLife life) {
     // A format without alpha makes the picture opaque; the alphas of one with alpha are gathered as its rows are
     // copied, while they are in the cache, so that no one who asks later need read the whole picture again.
     const bool opaqueFormat = !image.hasAlphaChannel();
-    // Opaque colour has a texture's bytes already.
-    if (image.format() != QImage::Format_RGBX8888)
+    // Opaque colour has a texture's bytes already, and grey is widened as it is copied: a converted copy would be
+    // another picture's worth of malloc's memory.
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    if (image.format() != QImage::Format_RGBX8888 && !grey)
         image.convertTo(QImage::Format_RGBA8888);
     if (image.isNull())
         return {};
@@ -86,7 +121,10 @@ Texture FromQImage(QImage image, PixelLife life) {
         std::uint8_t alphas = Opaque;
         for (int row = height * band / bands; row < height * (band + 1) / bands; ++row) {
             Pixel* copy = bottomUp.get() + (height - 1 - row) * width;
-            std::memcpy(copy, image.constScanLine(row), width * sizeof(Pixel));
+            if (grey)
+                Widen(image.constScanLine(row), copy, width);
+            else
+                std::memcpy(copy, image.constScanLine(row), width * sizeof(Pixel));
             if (!opaqueFormat)
                 alphas &= AndedAlphas({copy, width});
         }

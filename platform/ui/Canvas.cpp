@@ -149,6 +149,10 @@ void Canvas::KeyDown(QKeyEvent& key) {
         Focus(nullptr);
     }
     if (dialog && dialog->IsShown()) {
+        // A press that began with this dialog in front was made for what it asks now: once the key has answered, its
+        // release would answer whatever the dialog comes up with next, unseen.
+        if (_gesture && _gesture->Dialog.lock() == dialog)
+            EndGesture(false);
         const DialogKey dialogKey = key.key() == Qt::Key_Escape ? DialogKey::Cancel : DialogKey::Choose;
         Log::Guarded([&] { dialog->OnDialogKey(dialogKey); });
     }
@@ -172,10 +176,12 @@ void Canvas::PointerDown(int id, Point screen) {
     if (auto* view = dynamic_cast<ScrollView*>(draggable.get()); view && view->StopGliding())
         pressed = nullptr;
 
-    _gesture = Gesture{id, screen, screen, pressed, draggable, draggable && draggable == pressed, FrontDialog()};
+    _gesture = Gesture{id, screen, screen, pressed, draggable, draggable && draggable == pressed, FrontDialog(), {}};
     Focus(std::dynamic_pointer_cast<InputField>(pressed));
     if (pressed)
         Log::Guarded([&] { pressed->OnPress(pressed->LocalFromScreen(screen).value_or(Point{})); });
+    if (_gesture)
+        _gesture->DialogAfterPress = FrontDialog();
 }
 
 void Canvas::PointerMove(int id, Point screen) {
@@ -198,6 +204,8 @@ void Canvas::PointerMove(int id, Point screen) {
 void Canvas::PointerUp(int id, Point screen) {
     if (!_gesture || _gesture->PointerId != id)
         return;
+    if (DialogCameUpDuringPress())
+        return EndGesture(false);
     const auto pressed = _gesture->Pressed.lock();
     // A dialog that came up in front during the press, as one that tells of a failure when the press ends a field's
     // editing, would take the release and leave the user to press again: then only the pressed control is asked.
@@ -216,6 +224,13 @@ std::shared_ptr<Node> Canvas::FrontDialog() const {
             return *front;
         node = front->get();
     }
+}
+
+bool Canvas::DialogCameUpDuringPress() const {
+    // One that came up of its own, as a notice does when loads end, was not seen as the press began: the press would
+    // act behind it, or go on acting as if it had never come once it has gone.
+    const auto dialog = FrontDialog();
+    return _gesture && dialog && dialog != _gesture->DialogAfterPress.lock();
 }
 
 void Canvas::EndGesture(bool tapped) {
@@ -245,6 +260,8 @@ void Canvas::EndFrame() {
     _input.Wheel = 0;
     if (const auto field = _focused.lock(); field && !field->IsShown())
         Focus(nullptr);
+    if (DialogCameUpDuringPress())
+        EndGesture(false);
 }
 
 } // namespace quorvane::ui

@@ -55,8 +55,9 @@ private:
         std::weak_ptr<Node> Pressed;
         std::weak_ptr<Node> Draggable;
         bool Dragging = false;
-        /// The dialog in front as the press began.
+        /// The dialog in front as the press began, and once the press had been handled, which may have brought one up.
         std::weak_ptr<Node> Dialog;
+        std::weak_ptr<Node> DialogAfterPress;
     };
 
     [[nodiscard]] Rect RootRect() const override;
@@ -69,6 +70,8 @@ private:
     /// The node that takes DialogKeys on the way down from the canvas through the child in front at each level, if
     /// there is one: what the user sees in front of all else.
     [[nodiscard]] std::shared_ptr<Node> FrontDialog() const;
+    /// Whether a dialog has come up in front during the press that the press did not bring up itself.
+    [[nodiscard]] bool DialogCameUpDuringPress() const;
     void Focus(const std::shared_ptr<InputField>& field);
     void EndFrame();
 

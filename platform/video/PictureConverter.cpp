@@ -13,10 +13,20 @@ namespace {
 /// The scaler writes whole groups of this many pixels, so only rows made of such groups can go without padding.
 constexpr int PixelsPerGroup = 16;
 /// What the scaler makes of a picture of wide colours or high dynamic range, which are converted afterwards: planes,
-/// which it writes far faster than packed pixels of more than 8 bits.
+/// which it writes far faster than packed pixels of more than 8 bits, with a plane of alpha for a picture that has one.
 constexpr AVPixelFormat WideFormat = AV_PIX_FMT_GBRP16;
+constexpr AVPixelFormat WideFormatWithAlpha = AV_PIX_FMT_GBRAP16;
 /// Fewer rows of wide colours than this are not worth a thread of their own.
 constexpr int RowsABand = 16;
+
+bool HasAlpha(int format) {
+    const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    return !described || (described->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+}
+
+AVPixelFormat WideFormatFor(int format) {
+    return HasAlpha(format) ? WideFormatWithAlpha : WideFormat;
+}
 
 int MatrixOf(const AVFrame& picture) {
     if (picture.colorspace != AVCOL_SPC_UNSPECIFIED)
@@ -91,15 +101,16 @@ Texture PictureConverter::Convert(const AVFrame& picture, const PictureLayout& l
         Arrange(*_scratch, layout, pixels.get());
     }
     // A picture without alpha planes is converted opaque, which whoever encodes or lays it out then need not find out.
-    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture.format));
-    const bool opaque = format && (format->flags & AV_PIX_FMT_FLAG_ALPHA) == 0;
-    return {layout.ShownWidth(), layout.ShownHeight(), pixels, opaque ? Alphas::Opaque : Alphas::Unknown};
+    return {layout.ShownWidth(), layout.ShownHeight(), pixels,
+            HasAlpha(picture.format) ? Alphas::Unknown : Alphas::Opaque};
 }
 
 bool PictureConverter::ScaleWide(const AVFrame& picture) {
     const int width = _prepared.Width;
     if (!_wideScratch)
-        _wideScratch = ffmpeg::NewPicture(WideFormat, FFALIGN(width, PixelsPerGroup), _prepared.Height);
+        _wideScratch =
+            ffmpeg::NewPicture(WideFormatFor(_prepared.Format), FFALIGN(width, PixelsPerGroup), _prepared.Height);
+    const bool alpha = _wideScratch->format == WideFormatWithAlpha;
     if (sws_scale(_scaler.get(), picture.data, picture.linesize, 0, picture.height, _wideScratch->data,
                   _wideScratch->linesize) <= 0)
         return false;
@@ -116,8 +127,11 @@ bool PictureConverter::ScaleWide(const AVFrame& picture) {
     RunParts(pool, bands, [&](int band) {
         for (int row = height * band / bands; row < height * (band + 1) / bands; ++row) {
             auto* narrow = reinterpret_cast<Pixel*>(_scratch->data[0] + std::ptrdiff_t{row} * _scratch->linesize[0]);
-            // The planes of the format are green, blue and red in turn.
-            Primaries::ToBt709(_prepared.Colours, {plane(2, row), plane(0, row), plane(1, row)}, {narrow, count});
+            // The planes of the format are green, blue, red and alpha in turn.
+            Primaries::ToBt709(
+                _prepared.Colours,
+                {plane(2, row), plane(0, row), plane(1, row), alpha ? plane(3, row) : Primaries::WideSamples()},
+                {narrow, count});
         }
     });
     return true;
@@ -134,8 +148,8 @@ void PictureConverter::Prepare(const Conversion& conversion) {
     // the small difference of two large ones, which 8 bits would leave far off.
     _scaler.reset(sws_getContext(conversion.SourceWidth, conversion.SourceHeight,
                                  static_cast<AVPixelFormat>(conversion.Format), conversion.Width, conversion.Height,
-                                 conversion.Colours.AreConverted() ? WideFormat : AV_PIX_FMT_RGBA, SWS_BILINEAR,
-                                 nullptr, nullptr, nullptr));
+                                 conversion.Colours.AreConverted() ? WideFormatFor(conversion.Format) : AV_PIX_FMT_RGBA,
+                                 SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!_scaler)
         return;
     constexpr int Unchanged = 1 << 16;

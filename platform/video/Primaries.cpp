@@ -148,7 +148,11 @@ void ToBt709(Colours colours, const WideRow& row, std::span<Pixel> pixels) {
             mapped[out] = encode(colours.Bt2020 ? ToBt709Light[out][0] * light[0] + ToBt709Light[out][1] * light[1] +
                                                       ToBt709Light[out][2] * light[2]
                                                 : light[out]);
-        pixels[at] = {mapped[0], mapped[1], mapped[2], 255};
+        constexpr int Opaque = 255;
+        // To the nearest of 8 bits, which gives an alpha widened from 8 bits back as it was.
+        const auto cover =
+            static_cast<std::uint8_t>(row.Alpha.empty() ? Opaque : (row.Alpha[at] * Opaque + 32767) / 65535);
+        pixels[at] = {mapped[0], mapped[1], mapped[2], cover};
     }
 }
 

@@ -29,15 +29,19 @@ struct Colours {
 /// BT.709's. Any other transfer is taken as standard only with BT.2020's primaries, and otherwise left as it is.
 [[nodiscard]] Colours ColoursOf(const AVFrame& picture);
 
-/// The red, green and blue values of a row, of 16 bits, each as long as the row.
+/// Values of 16 bits, one for each pixel of a row.
+using WideSamples = std::span<const std::uint16_t>;
+
+/// The red, green and blue values of a row, each as long as the row, and its alphas, none where it is opaque.
 struct WideRow {
-    std::span<const std::uint16_t> Red;
-    std::span<const std::uint16_t> Green;
-    std::span<const std::uint16_t> Blue;
+    WideSamples Red;
+    WideSamples Green;
+    WideSamples Blue;
+    WideSamples Alpha;
 };
 
-/// Turns RGB values of these colours into the opaque pixels that show them with BT.709's primaries, through the light
-/// of a display of gamma 2.4, with what lies outside BT.709 clipped to it:
+/// Turns RGB values of these colours into the pixels that show them with BT.709's primaries, of the row's alphas,
+/// through the light of a display of gamma 2.4, with what lies outside BT.709 clipped to it:
 /// - BT.2020's primaries become BT.709's by the two standards' conversion;
 /// - high dynamic range is shown as the standards that pair it with standard range advise: its reference white of
 ///   203 cd/m² (HLG's on a display of 1,000 cd/m²) stands for standard range's white; light up to a knee below it is

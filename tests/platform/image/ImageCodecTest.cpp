@@ -56,16 +56,51 @@ Bytes BigEndian(std::uint32_t value) {
             static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
 }
 
-/// With a chunk of this type right after its header.
-Bytes WithChunk(Bytes png, const char (&type)[5], const Bytes& data) {
+/// A PNG chunk of this type, with its length and checksum.
+Bytes Chunk(const char (&type)[5], const Bytes& data) {
     Bytes typed(type, type + 4);
     typed.insert(typed.end(), data.begin(), data.end());
     Bytes chunk = BigEndian(static_cast<std::uint32_t>(data.size()));
     chunk.insert(chunk.end(), typed.begin(), typed.end());
     const Bytes check = BigEndian(static_cast<std::uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
     chunk.insert(chunk.end(), check.begin(), check.end());
+    return chunk;
+}
+
+/// With a chunk of this type right after its header.
+Bytes WithChunk(Bytes png, const char (&type)[5], const Bytes& data) {
+    const Bytes chunk = Chunk(type, data);
     constexpr std::ptrdiff_t AfterHeader = 8 + 25;
     png.insert(png.begin() + AfterHeader, chunk.begin(), chunk.end());
+    return png;
+}
+
+/// A PNG of any colour type and depth of whole bytes, which the encoder does not write: its rows of samples, each
+/// unfiltered, with these chunks before them.
+Bytes RawPng(int width, int height, std::uint8_t depth, std::uint8_t colourType, const Bytes& rows,
+             const std::vector<Bytes>& chunks) {
+    Bytes header = BigEndian(static_cast<std::uint32_t>(width));
+    const Bytes tall = BigEndian(static_cast<std::uint32_t>(height));
+    header.insert(header.end(), tall.begin(), tall.end());
+    header.insert(header.end(), {depth, colourType, 0, 0, 0});
+    const std::size_t rowBytes = rows.size() / static_cast<std::size_t>(height);
+    Bytes filtered;
+    for (std::size_t row = 0; row < static_cast<std::size_t>(height); ++row) {
+        filtered.push_back(0);
+        filtered.insert(filtered.end(), rows.begin() + std::ptrdiff_t(row * rowBytes),
+                        rows.begin() + std::ptrdiff_t((row + 1) * rowBytes));
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(filtered.size()));
+    Bytes packed(packedSize);
+    EXPECT_EQ(compress(packed.data(), &packedSize, filtered.data(), static_cast<uLong>(filtered.size())), Z_OK);
+    packed.resize(packedSize);
+    Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const Bytes& chunk : {Chunk("IHDR", header)})
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    for (const Bytes& chunk : chunks)
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    for (const Bytes& chunk : {Chunk("IDAT", packed), Chunk("IEND", {})})
+        png.insert(png.end(), chunk.begin(), chunk.end());
     return png;
 }
 
@@ -178,6 +213,76 @@ TEST_F(ImageCodecTest, APhotoOfAnyKindIsShownInTheOrientationItsExifDataGives) {
     for (const Bytes& exif : {Orientation(0), Orientation(9), cut}) {
         EXPECT_EQ(test::CornersOf(Load(PngWithExif(stored, exif), "photo")), "RGBS");
         EXPECT_EQ(test::CornersOf(Load(WebpWithExif(stored, exif), "photo")), "RGBS");
+    }
+}
+
+TEST_F(ImageCodecTest, APngOfAnyKindIsOpaqueOrNotAsItsPixelsAre) {
+    // A picture with one pixel left clear, by an alpha channel, a palette's transparent entry or a colour that tRNS
+    // makes transparent, in its first row, its last one or its middle, where the rows' copy is cut in bands; stored
+    // upright or on its side. Qt reads each into a format of its own.
+    constexpr int Width = 20;
+    constexpr int Height = 300;
+    const struct Kind {
+        const char* What;
+        std::uint8_t Depth;
+        std::uint8_t ColourType;
+        /// The samples of a pixel, opaque or clear.
+        Bytes Opaque;
+        Bytes Clear;
+        std::vector<Bytes> Chunks;
+    } kinds[] = {
+        {"grey and alpha", 8, 4, {90, 255}, {90, 0}, {}},
+        {"grey and alpha of 16 bits", 16, 4, {90, 90, 255, 255}, {90, 90, 0, 0}, {}},
+        {"colour and alpha of 16 bits", 16, 6, {1, 2, 3, 4, 5, 6, 255, 255}, {1, 2, 3, 4, 5, 6, 0, 0}, {}},
+        {"colour and alpha", 8, 6, {10, 20, 30, 255}, {10, 20, 30, 0}, {}},
+        {"colour and alpha of linear light, which Qt converts",
+         8,
+         6,
+         {10, 20, 30, 255},
+         {10, 20, 30, 0},
+         {Chunk("gAMA", BigEndian(100000))}},
+        {"a palette of linear light",
+         8,
+         3,
+         {0},
+         {1},
+         {Chunk("gAMA", BigEndian(100000)), Chunk("PLTE", {10, 20, 30, 200, 40, 80}), Chunk("tRNS", {255, 0})}},
+        {"a palette with a transparent entry",
+         8,
+         3,
+         {0},
+         {1},
+         {Chunk("PLTE", {10, 20, 30, 200, 40, 80}), Chunk("tRNS", {255, 0})}},
+        {"colour of which tRNS makes one transparent",
+         8,
+         2,
+         {10, 20, 30},
+         {200, 40, 80},
+         {Chunk("tRNS", {0, 200, 0, 40, 0, 80})}},
+        {"grey of which tRNS makes one transparent", 8, 0, {90}, {91}, {Chunk("tRNS", {0, 91})}},
+    };
+    for (const Kind& kind : kinds) {
+        for (const int clearRow : {-1, 0, Height / 2, Height - 1}) {
+            Bytes rows;
+            for (int y = 0; y < Height; ++y)
+                for (int x = 0; x < Width; ++x) {
+                    const Bytes& pixel = y == clearRow && x == Width - 1 ? kind.Clear : kind.Opaque;
+                    rows.insert(rows.end(), pixel.begin(), pixel.end());
+                }
+            const Bytes png = RawPng(Width, Height, kind.Depth, kind.ColourType, rows, kind.Chunks);
+            for (const Bytes& file : {png, WithChunk(png, "eXIf", Orientation(6))}) {
+                const bool turned = file.size() > png.size();
+                SCOPED_TRACE(testing::Message()
+                             << kind.What << ", clear in row " << clearRow << (turned ? ", on its side" : ""));
+                const Texture photo = Load(file, "photo.png");
+                ASSERT_TRUE(photo);
+                EXPECT_EQ(photo.Width(), turned ? Height : Width);
+                const auto clear = std::ranges::count_if(photo.Pixels(), [](Pixel pixel) { return pixel.A != 255; });
+                EXPECT_EQ(clear, clearRow < 0 ? 0 : 1);
+                EXPECT_EQ(std::ranges::count_if(photo.Pixels(), [](Pixel pixel) { return pixel.A == 0; }), clear);
+                EXPECT_EQ(photo.IsOpaque(), clearRow < 0);
+            }
+        }
     }
 }
 

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
+#include <latch>
 #include <random>
 #include <string_view>
 #include <thread>
@@ -141,6 +143,8 @@ TEST_F(JpegDecoderTest, APhotoHasQtsPixelsHoweverItIsStoredScaledOrTurned) {
         {"in bands, shrunk and smoothed", EncodeJpeg(500, 2300, {.Kept = JCS_RGB}), 1000},
         {"CMYK, which Qt's reader reads", EncodeJpeg(120, 80, {.Input = JCS_CMYK, .Channels = 4, .Kept = JCS_CMYK}),
          64},
+        {"YCCK, which Qt's reader reads", EncodeJpeg(120, 80, {.Input = JCS_CMYK, .Channels = 4, .Kept = JCS_YCCK}),
+         2048},
     };
     for (const Case& c : cases) {
         for (std::uint8_t orientation = 1; orientation <= 8; ++orientation) {
@@ -166,11 +170,18 @@ TEST_F(JpegDecoderTest, ADamagedPhotoIsReadAsQtReadsItOrRefused) {
         return file;
     };
     const Bytes cut(tall.begin(), tall.begin() + std::ssize(tall) / 2);
+    // Samples of 12 bits, which neither reader decodes, claimed by the header of a photo of 8.
+    Bytes twelveBits = tall;
+    const Bytes startOfFrame{0xFF, 0xC0};
+    const auto frame = std::search(twelveBits.begin(), twelveBits.end(), startOfFrame.begin(), startOfFrame.end());
+    ASSERT_LT(frame + 4, twelveBits.end());
+    frame[4] = 12;
     const std::pair<const char*, Bytes> cases[] = {
         {"damaged in its first band", damaged(tall, tall.size() / 5)},
         {"damaged in its last band", damaged(tall, tall.size() * 4 / 5)},
         {"damaged in its header", damaged(tall, 20)},
         {"nothing but its start", Bytes{0xFF, 0xD8, 0xFF}},
+        {"claiming samples of 12 bits", twelveBits},
     };
     for (const auto& [what, file] : cases) {
         const std::filesystem::path path = Write(file);
@@ -210,11 +221,36 @@ TEST_F(JpegDecoderTest, APhotoDecodedOnAThreadLeavesItsArenaNoLarger) {
     std::memset(held, 1, Raised);
     std::free(held);
     // NOLINTEND(cppcoreguidelines-no-malloc, cppcoreguidelines-owning-memory)
-    // 25 MB of pixels as they are decoded.
-    const std::filesystem::path path = Write(EncodeJpeg(3000, 2200, {}));
-    const std::size_t before = ArenaBytes();
-    std::thread([&] { ASSERT_TRUE(ImageCodec::LoadPhoto(path, 4096)); }).join();
-    EXPECT_LT(ArenaBytes(), before + (std::size_t{12} << 20));
+    // 25 MB of pixels as they are decoded, or 6 MB of grey, stored upright or turned as a phone stores a photo taken
+    // upright, which the decoder turns, and grey, which it widens to a texture's bytes.
+    const Bytes colour = EncodeJpeg(3000, 2200, {});
+    const Bytes grey = EncodeJpeg(3000, 2200, {.Input = JCS_GRAYSCALE, .Channels = 1, .Kept = JCS_GRAYSCALE});
+    const std::pair<const char*, Bytes> cases[] = {
+        {"upright", colour},
+        {"turned a quarter", WithOrientation(colour, 6)},
+        {"turned back a quarter", WithOrientation(colour, 8)},
+        {"mirrored and turned", WithOrientation(colour, 7)},
+        {"upside down", WithOrientation(colour, 3)},
+        {"grey", grey},
+        {"grey and turned", WithOrientation(grey, 6)},
+    };
+    // Each decodes on a thread that lives on until all have been measured: the arena of a thread that has ended goes to
+    // the next thread, whose photo would then fill what the last one left free.
+    std::latch measured(1);
+    std::vector<std::jthread> decoders;
+    for (const auto& [what, file] : cases) {
+        const std::filesystem::path path = Write(file);
+        const std::size_t before = ArenaBytes();
+        std::promise<bool> loaded;
+        std::future<bool> photo = loaded.get_future();
+        decoders.emplace_back([&measured, path, loaded = std::move(loaded)]() mutable {
+            loaded.set_value(static_cast<bool>(ImageCodec::LoadPhoto(path, 4096)));
+            measured.wait();
+        });
+        EXPECT_TRUE(photo.get()) << what;
+        EXPECT_LT(ArenaBytes(), before + (std::size_t{12} << 20)) << what;
+    }
+    measured.count_down();
 }
 
 } // namespace

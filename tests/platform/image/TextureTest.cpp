@@ -2,7 +2,10 @@
 #include "platform/image/QtImage.h"
 #include "tests/support/TestPlatform.h"
 
+#include <QColorSpace>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <cstring>
@@ -33,6 +36,23 @@ TEST(Texture, TakesAPicturesRowsBottomUpAndLaysALargeOneOnLargePages) {
                       0)
                 << width << " row " << y;
         EXPECT_TRUE(!large || reinterpret_cast<std::uintptr_t>(texture.Pixels().data()) % LargePage == 0);
+    }
+}
+
+TEST(Texture, WidensGreyAsQtConvertsItWhateverItsColourSpace) {
+    // Every level, in rows enough for bands of their own.
+    QImage grey(256, 300, QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            grey.scanLine(y)[x] = static_cast<uchar>(x + y);
+    const test::TestPlatform platform;
+    for (const QColorSpace& space : {QColorSpace(), QColorSpace(QColorSpace::SRgb),
+                                     QColorSpace(QColorSpace::SRgbLinear), QColorSpace(QColorSpace::AdobeRgb)}) {
+        grey.setColorSpace(space);
+        const Texture widened = FromQImage(grey);
+        const Texture converted = FromQImage(grey.convertToFormat(QImage::Format_RGBA8888));
+        EXPECT_TRUE(std::ranges::equal(widened.Pixels(), converted.Pixels())) << space.description().toStdString();
+        EXPECT_TRUE(widened.IsOpaque());
     }
 }
 

@@ -133,6 +133,75 @@ TEST_F(ToolkitTest, APressKeepsItsReleaseWhenADialogComesUpInFrontOfIt) {
     EXPECT_THAT(Taps, ElementsAre("done", "answer"));
 }
 
+TEST_F(ToolkitTest, ADialogThatComesUpOfItsOwnDuringAPressEndsIt) {
+    // As a notice comes up when the catalog's loads end: the press was made before the user saw it, and its release
+    // would act behind it, or, if it has gone again by then, act as if it had never come.
+    auto& dialog = Root.Add<Backdrop>("dialog", {}, Red, [this] { Taps.push_back("dialog"); });
+    dialog.SetKeyChoices([&] {
+        Taps.emplace_back("chose");
+        dialog.SetActive(false);
+    });
+    dialog.SetActive(false);
+    Button& behind = AddButton(Root, "behind", Placement::Exactly({0, 0, 500, 100}));
+    const struct {
+        bool Drawn;
+        bool Answered;
+    } cases[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& [drawn, answered] : cases) {
+        SCOPED_TRACE(testing::Message() << (drawn ? "drawn" : "not yet drawn") << (answered ? ", answered" : ""));
+        Taps.clear();
+        behind.MoveToFront();
+        Root.MouseDown(OnScreen({250, 50}));
+        dialog.MoveToFront();
+        dialog.SetActive(true);
+        if (drawn)
+            Platform.Step();
+        if (answered) {
+            QKeyEvent event(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            Root.KeyDown(event);
+        }
+        Root.MouseUp(OnScreen({250, 50}));
+        EXPECT_EQ(Taps, answered ? std::vector<std::string>{"chose"} : std::vector<std::string>{});
+        EXPECT_EQ(dialog.IsShown(), !answered);
+        dialog.SetActive(false);
+    }
+}
+
+TEST_F(ToolkitTest, AKeyThatAnswersADialogDuringAPressInItLeavesTheReleaseNothingToAnswer) {
+    // Each answer brings the next message up in the same dialog, which the release of a press made for the one before
+    // would answer unseen.
+    Backdrop* shown = nullptr;
+    const auto next = [&](const char* answer) {
+        Taps.emplace_back(answer);
+        shown->SetActive(false);
+        shown->SetActive(true);
+    };
+    auto& dialog = Root.Add<Backdrop>("dialog", {}, Red, [&] { next("dismissed"); });
+    shown = &dialog;
+    dialog.SetKeyChoices([&] { next("chose"); });
+    AddButton(dialog, "answer", Placement::Exactly({0, 0, 500, 100}));
+    const struct {
+        Qt::Key Key;
+        Point Pressed;
+        const char* Answer;
+    } cases[] = {{Qt::Key_Return, {250, 50}, "chose"},
+                 {Qt::Key_Enter, {250, 300}, "chose"},
+                 {Qt::Key_Escape, {250, 50}, "dismissed"},
+                 {Qt::Key_Escape, {250, 300}, "dismissed"}};
+    for (const auto& [key, pressed, answer] : cases) {
+        Taps.clear();
+        Root.MouseDown(OnScreen(pressed));
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        Root.KeyDown(event);
+        Root.MouseUp(OnScreen(pressed));
+        EXPECT_THAT(Taps, ElementsAre(answer)) << "key " << key << " at " << pressed.Y;
+    }
+    // A press after the key is answered as ever.
+    Taps.clear();
+    Click({250, 50});
+    EXPECT_THAT(Taps, ElementsAre("answer"));
+}
+
 TEST_F(ToolkitTest, ReturnAndEscapeGoToTheDialogInFrontOfAllElse) {
     const auto press = [&](Qt::Key key) {
         QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);

@@ -173,6 +173,57 @@ TEST_P(ImportTest, ALongVideoIsAskedAboutFirst) {
     WaitForStatus("Frame 2 of 5,000");
 }
 
+TEST_P(ImportTest, KeysPressedDuringAnImportAnswerOnlyItsQuestion) {
+    // Return twice quickly answers the question of a long video and nothing after it; Return, Enter and Escape at
+    // any stage of an import leave it to run to its end.
+    const path video = Video(5001);
+    App.BeginImport(video);
+    WaitForDialog();
+    App.PressKey(Qt::Key_Return);
+    App.PressKey(Qt::Key_Return);
+    const bool desktop = !platform::Device::Current().IsMobile();
+    if (desktop) {
+        EXPECT_FALSE(App.IsShown("ConfirmOverlay"));
+        WaitForStatus("Frame 2 of 5,000");
+        Screenshot("keys-during-import");
+        App.Tap("CancelBtn");
+        App.FinishWork();
+    } else {
+        ASSERT_TRUE(App.IsShown("ConfirmOverlay")) << "a phone's keys do not answer";
+        App.Tap("ConfirmCard/Cancel");
+    }
+    EXPECT_FALSE(App.App().IsProcessing());
+    for (const auto& [file, status] : {std::pair{Photo(), "Analyzing..."}, std::pair{Video(3), "Frame 2 of 3"}}) {
+        App.BeginImport(file);
+        WaitForStatus(status);
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Escape})
+            App.PressKey(key);
+        EXPECT_TRUE(App.App().IsProcessing()) << status;
+        App.FinishWork();
+        EXPECT_FALSE(App.IsShown("ConfirmOverlay")) << status;
+        EXPECT_EQ(App.App().Screen(), Screen::Detail) << status;
+        App.App().ShowCatalog();
+    }
+    EXPECT_EQ(Entries().size(), 2);
+}
+
+TEST_P(ImportTest, ANoticeThatComesUpAsACellIsPressedKeepsItFromOpening) {
+    App.Import(Photo());
+    App.Tap("DetailBackBtn");
+    const ui::Point cell = App.PointOn("Cell");
+    App.Canvas().MouseDown(cell);
+    App.App().Tell("Notice", "Something the user has to read.");
+    App.Platform.Step();
+    App.Canvas().MouseUp(cell);
+    App.Platform.Step();
+    Screenshot("notice-over-a-pressed-cell");
+    EXPECT_EQ(App.App().Screen(), Screen::Catalog);
+    ASSERT_TRUE(App.IsShown("ConfirmOverlay"));
+    App.Tap("ConfirmCard/OK");
+    App.Tap("Cell");
+    EXPECT_EQ(App.App().Screen(), Screen::Detail);
+}
+
 TEST_P(ImportTest, WhatHoldsNoPictureIsToldAndLogged) {
     auto jpeg = platform::ImageCodec::EncodeJpeg(FaceImageBridge::ToTexture(SyntheticFace::Photo(300, 300)), 90);
     Files::Write(App.Platform.Dir() / "cut.jpg", std::span(jpeg).first(jpeg.size() / 2));

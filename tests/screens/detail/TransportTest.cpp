@@ -59,6 +59,30 @@ TEST(Transport, PlaybackKeepsTheFrameRateWaitsForPopupsAndEndsOnTheLastFrame) {
     EXPECT_TRUE(IsPlaying(app));
 }
 
+TEST(Transport, KeysOnTheDesktopLeavePlaybackAloneAndCloseOnlyAPopup) {
+    DetailDriver app(Desktop);
+    app.OpenVideo({30, 30, 30, 30, 30, 30});
+    app.Tap("TBtn_play_arrow");
+    app.Platform.Step(0.03);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Escape})
+        app.PressKey(key);
+    EXPECT_TRUE(IsPlaying(app));
+    const std::string playing = app.Position();
+    app.Platform.Step(1);
+    EXPECT_NE(app.Position(), playing);
+    EXPECT_EQ(app.App().Screen(), AppController::AppScreen::Detail);
+
+    // The cuts' menu, which stops playback, has no default to choose; Escape closes it as a click beside it does.
+    app.Tap("TBtn_menu");
+    const std::string stopped = app.Position();
+    app.PressKey(Qt::Key_Return);
+    EXPECT_TRUE(app.IsShown("CutList"));
+    app.PressKey(Qt::Key_Escape);
+    EXPECT_FALSE(app.IsShown("CutList"));
+    EXPECT_EQ(app.Position(), stopped);
+    EXPECT_FALSE(IsPlaying(app));
+}
+
 TEST(Transport, CutsAreStoredAtOnceAndCanBeUndone) {
     DetailDriver app(Phone);
     app.OpenVideo();

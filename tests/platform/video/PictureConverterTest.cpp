@@ -1,0 +1,139 @@
+#include "platform/video/PictureConverter.h"
+
+#include "tests/support/TestPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace quorvane::platform {
+namespace {
+
+/// What a picture says of its colours.
+struct Tags {
+    AVColorPrimaries Primaries = AVCOL_PRI_UNSPECIFIED;
+    AVColorTransferCharacteristic Transfer = AVCOL_TRC_UNSPECIFIED;
+    AVColorSpace Matrix = AVCOL_SPC_UNSPECIFIED;
+    AVColorRange Range = AVCOL_RANGE_UNSPECIFIED;
+};
+
+/// A picture of one colour: `light` on the luma or on every colour channel, `chroma` on the chroma and `cover` on the
+/// alpha, each a share of the format's full scale.
+ffmpeg::Owned<AVFrame> Flat(AVPixelFormat format, double light, double chroma, const Tags& tags, double cover = 1) {
+    constexpr int Width = 64;
+    constexpr int Height = 32;
+    auto picture = ffmpeg::NewPicture(format, Width, Height);
+    // The samples of fewer than 9 bits are written into the bits already there.
+    for (AVBufferRef* buffer : picture->buf)
+        if (buffer)
+            std::memset(buffer->data, 0, buffer->size);
+    const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(format);
+    const bool rgb = (described->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+    const bool alpha = (described->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+    for (int component = 0; component < described->nb_components; ++component) {
+        const bool isAlpha = alpha && component == described->nb_components - 1;
+        const bool isChroma = !rgb && !isAlpha && component > 0;
+        const double share = isAlpha ? cover : isChroma ? chroma : light;
+        const auto value =
+            static_cast<std::uint16_t>(std::lround(share * ((1 << described->comp[component].depth) - 1)));
+        const int width = isChroma ? AV_CEIL_RSHIFT(Width, described->log2_chroma_w) : Width;
+        const int height = isChroma ? AV_CEIL_RSHIFT(Height, described->log2_chroma_h) : Height;
+        const std::vector<std::uint16_t> row(static_cast<std::size_t>(width), value);
+        for (int y = 0; y < height; ++y)
+            av_write_image_line(row.data(), picture->data, picture->linesize, described, 0, y, component, width);
+    }
+    picture->color_primaries = tags.Primaries;
+    picture->color_trc = tags.Transfer;
+    picture->colorspace = tags.Matrix;
+    picture->color_range = tags.Range;
+    return picture;
+}
+
+TEST(PictureConverter, AnyTagsOnAnyFormatGiveSaneGreysAndEachPictureItsOwnConversion) {
+    // Tags of high dynamic range or BT.2020 on 8 bits, on full range, on RGB and grey formats, with contradictory,
+    // reserved or unconverted values beside them. Whatever they say, a grey stays grey, black stays black and lighter
+    // input shows lighter; and a converter that turned pictures of other tags before gives each what a fresh one would.
+    const struct {
+        const char* What;
+        AVPixelFormat Format;
+        Tags Tagged;
+    } cases[] = {
+        {"standard", AV_PIX_FMT_YUV420P, {AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG}},
+        {"standard, 10 bits", AV_PIX_FMT_YUV420P10LE, {AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709}},
+        {"HLG on 8 bits",
+         AV_PIX_FMT_YUV420P,
+         {AVCOL_PRI_BT2020, AVCOL_TRC_ARIB_STD_B67, AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_MPEG}},
+        {"PQ on 8 bits of full range",
+         AV_PIX_FMT_NV12,
+         {AVCOL_PRI_BT2020, AVCOL_TRC_SMPTE2084, AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_JPEG}},
+        {"PQ", AV_PIX_FMT_P010LE, {AVCOL_PRI_BT2020, AVCOL_TRC_SMPTE2084, AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_MPEG}},
+        {"HLG on RGB", AV_PIX_FMT_RGB24, {AVCOL_PRI_BT2020, AVCOL_TRC_ARIB_STD_B67, AVCOL_SPC_RGB, AVCOL_RANGE_MPEG}},
+        {"PQ on planes of RGB", AV_PIX_FMT_GBRP10LE, {AVCOL_PRI_BT2020, AVCOL_TRC_SMPTE2084, AVCOL_SPC_RGB}},
+        {"PQ on RGB with alpha", AV_PIX_FMT_RGBA, {AVCOL_PRI_BT2020, AVCOL_TRC_SMPTE2084, AVCOL_SPC_RGB}},
+        {"BT.2020 on RGB", AV_PIX_FMT_RGB48LE, {AVCOL_PRI_BT2020, AVCOL_TRC_BT2020_10, AVCOL_SPC_RGB}},
+        {"HLG on grey", AV_PIX_FMT_GRAY10LE, {AVCOL_PRI_BT2020, AVCOL_TRC_ARIB_STD_B67}},
+        {"HLG with BT.709's primaries and the YCgCo matrix",
+         AV_PIX_FMT_YUV420P10LE,
+         {AVCOL_PRI_BT709, AVCOL_TRC_ARIB_STD_B67, AVCOL_SPC_YCGCO, AVCOL_RANGE_MPEG}},
+        {"PQ with the ICtCp matrix", AV_PIX_FMT_YUV420P10LE, {AVCOL_PRI_BT2020, AVCOL_TRC_SMPTE2084, AVCOL_SPC_ICTCP}},
+        {"BT.2020 of constant luminance",
+         AV_PIX_FMT_YUV420P10LE,
+         {AVCOL_PRI_BT2020, AVCOL_TRC_BT2020_12, AVCOL_SPC_BT2020_CL}},
+        {"reserved", AV_PIX_FMT_YUV420P10LE, {AVCOL_PRI_RESERVED, AVCOL_TRC_RESERVED, AVCOL_SPC_RESERVED}},
+        {"of Display P3 and a logarithmic curve",
+         AV_PIX_FMT_YUV420P10LE,
+         {AVCOL_PRI_SMPTE432, AVCOL_TRC_LOG, AVCOL_SPC_CHROMA_DERIVED_NCL}},
+        {"of linear light", AV_PIX_FMT_YUV420P, {AVCOL_PRI_BT470M, AVCOL_TRC_LINEAR, AVCOL_SPC_FCC}},
+    };
+    const test::TestPlatform platform;
+    PictureConverter reused;
+    for (const PictureLayout layout : {PictureLayout{64, 32}, PictureLayout{30, 40, true, true, false}}) {
+        for (const auto& [what, format, tags] : cases) {
+            SCOPED_TRACE(testing::Message() << what << (layout.Transposed ? ", turned" : ""));
+            int darker = -1;
+            for (const double light : {0.0, 0.3, 0.6, 1.0}) {
+                const ffmpeg::Owned<AVFrame> picture = Flat(format, light, 0.5, tags);
+                const Texture shown = reused.Convert(*picture, layout);
+                ASSERT_TRUE(shown);
+                PictureConverter fresh;
+                EXPECT_TRUE(std::ranges::equal(shown.Pixels(), fresh.Convert(*picture, layout).Pixels())) << light;
+                const Pixel pixel = shown.Pixels()[shown.Pixels().size() / 2];
+                EXPECT_LE(std::max({pixel.R, pixel.G, pixel.B}) - std::min({pixel.R, pixel.G, pixel.B}), 2) << light;
+                EXPECT_EQ(pixel.A, 255) << light;
+                EXPECT_TRUE(light > 0 || pixel.G <= 1) << "black shows as " << int{pixel.G};
+                EXPECT_GT(pixel.G, darker) << light;
+                darker = pixel.G;
+            }
+        }
+    }
+}
+
+TEST(PictureConverter, APictureKeepsItsAlphaWhateverItsColours) {
+    // Pictures of alpha planes, which wide colours and high dynamic range are converted from too.
+    const Tags tags[] = {{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709},
+                         {AVCOL_PRI_BT2020, AVCOL_TRC_BT2020_10, AVCOL_SPC_BT2020_NCL},
+                         {AVCOL_PRI_BT2020, AVCOL_TRC_ARIB_STD_B67, AVCOL_SPC_BT2020_NCL},
+                         {AVCOL_PRI_BT2020, AVCOL_TRC_SMPTE2084, AVCOL_SPC_RGB}};
+    const test::TestPlatform platform;
+    for (const AVPixelFormat format :
+         {AV_PIX_FMT_YUVA420P, AV_PIX_FMT_YUVA444P10LE, AV_PIX_FMT_RGBA, AV_PIX_FMT_GBRAP}) {
+        for (const Tags& tagged : tags) {
+            for (const double cover : {0.0, 0.5, 1.0}) {
+                SCOPED_TRACE(testing::Message()
+                             << av_get_pix_fmt_name(format) << ", transfer " << tagged.Transfer << ", alpha " << cover);
+                PictureConverter converter;
+                const Texture shown = converter.Convert(*Flat(format, 0.5, 0.5, tagged, cover), {64, 32});
+                ASSERT_TRUE(shown);
+                const Pixel middle = shown.Pixels()[shown.Pixels().size() / 2];
+                EXPECT_NEAR(middle.A, cover * 255, 1);
+                EXPECT_FALSE(shown.IsOpaque());
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace quorvane::platform
