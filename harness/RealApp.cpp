@@ -166,6 +166,7 @@ void RealApp::AnswerAlert() {
                            .normalized();
     const QImage asked = _display.Screen(card);
     Click(ok);
+    // A dialog that follows at once says something else.
     WaitUntil("the dialog to be answered", [&] { return _display.Screen(card) != asked; });
 }
 

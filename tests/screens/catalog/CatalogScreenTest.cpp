@@ -711,6 +711,35 @@ TEST_F(DamagedPhoto, AnEntryWithADamagedCropIsMovedAsideWhenTapped) {
     }
 }
 
+TEST_F(DamagedPhoto, EntriesSetAsideAfterThoseTheLoadSetAsideAreToldAsMore) {
+    for (int photo = 0; photo < 2; ++photo) {
+        App.Import(Photo());
+        App.Tap("DetailBackBtn");
+    }
+    Files::WriteText(CatalogDir() / Entries().at(0)->Id / "meta.json", "{");
+    Files::WriteText(CatalogDir() / Entries().at(1)->Id / "thumbnail.png", "");
+    App.Restart();
+    // The load sets the first aside, the grid the second as it reads the thumbnail. Were the second dialog the same
+    // as the first, OK would seem to do nothing.
+    const std::string folder = (CatalogDir().parent_path() / "damaged").string();
+    WaitForDialog();
+    EXPECT_THAT(DialogTexts(), ElementsAre("Damaged Files Set Aside",
+                                           "The files of a photo or video are damaged, so it was taken out of the "
+                                           "catalog. It is kept as it was in the folder:\n\n" +
+                                               folder,
+                                           "OK"));
+    App.Tap("ConfirmCard/OK");
+    WaitForDialog();
+    EXPECT_THAT(DialogTexts(), ElementsAre("Damaged Files Set Aside",
+                                           "The files of one more photo or video are damaged, so it was taken out of "
+                                           "the catalog as well, which makes 2 in all. It is kept as it was in the "
+                                           "folder:\n\n" +
+                                               folder,
+                                           "OK"));
+    Screenshot("set-aside-more");
+    EXPECT_TRUE(App.IsShown("CatalogEmpty"));
+}
+
 struct LargeCatalog : OnPhone {
     static constexpr int EntryCount = 300;
     /// Of thumbnail.png files, since Count() was called last.
