@@ -857,12 +857,9 @@ TEST_F(LargeCatalog, AThumbnailFoundDamagedOnScrollMovesItsEntryAside) {
         return failed ? EIO : 0;
     });
     ScrollBy(-1000);
-    // Long after both loads have failed, an entry that stays listed stays.
-    App.Platform.StepUntil([&] { return damagedOpened && unreadableRead; });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    // The failed read is told on the main thread, which may come to it after the damaged entry has gone.
-    const auto bothTold = [&] { return Entries().size() == EntryCount - 1 && App.Platform.Warnings().size() == 2; };
-    App.Platform.StepUntil([&] { return bothTold() || std::chrono::steady_clock::now() > deadline; });
+    // Once both failed loads have been told of on the main thread, each by its warning, an entry that stays listed
+    // stays.
+    App.Platform.StepUntil([&] { return damagedOpened && unreadableRead && App.Platform.Warnings().size() >= 2; });
     EXPECT_TRUE(std::filesystem::exists(CatalogDir().parent_path() / "damaged" / damaged / "meta.json"));
     EXPECT_EQ(Cells().size(), EntryCount - 1);
     EXPECT_TRUE(std::filesystem::exists(CatalogDir() / unreadable / "meta.json"))
