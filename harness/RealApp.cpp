@@ -102,10 +102,8 @@ void RealApp::WaitForWindow() {
 
     if (!_phone) {
         // The canvas begins where the light menu bar ends.
-        const auto isLight = [&] { return qGray(_display.Screen().pixel(_canvasOnScreen.topRight())) > 200; };
+        const auto isLight = [&] { return qGray(_display.Pixel(_canvasOnScreen.topRight())) > 200; };
         WaitUntil("the menu bar", isLight);
-        // The server may be in the middle of drawing it, and answers once it has finished.
-        _display.Xdotool({"getmouselocation"});
         constexpr int MaxMenuBarHeight = 30;
         for (int row = 0; row < MaxMenuBarHeight && isLight(); ++row)
             _canvasOnScreen.adjust(0, 1, 0, 0);
@@ -121,7 +119,7 @@ QPoint RealApp::OnScreen(Point point) const {
 }
 
 bool RealApp::Shows(Point point, ui::Color color) const {
-    const QColor shown = _display.Screen().pixel(OnScreen(point));
+    const QColor shown = _display.Pixel(OnScreen(point));
     const auto near = [](float a, float b) { return std::abs(a - b) < 0.015f; };
     return near(shown.redF(), color.R) && near(shown.greenF(), color.G) && near(shown.blueF(), color.B);
 }
@@ -166,11 +164,10 @@ void RealApp::AnswerAlert() {
     const QRect card = QRect(OnScreen({_metrics.Width / 2 - 350 * scale, _metrics.Height / 2 + CardHeight / 2 * scale}),
                              OnScreen({_metrics.Width / 2 + 350 * scale, _metrics.Height / 2 - CardHeight / 2 * scale}))
                            .normalized();
-    // The server may be in the middle of drawing it, and answers once it has finished.
-    _display.Xdotool({"getmouselocation"});
-    const QImage asked = _display.Screen().copy(card);
+    const QImage asked = _display.Screen(card);
     Click(ok);
-    WaitUntil("the dialog to be answered", [&] { return _display.Screen().copy(card) != asked; });
+    // A dialog that follows at once says something else.
+    WaitUntil("the dialog to be answered", [&] { return _display.Screen(card) != asked; });
 }
 
 void RealApp::Click(Point point) {

@@ -5,6 +5,8 @@
 #include "platform/ui/Placement.h"
 #include "screens/detail/DetailLayout.h"
 
+#include <QTemporaryDir>
+
 #include <filesystem>
 #include <vector>
 

@@ -1,29 +1,18 @@
 #include "harness/VirtualDisplay.h"
 
-#include <QtEndian>
 #include <sys/prctl.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
 namespace quorvane::test {
 
 using namespace std::chrono_literals;
-
-namespace {
-
-/// Xvfb keeps its screen in a file of the XWD format: a header of big-endian words, a colour table, the pixels.
-QImage ViewOfXwd(const uchar* file) {
-    enum Word { HeaderSize = 0, Width = 4, Height = 5, BytesPerLine = 12, ColorCount = 19 };
-    constexpr int BytesPerColor = 12;
-    const auto word = [file](Word index) { return qFromBigEndian<qint32>(file + 4 * index); };
-    return {file + word(HeaderSize) + word(ColorCount) * BytesPerColor, word(Width), word(Height), word(BytesPerLine),
-            QImage::Format_RGB32};
-}
-
-} // namespace
 
 void WaitUntil(const std::string& what, const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + 4min;
@@ -38,25 +27,49 @@ void EndWithThisProcess(QProcess& child) {
     child.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 
-VirtualDisplay::VirtualDisplay() : _frameBuffer(_dir.filePath("Xvfb_screen0")) {
+VirtualDisplay::VirtualDisplay() {
     EndWithThisProcess(_server);
-    _server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1440x960x24", "-dpi", "96", "-fbdir", _dir.path(),
-                           "-nolisten", "tcp", "-nocursor", "-noreset"});
+    _server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1440x960x24", "-dpi", "96", "-nolisten", "tcp",
+                           "-nocursor", "-noreset"});
     while (!_server.canReadLine()) {
         if (!_server.waitForReadyRead())
             throw std::runtime_error("Xvfb did not start: " + _server.readAllStandardError().toStdString());
     }
     _name = ":" + _server.readLine().trimmed();
 
-    const uchar* file = _frameBuffer.open(QIODevice::ReadOnly) ? _frameBuffer.map(0, _frameBuffer.size()) : nullptr;
-    if (!file)
+    _connection = xcb_connect(_name.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(_connection) != 0) {
+        xcb_disconnect(_connection);
         throw std::runtime_error("The virtual screen cannot be read.");
-    _screen = ViewOfXwd(file);
+    }
+    const xcb_screen_t& screen = *xcb_setup_roots_iterator(xcb_get_setup(_connection)).data;
+    _root = screen.root;
+    _size = {screen.width_in_pixels, screen.height_in_pixels};
 }
 
 VirtualDisplay::~VirtualDisplay() {
+    xcb_disconnect(_connection);
     _server.terminate();
     _server.waitForFinished();
+}
+
+QImage VirtualDisplay::Screen(const QRect& area) const {
+    const QRect wanted = area.isNull() ? QRect({}, _size) : area;
+    if (!QRect({}, _size).contains(wanted))
+        throw std::out_of_range("The screen has no pixels there.");
+    // The server answers between two requests of other programs, each of which it carries out whole.
+    const auto asked =
+        xcb_get_image(_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, _root, static_cast<std::int16_t>(wanted.x()),
+                      static_cast<std::int16_t>(wanted.y()), static_cast<std::uint16_t>(wanted.width()),
+                      static_cast<std::uint16_t>(wanted.height()), ~0U);
+    const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+        xcb_get_image_reply(_connection, asked, nullptr), &std::free);
+    constexpr int BytesPerPixel = 4;
+    const int bytesPerLine = wanted.width() * BytesPerPixel;
+    if (!reply || xcb_get_image_data_length(reply.get()) != bytesPerLine * wanted.height())
+        throw std::runtime_error("The virtual screen cannot be read.");
+    return QImage(xcb_get_image_data(reply.get()), wanted.width(), wanted.height(), bytesPerLine, QImage::Format_RGB32)
+        .copy();
 }
 
 QByteArray VirtualDisplay::Clipboard(const QString& format) const {

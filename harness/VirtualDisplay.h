@@ -1,13 +1,14 @@
 // An X server of the test's own, whose pixels can be read and whose mouse, keyboard and clipboard can be used.
 #pragma once
 
-#include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QTemporaryDir>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+
+struct xcb_connection_t;
 
 namespace quorvane::test {
 
@@ -25,8 +26,11 @@ public:
 
     /// The value for DISPLAY.
     [[nodiscard]] const QString& Name() const { return _name; }
-    /// The screen itself, not a copy: it changes as programs draw.
-    [[nodiscard]] const QImage& Screen() const { return _screen; }
+    /// A copy of `area` of the screen, or of all of it, as the server holds it between the requests of the programs
+    /// that draw: never a picture half drawn, as the server's own memory may be while it is read.
+    [[nodiscard]] QImage Screen(const QRect& area = {}) const;
+    [[nodiscard]] QRgb Pixel(QPoint at) const { return Screen({at, QSize(1, 1)}).pixel(0, 0); }
+    [[nodiscard]] QSize Size() const { return _size; }
 
     /// Returns what xdotool printed.
     QString Xdotool(const QStringList& arguments) const { return Run("xdotool", arguments); }
@@ -38,11 +42,11 @@ public:
 private:
     [[nodiscard]] QByteArray Run(const QString& program, const QStringList& arguments) const;
 
-    QTemporaryDir _dir;
     QProcess _server;
     QString _name;
-    QFile _frameBuffer;
-    QImage _screen;
+    xcb_connection_t* _connection = nullptr;
+    std::uint32_t _root = 0;
+    QSize _size;
 };
 
 } // namespace quorvane::test

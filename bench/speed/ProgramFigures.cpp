@@ -69,8 +69,9 @@ double MillisecondsToFirstFrame(const VirtualDisplay& display, const Home& home)
     const QRgb bottomBar = QColor::fromRgbF(Theme::Bar.R, Theme::Bar.G, Theme::Bar.B).rgb();
     const auto showsCatalog = [&] {
         constexpr int Column = 200;
-        for (int row = 0; row < display.Screen().height(); ++row) {
-            if (display.Screen().pixel(Column, row) == bottomBar)
+        const QImage column = display.Screen({Column, 0, 1, display.Size().height()});
+        for (int row = 0; row < column.height(); ++row) {
+            if (column.pixel(0, row) == bottomBar)
                 return true;
         }
         return false;

@@ -31,13 +31,18 @@ std::string UnreadMessage(int count) {
                                     count);
 }
 
-/// Names the folder where they are kept.
-std::string MovedAsideMessage(int count, const std::filesystem::path& folder) {
-    return fmt::format("{} damaged, so {} taken out of the catalog. {} kept as {} in the folder:\n\n{}",
-                       count == 1 ? "The files of a photo or video are"
-                                  : fmt::format("The files of {} photos or videos are", count),
-                       count == 1 ? "it was" : "they were", count == 1 ? "It is" : "They are",
-                       count == 1 ? "it was" : "they were", UserFileError::Shown(folder));
+/// Names the folder where they are kept. Those told before are counted in, so that two messages in a row never read
+/// the same: the second would look as though OK had done nothing.
+std::string MovedAsideMessage(int count, const std::filesystem::path& folder, int toldBefore = 0) {
+    const bool one = count == 1;
+    const std::string which = toldBefore == 0
+                                  ? (one ? "a photo or video" : fmt::format("{} photos or videos", count))
+                                  : (one ? "one more photo or video" : fmt::format("{} more photos or videos", count));
+    const std::string inAll = toldBefore == 0 ? "" : fmt::format(" as well, which makes {} in all", toldBefore + count);
+    return fmt::format(
+        "The files of {} are damaged, so {} taken out of the catalog{}. {} kept as {} in the folder:\n\n{}", which,
+        one ? "it was" : "they were", inAll, one ? "It is" : "They are", one ? "it was" : "they were",
+        UserFileError::Shown(folder));
 }
 
 } // namespace
@@ -58,10 +63,13 @@ std::optional<CatalogNotices::Notice> CatalogNotices::Next(bool setAsideSettled)
         std::string message = loaded.Unread > 0 ? UnreadMessage(loaded.Unread) : "";
         if (loaded.MovedAside > 0)
             message += (message.empty() ? "" : "\n\n") + MovedAsideMessage(loaded.MovedAside, catalog.DamagedDir());
+        _toldSetAside = loaded.MovedAside;
         return Notice{loaded.Unread > 0 ? "Not All Shown" : "Damaged Files Set Aside", std::move(message)};
     }
-    if (const int setAside = setAsideSettled ? std::exchange(_untoldSetAside, 0) : 0; setAside > 0)
-        return Notice{"Damaged Files Set Aside", MovedAsideMessage(setAside, catalog.DamagedDir())};
+    if (const int setAside = setAsideSettled ? std::exchange(_untoldSetAside, 0) : 0; setAside > 0) {
+        const int toldBefore = std::exchange(_toldSetAside, _toldSetAside + setAside);
+        return Notice{"Damaged Files Set Aside", MovedAsideMessage(setAside, catalog.DamagedDir(), toldBefore)};
+    }
     if (AppController::NetworksAreUnusable() && !std::exchange(_toldOfUnusableNetworks, true)) {
         return Notice{
             "Faces Cannot Be Found",

@@ -28,6 +28,8 @@ private:
     bool _toldOfLoad = false;
     bool _toldOfUnusableNetworks = false;
     int _untoldSetAside = 0;
+    /// Those set aside that have been told of, at the load and after it.
+    int _toldSetAside = 0;
 };
 
 } // namespace quorvane

@@ -762,6 +762,35 @@ TEST_F(DamagedPhoto, AnEntryWithADamagedCropIsMovedAsideWhenTapped) {
     }
 }
 
+TEST_F(DamagedPhoto, EntriesSetAsideAfterThoseTheLoadSetAsideAreToldAsMore) {
+    for (int photo = 0; photo < 2; ++photo) {
+        App.Import(Photo());
+        App.Tap("DetailBackBtn");
+    }
+    Files::WriteText(CatalogDir() / Entries().at(0)->Id / "meta.json", "{");
+    Files::WriteText(CatalogDir() / Entries().at(1)->Id / "thumbnail.png", "");
+    App.Restart();
+    // The load sets the first aside, the grid the second as it reads the thumbnail. Were the second dialog the same
+    // as the first, OK would seem to do nothing.
+    const std::string folder = (CatalogDir().parent_path() / "damaged").string();
+    WaitForDialog();
+    EXPECT_THAT(DialogTexts(), ElementsAre("Damaged Files Set Aside",
+                                           "The files of a photo or video are damaged, so it was taken out of the "
+                                           "catalog. It is kept as it was in the folder:\n\n" +
+                                               folder,
+                                           "OK"));
+    App.Tap("ConfirmCard/OK");
+    WaitForDialog();
+    EXPECT_THAT(DialogTexts(), ElementsAre("Damaged Files Set Aside",
+                                           "The files of one more photo or video are damaged, so it was taken out of "
+                                           "the catalog as well, which makes 2 in all. It is kept as it was in the "
+                                           "folder:\n\n" +
+                                               folder,
+                                           "OK"));
+    Screenshot("set-aside-more");
+    EXPECT_TRUE(App.IsShown("CatalogEmpty"));
+}
+
 struct LargeCatalog : OnPhone {
     static constexpr int EntryCount = 300;
     /// Of thumbnail.png files, since Count() was called last.
@@ -879,12 +908,9 @@ TEST_F(LargeCatalog, AThumbnailFoundDamagedOnScrollMovesItsEntryAside) {
         return failed ? EIO : 0;
     });
     ScrollBy(-1000);
-    // Long after both loads have failed, an entry that stays listed stays.
-    App.Platform.StepUntil([&] { return damagedOpened && unreadableRead; });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    // The failed read is told on the main thread, which may come to it after the damaged entry has gone.
-    const auto bothTold = [&] { return Entries().size() == EntryCount - 1 && App.Platform.Warnings().size() == 2; };
-    App.Platform.StepUntil([&] { return bothTold() || std::chrono::steady_clock::now() > deadline; });
+    // Once both failed loads have been told of on the main thread, each by its warning, an entry that stays listed
+    // stays.
+    App.Platform.StepUntil([&] { return damagedOpened && unreadableRead && App.Platform.Warnings().size() >= 2; });
     EXPECT_TRUE(std::filesystem::exists(CatalogDir().parent_path() / "damaged" / damaged / "meta.json"));
     EXPECT_EQ(Cells().size(), EntryCount - 1);
     EXPECT_TRUE(std::filesystem::exists(CatalogDir() / unreadable / "meta.json"))
