@@ -32,7 +32,14 @@ static_assert(static_cast<float>(Reach) * SpacingMm == ReachSigmas * SigmaMm);
 /// Samples compared along each axis.
 constexpr int Width = 2 * Reach + 1;
 constexpr int MostSteps = 16;
-// How strongly a sideways shift is held back towards none, in shares of how sharply the height is determined.
+// How strongly a sideways shift is held back towards none, in shares of how sharply the height is determined. A face
+// shrunk four times finds a sideways fit 0.2 to 0.3 mm from the full-size photo's, though each is sure of its own, and
+// at the eyes' corners the height follows it along the slanted lids; but holding it stiffer brings the shrunk face's
+// asymmetry no nearer the full size's in general: ten times stiffer, it came 0.015 mm nearer on half of the studio
+// fronts and went 0.016 mm further on the other half. It does cost the pulled corners, which tilt their surroundings
+// and read in full only where they may also slide: a mouth corner's 4 mm droop read 0.91 to 0.93 of itself instead of
+// 0.96 to 0.97. A hold set by how unsure the sideways fit is changes little either, for the fit is not unsure there,
+// only different.
 constexpr double SidewaysStiffness = 0.1;
 // The comparison has settled when a step moves it by less than this.
 constexpr float SettledMm = 0.005f;
