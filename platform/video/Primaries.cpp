@@ -137,9 +137,9 @@ void ToBt709(Colours colours, const WideRow& row, std::span<Pixel> pixels) {
     for (std::size_t at = 0; at < pixels.size(); ++at) {
         std::array<float, 3> light{tables.Light[row.Red[at]], tables.Light[row.Green[at]], tables.Light[row.Blue[at]]};
         if (colours.Light != Transfer::Standard) {
-            const float gain =
-                colours.Light == Transfer::Hlg ? tables.HlgGain[RootStep(Luminance(light, luminance))] : 1;
-            const float scale = gain * RolledOff(gain * Luminance(light, luminance));
+            const float brightness = Luminance(light, luminance);
+            const float gain = colours.Light == Transfer::Hlg ? tables.HlgGain[RootStep(brightness)] : 1;
+            const float scale = gain * RolledOff(gain * brightness);
             for (float& channel : light)
                 channel *= scale;
         }
