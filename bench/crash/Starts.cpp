@@ -24,6 +24,20 @@ namespace {
 /// Made by every start before anything else, and no tidying.
 constexpr std::array StartsOwn{"quorvane.log", "quorvane.previous.log", "quorvane.lock"};
 
+/// Gives `seen` the name of each event that has come on the watch `fd`, empty where it names no file, without waiting.
+template <class Seen>
+void ReadEvents(int fd, Seen seen) {
+    alignas(inotify_event) std::array<char, 64 * 1024> buffer{};
+    for (ssize_t length; (length = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+        for (ssize_t at = 0; at < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(&buffer[static_cast<std::size_t>(at)]);
+            if ((event->mask & IN_IGNORED) == 0)
+                seen(event->len > 0 ? std::string_view(event->name) : std::string_view());
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
 /// The folder, and every folder within it, that is there now.
 std::vector<fs::path> FoldersWithin(const fs::path& folder) {
     std::vector<fs::path> folders;
@@ -145,16 +159,10 @@ void FolderChanges::Take(int timeoutMs) {
     pollfd ready{_fd, POLLIN, 0};
     if (::poll(&ready, 1, timeoutMs) <= 0)
         return;
-    alignas(inotify_event) std::array<char, 64 * 1024> buffer{};
-    for (ssize_t length; (length = ::read(_fd, buffer.data(), buffer.size())) > 0;) {
-        for (ssize_t at = 0; at < length;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(&buffer[static_cast<std::size_t>(at)]);
-            const std::string_view name = event->len > 0 ? std::string_view(event->name) : std::string_view();
-            if ((event->mask & IN_IGNORED) == 0 && std::ranges::find(StartsOwn, name) == StartsOwn.end())
-                ++_count;
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-    }
+    ReadEvents(_fd, [this](std::string_view name) {
+        if (std::ranges::find(StartsOwn, name) == StartsOwn.end())
+            ++_count;
+    });
 }
 
 Arrivals::Arrivals(const fs::path& folder) : _fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
@@ -170,16 +178,11 @@ Arrivals::~Arrivals() {
 }
 
 bool Arrivals::Came() {
-    alignas(inotify_event) std::array<char, 4096> buffer{};
-    for (ssize_t length; !_came && (length = ::read(_fd, buffer.data(), buffer.size())) > 0;) {
-        for (ssize_t at = 0; at < length;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(&buffer[static_cast<std::size_t>(at)]);
-            // A temporary file of the app's takes no final name.
-            if (event->len > 0 && !std::string_view(event->name).starts_with(".quorvane-"))
-                _came = true;
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-    }
+    ReadEvents(_fd, [this](std::string_view name) {
+        // A temporary file of the app's takes no final name.
+        if (!name.empty() && !name.starts_with(".quorvane-"))
+            _came = true;
+    });
     return _came;
 }
 
