@@ -87,7 +87,95 @@ void ExtremeAlong(std::vector<float>& values, int width, int height, int radius,
     }
 }
 
+/// Each of the first `count` values of `from` into `to` as the pick of it and the value `reach` places on. Flat over
+/// the whole plane, whose values are read in order, so that the compiler does several at a time.
+template <typename Pick>
+void PickWithFurther(const std::vector<float>& from, std::vector<float>& to, std::size_t count, std::size_t reach,
+                     Pick pick) {
+    const float* const near = from.data();
+    const float* const far = from.data() + reach;
+    float* const out = to.data();
+    for (std::size_t k = 0; k < count; ++k)
+        out[k] = pick(near[k], far[k]);
+}
+
+/// Each of the first `count` values of `values`, `stride` apart, the pick of the `window` values from it on at that
+/// stride, in `values`; `spare` is worked in. Windows of twice the length are picked from pairs of the last ones until
+/// the next would be too long, and the window from two of those that overlap, so that the cost grows with the
+/// logarithm of the window alone.
+template <typename Pick>
+void PickOverWindows(std::vector<float>& values, std::vector<float>& spare, std::size_t count, std::size_t stride,
+                     int window, Pick pick) {
+    const auto longest = static_cast<std::size_t>(window - 1) * stride;
+    spare.resize(values.size());
+    std::size_t length = 1;
+    for (; 2 * length <= static_cast<std::size_t>(window); length *= 2) {
+        // Each value is picked from windows of `length` that later values still need, up to the last one read.
+        const std::size_t reach = length * stride;
+        PickWithFurther(values, spare, count + longest - (2 * length - 1) * stride, reach, pick);
+        values.swap(spare);
+    }
+    PickWithFurther(values, spare, count, (static_cast<std::size_t>(window) - length) * stride, pick);
+    values.swap(spare);
+}
+
 } // namespace
+
+void Brightness::RemoveSmallHighlightsBetweenPixels(int radius) {
+    // The square's 2 `radius` + 1 pixels are 2 `inset` + 1 points of the finer plane; the least and then the most over
+    // it read `inset` pixels about each, so the pixels nearer the edge than that keep their values.
+    const int inset = 2 * radius;
+    if (radius < 1 || _width <= 2 * inset || _height <= 2 * inset)
+        return;
+    // The plane twice as finely, a point between two pixels their mean and one between four theirs, so that a pixel
+    // keeps its value.
+    const int fineWidth = 2 * _width - 1, fineHeight = 2 * _height - 1;
+    const auto stride = static_cast<std::size_t>(fineWidth);
+    thread_local std::vector<float> fine, spare;
+    fine.resize(stride * fineHeight);
+    for (int y = 0; y < _height; ++y) {
+        const float* const row = &_values[static_cast<std::size_t>(y) * _width];
+        float* const out = &fine[2 * static_cast<std::size_t>(y) * stride];
+        for (int x = 0; x + 1 < _width; ++x) {
+            out[2 * x] = row[x];
+            out[2 * x + 1] = (row[x] + row[x + 1]) / 2;
+        }
+        out[fineWidth - 1] = row[_width - 1];
+    }
+    for (int y = 1; y < fineHeight; y += 2) {
+        float* const out = &fine[static_cast<std::size_t>(y) * stride];
+        const float* const above = out - stride;
+        const float* const below = out + stride;
+        for (std::size_t x = 0; x < stride; ++x)
+            out[x] = (above[x] + below[x]) / 2;
+    }
+    // Each pass sets a value to the pick over the window that starts at it, so that after the least and the most along
+    // both axes a point's opening lies 2 `inset` points before it along each. A value whose window runs past its row's
+    // end into the next is never read.
+    const auto least = [](float a, float b) { return std::min(a, b); };
+    const auto most = [](float a, float b) { return std::max(a, b); };
+    const int window = 2 * inset + 1;
+    const auto shrink = static_cast<std::size_t>(window - 1);
+    std::size_t count = fine.size() - shrink * (stride + 1);
+    PickOverWindows(fine, spare, count + shrink * stride, 1, window, least);
+    PickOverWindows(fine, spare, count, stride, window, least);
+    PickOverWindows(fine, spare, count - shrink, 1, window, most);
+    // Only the pixels are read back: the most down the columns is taken over those at a pixel's column alone.
+    const int columns = _width - 2 * inset, rows = fineHeight - static_cast<int>(shrink);
+    std::vector<float>& kept = spare;
+    kept.resize(static_cast<std::size_t>(columns) * rows);
+    for (int y = 0; y < rows; ++y) {
+        const float* const row = &fine[static_cast<std::size_t>(y) * stride];
+        for (int x = 0; x < columns; ++x)
+            kept[static_cast<std::size_t>(y) * columns + x] = row[2 * x];
+    }
+    thread_local std::vector<float> other;
+    PickOverWindows(kept, other, (static_cast<std::size_t>(rows) - shrink) * columns, columns, window, most);
+    for (int y = inset; y < _height - inset; ++y) {
+        const float* const row = &kept[static_cast<std::size_t>(2 * (y - inset)) * columns];
+        std::copy(row, row + columns, &_values[static_cast<std::size_t>(y) * _width + inset]);
+    }
+}
 
 void Brightness::RemoveSmallHighlights(int radius) {
     if (radius < 1)

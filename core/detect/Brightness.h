@@ -33,6 +33,12 @@ public:
     /// the least over each such square and then the most over it.
     void RemoveSmallHighlights(int radius);
 
+    /// As RemoveSmallHighlights, with the square slid in steps of half a pixel over the plane laid out twice as finely
+    /// (each point between pixels the mean of its nearest), so that where the opening cuts a bright spot down follows
+    /// a shift of part of a pixel smoothly instead of by the whole pixel. The pixels within 2 `radius` of the plane's
+    /// edge, whose squares reach beyond it, are only read for those inside and keep their own values.
+    void RemoveSmallHighlightsBetweenPixels(int radius);
+
     /// At a point in top-left pixels of the photo. Inline, as the comparisons sample planes many thousand times a
     /// face; a point whose nine pixels lie in the plane, nearly every one, is read without clamping its pixels.
     [[nodiscard]] float Sample(Vec2 point) const {

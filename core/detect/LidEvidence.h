@@ -25,6 +25,8 @@ inline constexpr std::array<TwinComparison::Pair, 1> Pairs{
 // studio fronts as they are and with a lid moved, the lids' middles correlate at 0.95 for most and 0.77 for one in
 // twenty; a picture of no face whose sides share only a gradient at 0.58, an eye beside one hidden under something
 // else at 0.49. A network that reads a lid's move at a third to a half of it is out by more than half a millimetre.
+// The reflections are taken out over whole pixels, not slid in half pixels as for the pupils: so, a front's eye area
+// difference and its mirror image's came further apart.
 inline constexpr TwinComparison::Setting Lids{.ReachAcrossMm = 1.5f,
                                               .ReachDownMm = 2.0f,
                                               .SigmaAcrossMm = 1.0f,

@@ -18,7 +18,9 @@ inline constexpr std::array<TwinComparison::Pair, 1> Pairs{{{LandmarkLayout::Rig
 // The pupil's lower edge and the iris below it, which the upper lid never covers until it falls past the pupil's
 // middle: surroundings centred under the pupil that reach neither to the upper lid, 2 to 4 mm above its middle, nor to
 // the lower one, so that a lid that droops on one side does not drag its pupil. The lights' reflections in the eye are
-// taken out, as for the lids. The pupil is broad, so its samples may lie as far apart as a brow's.
+// taken out, as for the lids, by a square slid in half pixels: of whole pixels, it left the pupils' heights, and every
+// height that is levelled on them, following the pixels' grid when the photo moved by part of a pixel. The pupil is
+// broad, so its samples may lie as far apart as a brow's.
 inline constexpr TwinComparison::Setting Pupils{.BelowMm = 1.5f,
                                                 .ReachAcrossMm = 3.0f,
                                                 .ReachDownMm = 1.5f,
@@ -26,6 +28,7 @@ inline constexpr TwinComparison::Setting Pupils{.BelowMm = 1.5f,
                                                 .SigmaDownMm = 1.0f,
                                                 .SpacingMm = 0.5f,
                                                 .HighlightMm = 1.5f,
+                                                .HighlightBetweenPixels = true,
                                                 .MostShiftMm = 3.0f,
                                                 .NetworkSpreadMm = 0.5f,
                                                 .LeastLikeness = 0.65f,

@@ -201,7 +201,10 @@ Planes PlanesAbout(const FaceImage& photo, std::span<const Vec2> landmarks, std:
         }
         Brightness plane(photo, (least + most) / 2, (most - least) / 2 + reach,
                          Comparison::BlurOf(setting.SpacingMm * axes.PixelsPerMm));
-        plane.RemoveSmallHighlights(highlight);
+        if (setting.HighlightBetweenPixels)
+            plane.RemoveSmallHighlightsBetweenPixels(highlight);
+        else
+            plane.RemoveSmallHighlights(highlight);
         return plane;
     };
     return {about([](const Pair& pair) { return pair.Right; }), about([](const Pair& pair) { return pair.Left; })};

@@ -43,6 +43,9 @@ struct Setting {
     /// reflections in an eye: they lie where the lights are, not where the face is, so they are no mirror image of
     /// each other. None where 0.
     float HighlightMm = 0;
+    /// Whether the square that takes them out is slid in half pixels, so that what is left of a bright spot follows a
+    /// shift of the photo by part of a pixel smoothly, where a whole pixel's square follows the pixels' grid.
+    bool HighlightBetweenPixels = false;
     /// Shifts up to this size are tried.
     float MostShiftMm = 0;
     /// How far the network's height of one point against its twin's is known, as a standard deviation.

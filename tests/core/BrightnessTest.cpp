@@ -155,5 +155,80 @@ TEST(Brightness, ASampleAndItsSlopeChangeSmoothlyAcrossThePixelsEdges) {
         EXPECT_NEAR(even.Sample(point), 2 * point.X + 3 * point.Y, 1e-3f) << point.X << ", " << point.Y;
 }
 
+/// The white of an eye between its lids, a bright band 4 pixels high on darker skin, with a light's small reflection
+/// on it, `down` pixels below its place; each pixel the mean over its area, as a camera sees it.
+FaceImage EyeShiftedDown(float down) {
+    constexpr int size = 60, fine = 8;
+    FaceImage photo = FaceImage::Uninitialized(size, size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            int sum = 0;
+            for (int v = 0; v < fine; ++v) {
+                for (int u = 0; u < fine; ++u) {
+                    const double across = x + (u + 0.5) / fine - 30, below = y + (v + 0.5) / fine - 30 - down;
+                    const bool reflection = std::hypot(across - 1.5, below + 1.8) < 1.1;
+                    sum += reflection ? 250 : std::abs(below) < 2 && std::abs(across) < 10 ? 200 : 40;
+                }
+            }
+            const auto value = static_cast<std::uint8_t>((sum + fine * fine / 2) / (fine * fine));
+            photo.RowFromTop(y)[x] = Rgba32(value, value, value, 255);
+        }
+    }
+    return photo;
+}
+
+TEST(Brightness, TakingOutTheHighlightsBetweenPixelsFollowsAShiftOfPartOfAPixel) {
+    // The band is narrower than the square (5 pixels), so the opening cuts it down to where the square last fits
+    // under it, and the reflection with it. Read down the eye's middle at points that move with it, over shifts of an
+    // eighth of a pixel, each point's brightness should stay as it was: squares of whole pixels cut the band lower
+    // or higher as it passes from one pixel to the next, and spread each point by 5.8 levels on average.
+    constexpr int shifts = 8, half = 6, points = 2 * half + 1;
+    std::vector<std::vector<float>> read(points);
+    for (int k = 0; k < shifts; ++k) {
+        const float down = static_cast<float>(k) / shifts;
+        Brightness plane(EyeShiftedDown(down), Vec2(30, 30 + down), Vec2(14, 14), 1);
+        plane.RemoveSmallHighlightsBetweenPixels(2);
+        for (int p = 0; p < points; ++p)
+            read[p].push_back(plane.Sample(Vec2(30, 30 + down + 0.5f * static_cast<float>(p - half))));
+    }
+    double spread = 0;
+    for (const std::vector<float>& values : read) {
+        double mean = 0, squares = 0;
+        for (const float value : values)
+            mean += value / shifts;
+        for (const float value : values)
+            squares += (value - mean) * (value - mean) / shifts;
+        spread += std::sqrt(squares) / points;
+    }
+    EXPECT_LT(spread, 4.0);
+}
+
+TEST(Brightness, TakingOutTheHighlightsBetweenPixelsLeavesBroadAndDarkDetails) {
+    // Details on an even grey, each read at its middle: one narrower than the square (7 pixels across) is cut down to
+    // the grey about it, one broader than it and every dark one are left as they were.
+    struct Case {
+        int Size;
+        std::uint8_t Level;
+        bool Removed;
+    };
+    for (const Case c :
+         {Case{2, 250, true}, Case{3, 250, true}, Case{12, 250, false}, Case{2, 20, false}, Case{5, 20, false}}) {
+        SCOPED_TRACE(testing::Message() << "a square of " << c.Size << " at " << int{c.Level});
+        FaceImage photo = FaceImage::Uninitialized(60, 60);
+        for (int y = 0; y < 60; ++y) {
+            for (int x = 0; x < 60; ++x) {
+                const bool inside = x >= 30 && x < 30 + c.Size && y >= 31 && y < 31 + c.Size;
+                const std::uint8_t value = inside ? c.Level : 120;
+                photo.RowFromTop(y)[x] = Rgba32(value, value, value, 255);
+            }
+        }
+        const Brightness plain(photo, Vec2(30, 30), Vec2(15, 15), 1);
+        Brightness opened = plain;
+        opened.RemoveSmallHighlightsBetweenPixels(3);
+        const Vec2 middle(30 + static_cast<float>(c.Size - 1) / 2, 31 + static_cast<float>(c.Size - 1) / 2);
+        EXPECT_NEAR(opened.Sample(middle), c.Removed ? 120.0f : plain.Sample(middle), 1e-3f);
+    }
+}
+
 } // namespace
 } // namespace quorvane
