@@ -43,10 +43,12 @@ bool IsStagedName(std::string_view name) {
 struct LoadedEntry {
     FaceCatalog::EntryPtr Entry;
     bool MovedAside = false;
+    /// Corrupt, and left where it is, as it could not be moved aside.
+    bool Unread = false;
 };
 
 /// No entry for a folder that is no entry and for one that holds a symbolic link, which are left alone, and for a
-/// corrupt one, which is moved aside.
+/// corrupt one, which is moved aside where it can be.
 LoadedEntry LoadEntry(const fs::path& catalogDir, const std::string& id) {
     const EntryFolder folder(catalogDir, id);
     const std::vector<Files::FolderItem> items = Files::List(folder.Path());
@@ -70,8 +72,11 @@ LoadedEntry LoadEntry(const fs::path& catalogDir, const std::string& id) {
         return {.Entry = std::move(entry)};
     } catch (const CorruptFile& error) {
         Warn("Corrupt entry at {}, moving it aside: {}", folder.Path().string(), error.what());
-        OrWarn("Could not move " + id + " aside", [&] { folder.MoveAside(catalogDir.parent_path() / DamagedFolder); });
-        return {.MovedAside = true};
+        const bool moved = OrWarn("Could not move " + id + " aside", [&] {
+            folder.MoveAside(catalogDir.parent_path() / DamagedFolder);
+            return true;
+        });
+        return {.MovedAside = moved, .Unread = !moved};
     }
 }
 
@@ -124,6 +129,7 @@ void FaceCatalog::LoadAll() {
                 if (loaded.Entry)
                     _entries.push_back(std::move(loaded.Entry));
                 _loaded.MovedAside += loaded.MovedAside ? 1 : 0;
+                _loaded.Unread += loaded.Unread ? 1 : 0;
             } catch (const std::exception& error) {
                 Warn("Could not read entry {}: {}", item.Name, error.what());
                 ++_loaded.Unread;
@@ -249,9 +255,12 @@ void FaceCatalog::Delete(const std::string& id) {
     Forget(id);
 }
 
-void FaceCatalog::SetAside(const std::string& id, const CorruptFile& error) {
+bool FaceCatalog::SetAside(const std::string& id, const CorruptFile& error) {
     Warn("Corrupt file in {}, moving it aside: {}", id, error.what());
-    OrWarn("Could not move " + id + " aside", [&] { MoveAside(id); });
+    return OrWarn("Could not move " + id + " aside", [&] {
+        MoveAside(id);
+        return true;
+    });
 }
 
 fs::path FaceCatalog::DamagedDir() const {

@@ -47,7 +47,8 @@ public:
     struct LoadReport {
         /// Why the catalog folder could not be read, so that the list is empty; none when it was.
         std::exception_ptr Failure;
-        /// Entries that could not be read, and are left as they are.
+        /// Entries that could not be read, or were found damaged and could not be moved aside, and are left as they
+        /// are.
         int Unread = 0;
         /// Entries found damaged, and moved into DamagedDir.
         int MovedAside = 0;
@@ -81,8 +82,9 @@ public:
     [[nodiscard]] PhotoDetail LoadDetail(const std::string& id);
     /// Throws when the folder cannot be deleted; the entry then stays in the list.
     void Delete(const std::string& id);
-    /// Moves an entry aside whose file has turned out to be malformed where it was read, as a thumbnail is.
-    void SetAside(const std::string& id, const CorruptFile& error);
+    /// Moves an entry aside whose file has turned out to be malformed where it was read, as a thumbnail is. Answers
+    /// whether it was moved: one that could not be stays in the list as it was.
+    [[nodiscard]] bool SetAside(const std::string& id, const CorruptFile& error);
     /// Where entries moved aside are kept as they were.
     [[nodiscard]] std::filesystem::path DamagedDir() const;
 

@@ -150,8 +150,9 @@ void Canvas::KeyDown(QKeyEvent& key) {
     }
     if (dialog && dialog->IsShown()) {
         // A press that began with this dialog in front was made for what it asks now: once the key has answered, its
-        // release would answer whatever the dialog comes up with next, unseen.
-        if (_gesture && _gesture->Dialog.lock() == dialog)
+        // release would answer whatever the dialog comes up with next, unseen. One that began before the dialog came
+        // up of its own was made for what lies behind it, which its release would tap once the dialog has gone.
+        if (_gesture && (_gesture->Dialog.lock() == dialog || DialogCameUpDuringPress()))
             EndGesture(false);
         const DialogKey dialogKey = key.key() == Qt::Key_Escape ? DialogKey::Cancel : DialogKey::Choose;
         Log::Guarded([&] { dialog->OnDialogKey(dialogKey); });
@@ -188,6 +189,9 @@ void Canvas::PointerMove(int id, Point screen) {
     const auto dragged = _gesture && _gesture->PointerId == id ? _gesture->Draggable.lock() : nullptr;
     if (!dragged || !dragged->IsShown())
         return;
+    // What lies behind a dialog that came up of its own is dragged no further, as its release would tap nothing.
+    if (DialogCameUpDuringPress())
+        return EndGesture(false);
     if (!_gesture->Dragging) {
         if ((screen - _gesture->Start).Length() < DragThresholdPixels())
             return;

@@ -224,9 +224,12 @@ platform::Task<> CatalogView::LoadThumbnail(int cell) {
         else if (!_cells[cell].Held)
             entry->DestroyThumbnail();
     } catch (const CorruptFile& error) {
-        FaceCatalog::Instance().SetAside(entry->Id, error);
-        _notices.CountSetAside();
-        _entriesChanged = true;
+        // One that could not be moved aside keeps its grey cell, as an unread thumbnail does: the grid, laid out
+        // anew, would read it again at once, and again, without end.
+        if (FaceCatalog::Instance().SetAside(entry->Id, error)) {
+            _notices.CountSetAside();
+            _entriesChanged = true;
+        }
     } catch (const std::exception& error) {
         // The cell stays grey: the file could not be read, and the entry itself may still open.
         platform::Log::Warning("[CatalogView] Could not show the thumbnail of " + entry->Id + ": " + error.what());

@@ -146,7 +146,7 @@ TEST_F(ToolkitTest, ADialogThatComesUpOfItsOwnDuringAPressEndsIt) {
     const struct {
         bool Drawn;
         bool Answered;
-    } cases[] = {{false, false}, {true, false}, {true, true}};
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
     for (const auto& [drawn, answered] : cases) {
         SCOPED_TRACE(testing::Message() << (drawn ? "drawn" : "not yet drawn") << (answered ? ", answered" : ""));
         Taps.clear();
@@ -165,6 +165,21 @@ TEST_F(ToolkitTest, ADialogThatComesUpOfItsOwnDuringAPressEndsIt) {
         EXPECT_EQ(dialog.IsShown(), !answered);
         dialog.SetActive(false);
     }
+}
+
+TEST_F(ToolkitTest, ADialogThatComesUpOfItsOwnDuringADragEndsIt) {
+    ScrollView& view = AddLongList();
+    auto& dialog = Root.Add<Backdrop>("dialog", {}, Red, [this] { Taps.push_back("dialog"); });
+    dialog.SetActive(false);
+    Root.MouseDown(OnScreen({10, 50}));
+    Root.MouseMove(OnScreen({10, 150}));
+    ASSERT_EQ(view.Offset(), 100);
+    dialog.SetActive(true);
+    Root.MouseMove(OnScreen({10, 250}));
+    Root.MouseUp(OnScreen({10, 250}));
+    Platform.Step();
+    EXPECT_EQ(view.Offset(), 100) << "the list behind it is dragged no further";
+    EXPECT_THAT(Taps, ElementsAre());
 }
 
 TEST_F(ToolkitTest, AKeyThatAnswersADialogDuringAPressInItLeavesTheReleaseNothingToAnswer) {

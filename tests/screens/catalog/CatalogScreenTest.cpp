@@ -791,6 +791,40 @@ TEST_F(DamagedPhoto, EntriesSetAsideAfterThoseTheLoadSetAsideAreToldAsMore) {
     EXPECT_TRUE(App.IsShown("CatalogEmpty"));
 }
 
+TEST_F(DamagedPhoto, EntriesThatCannotBeSetAsideStayWhereTheyAreAndAreNotToldAsMoved) {
+    for (int photo = 0; photo < 2; ++photo) {
+        App.Import(Photo());
+        App.Tap("DetailBackBtn");
+    }
+    const std::string torn = Entries().at(0)->Id, thumbnail = Entries().at(1)->Id;
+    Files::WriteText(CatalogDir() / torn / "meta.json", "{");
+    Files::WriteText(CatalogDir() / thumbnail / "thumbnail.png", "");
+    // A file where the folder of damaged entries belongs.
+    Files::WriteText(CatalogDir().parent_path() / "damaged", "");
+    App.Restart();
+    // Once the thumbnail had failed, the grid was laid out anew, to read it again, fail again and be laid out anew,
+    // without end.
+    const std::weak_ptr<ui::Node> cell = App.Get("Cell").shared_from_this();
+    WaitForDialog();
+    EXPECT_THAT(DialogTexts(),
+                ElementsAre("Not All Shown",
+                            "A photo or video in the catalog could not be read, so it is not shown. It is kept as it "
+                            "is, and will be shown again once it can be read.",
+                            "OK"));
+    App.Tap("ConfirmCard/OK");
+    App.Platform.StepUntil([&] {
+        return std::ranges::any_of(App.Platform.Warnings(), [&](const std::string& line) {
+            return line.starts_with("[FaceCatalog] Could not move " + thumbnail + " aside");
+        });
+    });
+    App.Platform.Step();
+    EXPECT_FALSE(cell.expired());
+    EXPECT_FALSE(App.IsShown("ConfirmOverlay"));
+    EXPECT_EQ(Entries().size(), 1u);
+    for (const std::string& id : {torn, thumbnail})
+        EXPECT_TRUE(std::filesystem::exists(CatalogDir() / id / "meta.json")) << id;
+}
+
 struct LargeCatalog : OnPhone {
     static constexpr int EntryCount = 300;
     /// Of thumbnail.png files, since Count() was called last.
