@@ -8,8 +8,12 @@ namespace quorvane {
 using platform::Texture;
 
 Texture CatalogEntry::Thumbnail() {
-    if (!_thumbnail && !_thumbPath.empty())
+    if (!_thumbnail && !_thumbPath.empty()) {
+        // Until the read has worked.
+        _unreadable = true;
         _thumbnail = ReadPicture(_thumbPath, PictureSide::Thumbnail);
+        _unreadable = false;
+    }
     return _thumbnail;
 }
 
@@ -32,9 +36,12 @@ platform::Task<Texture> CatalogEntry::LoadThumbnailAsync(std::stop_token wanted)
             _thumbnail = std::move(thumbnail);
     } catch (...) {
         _loading = {};
+        // Unless the thumbnail was cached meanwhile, from the entry's new files.
+        _unreadable = !_thumbnail;
         throw;
     }
     _loading = {};
+    _unreadable = false;
     co_return _thumbnail;
 }
 

@@ -42,8 +42,14 @@ class CatalogEntry : public EntryMeta, public std::enable_shared_from_this<Catal
 public:
     explicit CatalogEntry(EntryMeta meta = {}) : EntryMeta(std::move(meta)) {}
 
-    void InitThumbnail(platform::Texture thumb) { _thumbnail = std::move(thumb); }
-    void InitThumbnailPath(std::filesystem::path path) { _thumbPath = std::move(path); }
+    void InitThumbnail(platform::Texture thumb) {
+        _thumbnail = std::move(thumb);
+        _unreadable = false;
+    }
+    void InitThumbnailPath(std::filesystem::path path) {
+        _thumbPath = std::move(path);
+        _unreadable = false;
+    }
 
     /// The cached thumbnail, loaded first where there is a path; none without either. Throws when the file cannot be
     /// read or decoded.
@@ -53,12 +59,15 @@ public:
     platform::Task<platform::Texture> LoadThumbnailAsync(std::stop_token wanted = {});
     /// Empties the cache; the path stays.
     void DestroyThumbnail() { _thumbnail = {}; }
+    /// Whether its last read failed, with neither the thumbnail nor its file changed since.
+    [[nodiscard]] bool ThumbnailUnreadable() const { return _unreadable; }
 
 private:
     std::filesystem::path _thumbPath;
     platform::Texture _thumbnail;
     /// The load under way, which all who ask meanwhile share.
     std::shared_future<platform::Texture> _loading;
+    bool _unreadable = false;
 };
 
 } // namespace quorvane

@@ -142,13 +142,15 @@ void Canvas::KeyDown(QKeyEvent& key) {
     // A phone's Escape is its Back key, and a held key would answer each dialog that comes up after the first.
     const bool answers = endsEditing && !key.isAutoRepeat() && !Device::Current().IsMobile();
     // Found before the field's editing ends, which may bring up a dialog of its own that this key must not answer.
-    const auto dialog = answers ? FrontDialog() : nullptr;
-    if (const auto field = _focused.lock()) {
+    const auto dialog = FrontDialog();
+    // The keys of a field behind the dialog in front are the dialog's: the field keeps its text and its focus for when
+    // the dialog has gone.
+    if (const auto field = _focused.lock(); field && !IsBehind(*field, dialog.get())) {
         if (!endsEditing)
             return field->Edit(key);
         Focus(nullptr);
     }
-    if (dialog && dialog->IsShown()) {
+    if (answers && dialog && dialog->IsShown()) {
         // A press that began with this dialog in front was made for what it asks now: once the key has answered, its
         // release would answer whatever the dialog comes up with next, unseen. One that began before the dialog came
         // up of its own was made for what lies behind it, which its release would tap once the dialog has gone.
@@ -178,7 +180,11 @@ void Canvas::PointerDown(int id, Point screen) {
         pressed = nullptr;
 
     _gesture = Gesture{id, screen, screen, pressed, draggable, draggable && draggable == pressed, FrontDialog(), {}};
-    Focus(std::dynamic_pointer_cast<InputField>(pressed));
+    // A press on the dialog in front leaves a field behind it as it was, unless it is a field of the dialog's own.
+    const auto field = std::dynamic_pointer_cast<InputField>(pressed);
+    const auto focused = _focused.lock();
+    if (field || !focused || !IsBehind(*focused, _gesture->Dialog.lock().get()))
+        Focus(field);
     if (pressed)
         Log::Guarded([&] { pressed->OnPress(pressed->LocalFromScreen(screen).value_or(Point{})); });
     if (_gesture)
@@ -228,6 +234,16 @@ std::shared_ptr<Node> Canvas::FrontDialog() const {
             return *front;
         node = front->get();
     }
+}
+
+bool Canvas::IsBehind(const Node& node, const Node* dialog) {
+    if (!dialog)
+        return false;
+    for (const Node* within = &node; within; within = within->_parent) {
+        if (within == dialog)
+            return false;
+    }
+    return true;
 }
 
 bool Canvas::DialogCameUpDuringPress() const {

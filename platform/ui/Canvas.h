@@ -70,6 +70,8 @@ private:
     /// The node that takes DialogKeys on the way down from the canvas through the child in front at each level, if
     /// there is one: what the user sees in front of all else.
     [[nodiscard]] std::shared_ptr<Node> FrontDialog() const;
+    /// Whether the node lies outside the dialog, if there is one.
+    [[nodiscard]] static bool IsBehind(const Node& node, const Node* dialog);
     /// Whether a dialog has come up in front during the press that the press did not bring up itself.
     [[nodiscard]] bool DialogCameUpDuringPress() const;
     void Focus(const std::shared_ptr<InputField>& field);

@@ -25,8 +25,9 @@ struct PictureLayout {
 class PictureConverter {
 public:
     /// Follows the picture's colour matrix and range; without a matrix, the one usual for its size. Colours made for
-    /// BT.2020's primaries are shown with BT.709's, and those of high dynamic range in standard range. Its planes must
-    /// be padded as FFmpeg pads them. None when its format cannot be converted.
+    /// BT.2020's or P3's primaries are shown with BT.709's, those of sRGB's curve by it, and those of high dynamic
+    /// range in standard range. Its planes must be padded as FFmpeg pads them. None when its format cannot be
+    /// converted.
     [[nodiscard]] Texture Convert(const AVFrame& picture, const PictureLayout& layout);
 
 private:
@@ -38,7 +39,7 @@ private:
         bool FullRange = false;
         int Width = 0;
         int Height = 0;
-        /// Of BT.2020's primaries or of high dynamic range, which are converted.
+        /// Of wider primaries, of sRGB's curve or of high dynamic range, which are converted.
         Primaries::Colours Colours;
 
         friend bool operator==(const Conversion&, const Conversion&) = default;

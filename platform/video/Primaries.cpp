@@ -21,13 +21,40 @@ constexpr double HlgSystemGamma = 1.2;
 /// Light up to this share of white is kept as it is, which holds a face's tones; above it, it is rolled off.
 constexpr float Knee = 0.8f;
 
-/// Linear BT.2020 RGB to linear BT.709 RGB, by rows.
-constexpr float ToBt709Light[3][3] = {
-    {1.6605f, -0.5876f, -0.0728f}, {-0.1246f, 1.1329f, -0.0083f}, {-0.0182f, -0.1006f, 1.1187f}};
+/// How the linear RGB of wider primaries becomes BT.709's.
+struct WideGamut {
+    /// To linear BT.709 RGB, by rows.
+    float ToBt709Light[3][3];
+    /// The shares of red, green and blue in the luminance.
+    std::array<float, 3> Luminance;
+};
 
-/// The shares of red, green and blue in the luminance of each set of primaries.
-constexpr std::array<float, 3> Bt2020Luminance{0.2627f, 0.6780f, 0.0593f};
+constexpr WideGamut Bt2020{
+    {{1.6605f, -0.5876f, -0.0728f}, {-0.1246f, 1.1329f, -0.0083f}, {-0.0182f, -0.1006f, 1.1187f}},
+    {0.2627f, 0.6780f, 0.0593f}};
+/// From the primaries of SMPTE EG 432-1, which share BT.709's white.
+constexpr WideGamut P3{{{1.2249f, -0.2249f, 0}, {-0.0421f, 1.0421f, 0}, {-0.0196f, -0.0786f, 1.0982f}},
+                       {0.2290f, 0.6917f, 0.0793f}};
+/// From those of SMPTE RP 431-2, whose white (0.314, 0.351) is brought to BT.709's by the Bradford transform.
+constexpr WideGamut CinemaP3{
+    {{1.1575f, -0.1550f, -0.0025f}, {-0.0415f, 1.0456f, -0.0041f}, {-0.0180f, -0.0786f, 1.0966f}},
+    {0.2152f, 0.7091f, 0.0757f}};
 constexpr std::array<float, 3> Bt709Luminance{0.2126f, 0.7152f, 0.0722f};
+
+/// None for BT.709's own.
+const WideGamut* WideGamutOf(Gamut gamut) {
+    switch (gamut) {
+    case Gamut::Bt2020:
+        return &Bt2020;
+    case Gamut::P3:
+        return &P3;
+    case Gamut::CinemaP3:
+        return &CinemaP3;
+    case Gamut::Bt709:
+        break;
+    }
+    return nullptr;
+}
 
 /// BT.2100's inverse of HLG's curve: a value to the scene's light, from 0 to 1.
 double HlgSceneLight(double value) {
@@ -43,9 +70,16 @@ double PqLight(double value) {
     return 10000 * std::pow(std::max(root - C1, 0.0) / (C2 - C3 * root), 1 / M1);
 }
 
-/// A 16-bit value's light as a share of white: the display's for standard range and PQ, the scene's for HLG.
+/// IEC 61966-2-1's curve, straight near black: a value to a display's light, from 0 to 1.
+double SrgbLight(double value) {
+    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+/// A 16-bit value's light as a share of white: the display's for standard range, sRGB and PQ, the scene's for HLG.
 double LightOf(Transfer transfer, double value) {
     switch (transfer) {
+    case Transfer::Srgb:
+        return SrgbLight(value);
     case Transfer::Hlg:
         return HlgSceneLight(value);
     case Transfer::Pq:
@@ -85,6 +119,10 @@ const Tables& TablesOf(Transfer transfer) {
         static const Tables pq(Transfer::Pq);
         return pq;
     }
+    case Transfer::Srgb: {
+        static const Tables srgb(Transfer::Srgb);
+        return srgb;
+    }
     case Transfer::Standard:
         break;
     }
@@ -113,18 +151,28 @@ float RolledOff(float luminance) {
 } // namespace
 
 Colours ColoursOf(const AVFrame& picture) {
-    const bool bt2020 = picture.color_primaries == AVCOL_PRI_BT2020;
+    Gamut named = Gamut::Bt709;
+    if (picture.color_primaries == AVCOL_PRI_BT2020)
+        named = Gamut::Bt2020;
+    else if (picture.color_primaries == AVCOL_PRI_SMPTE432)
+        named = Gamut::P3;
+    else if (picture.color_primaries == AVCOL_PRI_SMPTE431)
+        named = Gamut::CinemaP3;
+    // High dynamic range is made for BT.2020's primaries unless it says otherwise.
+    const Gamut highRange = named == Gamut::Bt709 && picture.color_primaries != AVCOL_PRI_BT709 ? Gamut::Bt2020 : named;
     switch (picture.color_trc) {
     case AVCOL_TRC_ARIB_STD_B67:
-        return {picture.color_primaries != AVCOL_PRI_BT709, Transfer::Hlg};
+        return {highRange, Transfer::Hlg};
     case AVCOL_TRC_SMPTE2084:
-        return {picture.color_primaries != AVCOL_PRI_BT709, Transfer::Pq};
+        return {highRange, Transfer::Pq};
+    case AVCOL_TRC_IEC61966_2_1:
+        return {named, Transfer::Srgb};
     case AVCOL_TRC_BT709:
     case AVCOL_TRC_SMPTE170M:
     case AVCOL_TRC_BT2020_10:
     case AVCOL_TRC_BT2020_12:
     case AVCOL_TRC_UNSPECIFIED:
-        return {bt2020, Transfer::Standard};
+        return {named, Transfer::Standard};
     default:
         return {};
     }
@@ -132,11 +180,13 @@ Colours ColoursOf(const AVFrame& picture) {
 
 void ToBt709(Colours colours, const WideRow& row, std::span<Pixel> pixels) {
     const Tables& tables = TablesOf(colours.Light);
-    const auto& luminance = colours.Bt2020 ? Bt2020Luminance : Bt709Luminance;
+    const WideGamut* const wide = WideGamutOf(colours.Primaries);
+    const auto& luminance = wide ? wide->Luminance : Bt709Luminance;
+    const bool highRange = colours.Light == Transfer::Hlg || colours.Light == Transfer::Pq;
     const auto encode = [&](float light) { return tables.Level[RootStep(light)]; };
     for (std::size_t at = 0; at < pixels.size(); ++at) {
         std::array<float, 3> light{tables.Light[row.Red[at]], tables.Light[row.Green[at]], tables.Light[row.Blue[at]]};
-        if (colours.Light != Transfer::Standard) {
+        if (highRange) {
             const float brightness = Luminance(light, luminance);
             const float gain = colours.Light == Transfer::Hlg ? tables.HlgGain[RootStep(brightness)] : 1;
             const float scale = gain * RolledOff(gain * brightness);
@@ -145,9 +195,9 @@ void ToBt709(Colours colours, const WideRow& row, std::span<Pixel> pixels) {
         }
         std::array<std::uint8_t, 3> mapped{};
         for (int out = 0; out < 3; ++out)
-            mapped[out] = encode(colours.Bt2020 ? ToBt709Light[out][0] * light[0] + ToBt709Light[out][1] * light[1] +
-                                                      ToBt709Light[out][2] * light[2]
-                                                : light[out]);
+            mapped[out] = encode(wide ? wide->ToBt709Light[out][0] * light[0] + wide->ToBt709Light[out][1] * light[1] +
+                                            wide->ToBt709Light[out][2] * light[2]
+                                      : light[out]);
         constexpr int Opaque = 255;
         // To the nearest of 8 bits, which gives an alpha widened from 8 bits back as it was.
         const auto cover =

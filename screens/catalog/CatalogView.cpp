@@ -197,7 +197,8 @@ void CatalogView::HoldThumbnailsNearView() {
     _kept = kept;
     const CellRange loaded = near(LoadedMarginRows);
     for (int cell = loaded.Begin; cell < loaded.End; ++cell) {
-        if (!std::exchange(_cells[cell].Held, true)) {
+        // One that could not be read stays grey, neither read nor told of again until the entry's thumbnail changes.
+        if (!std::exchange(_cells[cell].Held, true) && !_cells[cell].Entry->ThumbnailUnreadable()) {
             _cells[cell].Wanted = {};
             _thumbnailLoads.Start(LoadThumbnail(cell));
         }

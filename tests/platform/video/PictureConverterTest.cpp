@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -108,6 +109,61 @@ TEST(PictureConverter, AnyTagsOnAnyFormatGiveSaneGreysAndEachPictureItsOwnConver
                 darker = pixel.G;
             }
         }
+    }
+}
+
+TEST(PictureConverter, DisplayP3AndTheSrgbCurveAreShownWithBt709sPrimaries) {
+    // Pictures of one colour in 16-bit RGB. The levels are worked out from the standards' primaries and whites and the
+    // curves: a value's light by its own curve, through the primaries' conversion to BT.709's, what lies outside BT.709
+    // clipped, then encoded for a display of gamma 2.4. A grey of P3 stays grey; P3's half red is a stronger red of
+    // BT.709's, with its green and blue below zero and clipped; a face's tone of P3 is redder and less blue.
+    using Rgb = std::array<double, 3>;
+    using Levels = std::array<int, 3>;
+    const struct {
+        const char* What;
+        AVColorPrimaries Primaries;
+        AVColorTransferCharacteristic Transfer;
+        Rgb Values;
+        Levels Shown;
+    } cases[] = {
+        {"Display P3, grey", AVCOL_PRI_SMPTE432, AVCOL_TRC_IEC61966_2_1, {0.5, 0.5, 0.5}, {134, 134, 134}},
+        {"Display P3, red", AVCOL_PRI_SMPTE432, AVCOL_TRC_IEC61966_2_1, {1, 0, 0}, {255, 0, 0}},
+        {"Display P3, half red", AVCOL_PRI_SMPTE432, AVCOL_TRC_IEC61966_2_1, {0.5, 0, 0}, {146, 0, 0}},
+        {"Display P3, a face's tone", AVCOL_PRI_SMPTE432, AVCOL_TRC_IEC61966_2_1, {0.8, 0.6, 0.5}, {216, 156, 130}},
+        {"P3, grey", AVCOL_PRI_SMPTE432, AVCOL_TRC_BT709, {0.4, 0.4, 0.4}, {102, 102, 102}},
+        {"P3, a face's tone", AVCOL_PRI_SMPTE432, AVCOL_TRC_BT709, {0.8, 0.6, 0.5}, {213, 150, 123}},
+        // Its white of (0.314, 0.351) is brought to daylight's, so that a grey stays grey.
+        {"P3 of cinema, grey", AVCOL_PRI_SMPTE431, AVCOL_TRC_BT709, {0.4, 0.4, 0.4}, {102, 102, 102}},
+        {"P3 of cinema, red", AVCOL_PRI_SMPTE431, AVCOL_TRC_BT709, {0.6, 0, 0}, {163, 0, 0}},
+        {"P3 of cinema, a face's tone", AVCOL_PRI_SMPTE431, AVCOL_TRC_BT709, {0.8, 0.6, 0.5}, {211, 150, 123}},
+        // sRGB's curve is straight near black, where a display of gamma 2.4 is far darker.
+        {"sRGB, grey", AVCOL_PRI_BT709, AVCOL_TRC_IEC61966_2_1, {0.5, 0.5, 0.5}, {134, 134, 134}},
+        {"sRGB, near black", AVCOL_PRI_BT709, AVCOL_TRC_IEC61966_2_1, {0.02, 0.02, 0.02}, {17, 17, 17}},
+        {"sRGB of no primaries named", AVCOL_PRI_UNSPECIFIED, AVCOL_TRC_IEC61966_2_1, {0.8, 0.6, 0.5}, {207, 158, 134}},
+    };
+    constexpr int Width = 32;
+    constexpr int Height = 16;
+    const test::TestPlatform platform;
+    for (const auto& [what, primaries, transfer, values, shown] : cases) {
+        SCOPED_TRACE(what);
+        const ffmpeg::Owned<AVFrame> picture = ffmpeg::NewPicture(AV_PIX_FMT_RGB48LE, Width, Height);
+        for (int y = 0; y < Height; ++y) {
+            auto* row = reinterpret_cast<std::uint16_t*>(picture->data[0] + std::ptrdiff_t{y} * picture->linesize[0]);
+            for (int x = 0; x < Width; ++x) {
+                for (int channel = 0; channel < 3; ++channel)
+                    row[x * 3 + channel] = static_cast<std::uint16_t>(std::lround(values[channel] * 65535));
+            }
+        }
+        picture->color_primaries = primaries;
+        picture->color_trc = transfer;
+        picture->colorspace = AVCOL_SPC_RGB;
+        PictureConverter converter;
+        const Texture converted = converter.Convert(*picture, {Width, Height});
+        ASSERT_TRUE(converted);
+        const Pixel pixel = converted.Pixels()[converted.Pixels().size() / 2];
+        const Levels levels{pixel.R, pixel.G, pixel.B};
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(levels[channel], shown[channel], 1) << "channel " << channel;
     }
 }
 

@@ -30,16 +30,17 @@ TEST(Primaries, HighRangeShowsAFaceAsStandardRangeWouldAndRollsItsHighlightsOff)
                  {Transfer::Pq, 0.5807, 244},   {Transfer::Hlg, 1, 254},     {Transfer::Pq, 1, 255},
                  {Transfer::Standard, 0.5, 128}};
     for (const auto& [light, value, level] : cases)
-        EXPECT_NEAR(GreyLevel({.Bt2020 = true, .Light = light}, value), level, 1) << static_cast<int>(light) << value;
+        EXPECT_NEAR(GreyLevel({.Primaries = Gamut::Bt2020, .Light = light}, value), level, 1)
+            << static_cast<int>(light) << value;
     // Highlights keep their order, and black stays black.
-    int before = GreyLevel({.Bt2020 = true, .Light = Transfer::Hlg}, 0.75);
+    int before = GreyLevel({.Primaries = Gamut::Bt2020, .Light = Transfer::Hlg}, 0.75);
     for (const double value : {0.8, 0.85, 0.9}) {
-        const int level = GreyLevel({.Bt2020 = true, .Light = Transfer::Hlg}, value);
+        const int level = GreyLevel({.Primaries = Gamut::Bt2020, .Light = Transfer::Hlg}, value);
         EXPECT_GT(level, before) << value;
         before = level;
     }
     for (const Transfer light : {Transfer::Standard, Transfer::Hlg, Transfer::Pq})
-        EXPECT_EQ(GreyLevel({.Bt2020 = true, .Light = light}, 0), 0);
+        EXPECT_EQ(GreyLevel({.Primaries = Gamut::Bt2020, .Light = light}, 0), 0);
 }
 
 } // namespace

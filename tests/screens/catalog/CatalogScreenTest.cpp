@@ -7,6 +7,7 @@
 #include "screens/shell/UserFileError.h"
 #include "tests/screens/support/AppFixture.h"
 #include "tests/support/FakeJavaDecoder.h"
+#include "tests/support/Quadrants.h"
 #include "tests/support/TestDisk.h"
 
 #include <fmt/format.h>
@@ -823,6 +824,56 @@ TEST_F(DamagedPhoto, EntriesThatCannotBeSetAsideStayWhereTheyAreAndAreNotToldAsM
     EXPECT_EQ(Entries().size(), 1u);
     for (const std::string& id : {torn, thumbnail})
         EXPECT_TRUE(std::filesystem::exists(CatalogDir() / id / "meta.json")) << id;
+}
+
+TEST_F(OnPhone, AThumbnailThatCouldNotBeReadIsReadAgainOnlyOnceItsEntryChanges) {
+    for (int photo = 0; photo < 2; ++photo) {
+        App.Import(Photo());
+        App.PressBack();
+    }
+    const std::string unreadable = Entries().at(0)->Id;
+    std::atomic<int> reads = 0;
+    Files::InjectFaults([&](std::string_view operation, const path& file) {
+        const bool failed =
+            operation == "read" && file.filename() == "thumbnail.png" && file.parent_path().filename() == unreadable;
+        reads += failed;
+        return failed ? EIO : 0;
+    });
+    const std::unique_ptr<void, void (*)(void*)> faultsLifted(&reads, [](void*) { Files::InjectFaults(nullptr); });
+    const auto shows = [&](int cell) {
+        return bool(dynamic_cast<ui::Image&>(*App.Get("CatalogGrid").Children().at(cell)).GetTexture());
+    };
+    const auto warnings = [&] {
+        return std::ranges::count_if(App.Platform.Warnings(), [&](const std::string& warning) {
+            return warning.find("Could not show the thumbnail of " + unreadable) != std::string::npos;
+        });
+    };
+    App.Restart();
+    App.Platform.StepUntil([&] { return warnings() > 0 && shows(1); });
+    // Each time the grid is built again, the other thumbnail is read again too, after the unreadable one's turn.
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        Entries().at(1)->DestroyThumbnail();
+        App.App().ShowCatalog();
+        App.Platform.StepUntil([&] { return shows(1); });
+    }
+    Screenshot("unreadable-thumbnail");
+    EXPECT_FALSE(shows(0));
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(warnings(), 1);
+
+    // A new crop gives it a new thumbnail, and once that is let go of, the file it was written to is read once more.
+    FaceCatalog::Instance().SaveCrop(unreadable, Quadrants(64, 64));
+    App.App().ShowCatalog();
+    App.Platform.StepUntil([&] { return shows(0); });
+    Entries().at(0)->DestroyThumbnail();
+    App.App().ShowCatalog();
+    App.Platform.StepUntil([&] { return warnings() == 2; });
+    Entries().at(1)->DestroyThumbnail();
+    App.App().ShowCatalog();
+    App.Platform.StepUntil([&] { return shows(1); });
+    EXPECT_FALSE(shows(0));
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(warnings(), 2);
 }
 
 struct LargeCatalog : OnPhone {

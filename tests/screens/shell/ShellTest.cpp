@@ -120,6 +120,41 @@ TEST_P(ShellTest, ASettingThatCannotBeSavedIsToldOnceAndHoldsUntilTheAppEnds) {
     EXPECT_THAT(platform::Files::ReadText(file), testing::HasSubstr("pupilDistMm=64\n"));
 }
 
+TEST_P(ShellTest, KeysGoToTheDialogInFrontAndNotToAFieldBehindIt) {
+    // A notice that comes up of its own over the settings while their field is being typed into, answered by a tap,
+    // and on the desktop by Return too. The field has its text and the keyboard back once it has gone.
+    const bool desktop = !platform::Device::Current().IsMobile();
+    for (const bool byKey : {false, true}) {
+        if (byKey && !desktop)
+            continue;
+        SCOPED_TRACE(byKey ? "Return" : "a tap");
+        Choose("Settings");
+        TypePupilDistance("6");
+        auto notice = App.App().ShowAlertAsync("Title", "Message", "OK");
+        App.Type("9");
+        App.PressKey(Qt::Key_Backspace);
+        App.PressKey(Qt::Key_Backspace);
+        EXPECT_EQ(App.TextOf("PdField/Text"), "6");
+        EXPECT_EQ(App.App().NativeMenuState(), AppController::MenuState{}) << "no shortcut acts behind it";
+        if (byKey)
+            App.PressKey(Qt::Key_Return);
+        else
+            App.Tap("ConfirmCard/OK");
+        ASSERT_TRUE(notice.IsDone());
+        EXPECT_TRUE(App.IsShown("SettingsOverlay"));
+        Screenshot("field-after-a-notice");
+        EXPECT_EQ(QuorvaneConfig::PupilDistMm, 63) << "the field's editing goes on";
+        App.Type("4");
+        EXPECT_EQ(App.TextOf("PdField/Text"), "64");
+        App.PressKey(Qt::Key_Return);
+        if (!desktop)
+            App.Tap("SettingsCard/Done");
+        EXPECT_FALSE(App.IsShown("SettingsOverlay"));
+        EXPECT_EQ(QuorvaneConfig::PupilDistMm, 64);
+        AppSettings::SetPupilDistMm(AppSettings::DefaultPupilDistMm);
+    }
+}
+
 TEST_P(ShellTest, OneDialogAtATime) {
     auto question = App.App().ShowDialogAsync("Title", "Message", "Yes", "No");
     auto second = App.App().ShowDialogAsync("Other", "Other", "Other", std::nullopt);
