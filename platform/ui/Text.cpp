@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
@@ -40,6 +41,15 @@ int LinesWithin(const QTextLayout& lines, float height) {
     while (count < lines.lineCount() && BottomOfLine(lines, count) <= height + 1)
         ++count;
     return count;
+}
+
+/// Whether any of `local`, in the painter's units, lies where the paint under way draws: a paint of a part of the
+/// screen, as of a line of progress, is clipped to that part.
+bool ReachesPaint(QPainter& painter, const QRectF& local) {
+    if (painter.hasClipping() && !painter.clipBoundingRect().intersects(local))
+        return false;
+    const QRegion onDevice = painter.paintEngine()->systemClip();
+    return onDevice.isEmpty() || onDevice.intersects(painter.deviceTransform().mapRect(local).toAlignedRect());
 }
 
 /// A glyph as Paint draws it, in the node's coordinates: at `At`, its ink and its advance within `Left` to `Right`.
@@ -230,6 +240,9 @@ float Text::ContentHeight(float width) {
 }
 
 void Text::Paint(QPainter& painter, Point size) {
+    // Qt would shape and clip away every glyph of a text that lies outside the paint.
+    if (!ReachesPaint(painter, Ink(size)))
+        return;
     const Placed placed = LaidOut(size);
     DrawOutlined(_style.Edge, _style.Tint, [&](QPointF offset, const QColor& color) {
         painter.setPen(color);
