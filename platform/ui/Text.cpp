@@ -3,12 +3,17 @@
 #include "platform/ui/QtStyle.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
+#include <vector>
 
 namespace quorvane::ui {
 
@@ -38,7 +43,35 @@ int LinesWithin(const QTextLayout& lines, float height) {
     return count;
 }
 
+/// Whether any of `local`, in the painter's units, lies where the paint under way draws: a paint of a part of the
+/// screen, as of a line of progress, is clipped to that part.
+bool ReachesPaint(QPainter& painter, const QRectF& local) {
+    if (painter.hasClipping() && !painter.clipBoundingRect().intersects(local))
+        return false;
+    const QRegion onDevice = painter.paintEngine()->systemClip();
+    return onDevice.isEmpty() || onDevice.intersects(painter.deviceTransform().mapRect(local).toAlignedRect());
+}
+
+/// A glyph as Paint draws it, in the node's coordinates: at `At`, its ink and its advance within `Left` to `Right`.
+struct Glyph {
+    QRawFont Font;
+    quint32 Index = 0;
+    QPointF At;
+    double Left = 0;
+    double Right = 0;
+
+    [[nodiscard]] bool SameAs(const Glyph& other) const {
+        return Index == other.Index && At == other.At && Font == other.Font;
+    }
+};
+
 } // namespace
+
+struct Text::Drawn {
+    QRectF Ink;
+    std::vector<Glyph> Glyphs;
+    bool OneLine = false;
+};
 
 Text::Text(std::string text, const TextStyle& style) : _text(std::move(text)), _style(style) {
     SetCatchesPointer(true);
@@ -54,13 +87,14 @@ void Text::SetText(const std::string& text) {
         _text = text;
         _lines = nullptr;
         _inkDue = false;
+        _shown.reset();
         return Invalidate();
     }
-    // A progress line told of every frame changes a few glyphs of a line across the screen: only where the text on
-    // screen and the one painted next are drawn is painted again. The one painted next is laid out once, at the
-    // paint, however many came between.
+    // A progress line told of every frame changes a few glyphs of a line across the screen: only where those on
+    // screen and those painted next differ is painted again. The text painted next is laid out once, at the paint,
+    // however many came between.
     if (!std::exchange(_inkDue, true)) {
-        InvalidateLooks(Ink(Size()));
+        _shown = std::make_unique<Drawn>(DrawnIn(Size()));
         SettleLooksBeforePaint();
     }
     _text = text;
@@ -70,10 +104,65 @@ void Text::SetText(const std::string& text) {
 void Text::SettleLooks() {
     if (!std::exchange(_inkDue, false))
         return;
-    if (LooksChangeAlone())
-        InvalidateLooks(Ink(Size()));
-    else
-        Invalidate();
+    const std::unique_ptr<Drawn> before = std::exchange(_shown, nullptr);
+    if (!before || !LooksChangeAlone())
+        return Invalidate();
+    const Drawn after = DrawnIn(Size());
+    if (before->OneLine && after.OneLine) {
+        if (const std::optional<QRectF> differing = Differing(*before, after))
+            InvalidateLooks(*differing);
+        return;
+    }
+    InvalidateLooks(before->Ink);
+    InvalidateLooks(after.Ink);
+}
+
+Text::Drawn Text::DrawnIn(Point size) {
+    const Placed placed = LaidOut(size);
+    Drawn drawn{.Ink = Ink(size), .Glyphs = {}, .OneLine = placed.Count == 1 && placed.Lines->lineCount() == 1};
+    if (!drawn.OneLine)
+        return drawn;
+    const QTextLine line = placed.Lines->lineAt(0);
+    const QPointF offset((size.X - line.naturalTextWidth()) * _style.Align.X, placed.Top);
+    for (const QGlyphRun& run : line.glyphRuns()) {
+        const QRawFont font = run.rawFont();
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        const QList<QPointF> advances = font.advancesForGlyphIndexes(indexes);
+        for (qsizetype index = 0; index < indexes.size(); ++index) {
+            const QPointF at = positions[index] + offset;
+            const QRectF box = font.boundingRect(indexes[index]);
+            drawn.Glyphs.push_back({font, indexes[index], at, at.x() + std::min(box.left(), 0.0),
+                                    at.x() + std::max(box.right(), advances[index].x())});
+        }
+    }
+    return drawn;
+}
+
+std::optional<QRectF> Text::Differing(const Drawn& before, const Drawn& after) const {
+    const std::vector<Glyph>& was = before.Glyphs;
+    const std::vector<Glyph>& is = after.Glyphs;
+    const size_t common = std::min(was.size(), is.size());
+    size_t first = 0;
+    while (first < common && was[first].SameAs(is[first]))
+        ++first;
+    size_t last = 0;
+    while (last < common - first && was[was.size() - 1 - last].SameAs(is[is.size() - 1 - last]))
+        ++last;
+
+    double left = std::numeric_limits<double>::infinity();
+    double right = -left;
+    for (const std::vector<Glyph>* glyphs : {&was, &is}) {
+        for (size_t index = first; index < glyphs->size() - last; ++index) {
+            left = std::min(left, (*glyphs)[index].Left);
+            right = std::max(right, (*glyphs)[index].Right);
+        }
+    }
+    if (left > right)
+        return std::nullopt;
+    // Across the height of both lines' ink, which holds what the glyphs reach above and below.
+    const QRectF lines = before.Ink | after.Ink;
+    return QRectF(left - Reach(), lines.top(), right - left + 2 * Reach(), lines.height());
 }
 
 QRectF Text::Ink(Point size) {
@@ -84,10 +173,13 @@ QRectF Text::Ink(Point size) {
         ink |= QRectF((size.X - line.naturalTextWidth()) * _style.Align.X, placed.Top + line.y(),
                       line.naturalTextWidth(), line.height());
     }
+    return ink.adjusted(-Reach(), -Reach(), Reach(), Reach());
+}
+
+double Text::Reach() const {
     // Glyphs may reach a little past their advance and their line, and the outline and the smoothing of edges
     // further still.
-    const double reach = _style.Size / 4.0 + _style.Edge.Distance + 1;
-    return ink.adjusted(-reach, -reach, reach, reach);
+    return _style.Size / 4.0 + _style.Edge.Distance + 1;
 }
 
 Text::Placed Text::LaidOut(Point size) {
@@ -148,6 +240,9 @@ float Text::ContentHeight(float width) {
 }
 
 void Text::Paint(QPainter& painter, Point size) {
+    // Qt would shape and clip away every glyph of a text that lies outside the paint.
+    if (!ReachesPaint(painter, Ink(size)))
+        return;
     const Placed placed = LaidOut(size);
     DrawOutlined(_style.Edge, _style.Tint, [&](QPointF offset, const QColor& color) {
         painter.setPen(color);

@@ -66,6 +66,15 @@ private:
     Placed LaidOut(Point size);
     /// Where Paint draws, with room for what glyphs and their outline reach beyond their lines.
     QRectF Ink(Point size);
+    /// What glyphs and their outline may reach beyond a glyph's box, in canvas units.
+    [[nodiscard]] double Reach() const;
+
+    /// What a paint draws of the text: where, and its glyphs when it is a single line.
+    struct Drawn;
+    [[nodiscard]] Drawn DrawnIn(Point size);
+    /// Where two drawings of a single line differ: their glyphs that are not the same, at the same place, in both. None
+    /// where every glyph is.
+    [[nodiscard]] std::optional<QRectF> Differing(const Drawn& before, const Drawn& after) const;
 
     std::string _text;
     TextStyle _style;
@@ -73,6 +82,8 @@ private:
     float _linesWidth = 0;
     /// Where the text that is painted next will be drawn is still to be added to the canvas's changed area.
     bool _inkDue = false;
+    /// While that is due: what the screen shows of the text.
+    std::unique_ptr<Drawn> _shown;
 };
 
 /// The outline of an icon in a unit square; null stands for a missing icon.

@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <QPaintEngine>
 #include <QPainter>
 
 namespace quorvane::ui {
@@ -35,6 +36,8 @@ struct Screen {
     Text* Caption = nullptr;
     Image* Beneath = nullptr;
     int BeneathPaints = 0;
+    /// Each paint covers the whole window, wherever the canvas changed.
+    bool PaintsWhole = false;
 
     /// What the overlay of an import covers: a background, an icon, a text and a grey, and a status line on the colour
     /// in front. Qt draws a scaled picture a level apart here and there when only a part of it is painted, so that a
@@ -64,18 +67,22 @@ struct Screen {
 
     void PaintChanges() {
         std::optional<Rect> area = Root.ChangedArea();
-        if (std::exchange(_wholeNext, false))
+        if (std::exchange(_wholeNext, false) || (PaintsWhole && area))
             area = Root.CanvasRect();
         if (!area)
             return;
         const double ratio = Pixels.devicePixelRatio();
         const double scale = Root.PixelsPerUnit() / ratio;
-        QPainter painter(&Pixels);
-        painter.setClipRect(QRectF(area->X * scale, Pixels.height() / ratio - area->Top() * scale, area->Width * scale,
+        const QRect shown = QRectF(area->X * scale, Pixels.height() / ratio - area->Top() * scale, area->Width * scale,
                                    area->Height * scale)
-                                .toAlignedRect());
+                                .toAlignedRect();
+        // As Qt bounds the paint of a part of a window: in the device's pixels, outside the painter's own clip.
+        Pixels.paintEngine()->setSystemClip(QRegion(QRect(shown.topLeft() * ratio, shown.size() * ratio)));
+        QPainter painter(&Pixels);
         painter.scale(1 / ratio, 1 / ratio);
         Root.Draw(painter);
+        painter.end();
+        Pixels.paintEngine()->setSystemClip(QRegion());
     }
 
 private:
@@ -84,41 +91,45 @@ private:
 
 struct ShadeTest : testing::TestWithParam<double> {
     test::TestPlatform Platform;
-    /// The same screen under a plain colour, which draws all beneath it at every paint, and under a shade.
+    /// The same screen under a plain colour, which draws all beneath it at every paint, and under a shade; and under
+    /// a plain colour painted whole at every paint, which shows what the screen should.
     Screen Plain;
     Screen Shaded;
+    Screen Whole;
 
     ShadeTest() {
         Plain.Build<Image>();
         Shaded.Build<Shade>();
+        Whole.Build<Image>();
+        Whole.PaintsWhole = true;
         Resize(1000, 800);
     }
 
     void Resize(int width, int height) {
-        Plain.Resize(width, height, GetParam());
-        Shaded.Resize(width, height, GetParam());
+        for (Screen* screen : {&Plain, &Shaded, &Whole})
+            screen->Resize(width, height, GetParam());
     }
-    /// Makes the same change to both screens and paints them.
+    /// Makes the same change to every screen and paints them.
     template <class Change>
-    void Both(Change change) {
-        change(Plain);
-        change(Shaded);
-        Plain.PaintChanges();
-        Shaded.PaintChanges();
+    void Each(Change change) {
+        for (Screen* screen : {&Plain, &Shaded, &Whole})
+            change(*screen);
+        for (Screen* screen : {&Plain, &Shaded, &Whole})
+            screen->PaintChanges();
     }
     static void SetStatus(Screen& screen, const std::string& status) { screen.Status->SetText(status); }
-    [[nodiscard]] int DifferentPixels() const {
+    [[nodiscard]] int DifferentPixels(const Screen& other) const {
         int count = 0;
-        for (int y = 0; y < Plain.Pixels.height(); ++y)
-            for (int x = 0; x < Plain.Pixels.width(); ++x)
-                count += Plain.Pixels.pixel(x, y) != Shaded.Pixels.pixel(x, y);
+        for (int y = 0; y < other.Pixels.height(); ++y)
+            for (int x = 0; x < other.Pixels.width(); ++x)
+                count += other.Pixels.pixel(x, y) != Shaded.Pixels.pixel(x, y);
         return count;
     }
 };
 
 TEST_P(ShadeTest, LooksAsTheColourDrawnOverAllBeneathItAtEveryPaint) {
-    Both([](Screen&) {});
-    ASSERT_EQ(DifferentPixels(), 0);
+    Each([](Screen&) {});
+    ASSERT_EQ(DifferentPixels(Plain), 0);
     const struct {
         const char* What;
         std::function<void(Screen&)> Change;
@@ -162,8 +173,9 @@ TEST_P(ShadeTest, LooksAsTheColourDrawnOverAllBeneathItAtEveryPaint) {
         {"a status after that", [](Screen& screen) { SetStatus(screen, "Frame 1 of 240 (0%)"); }},
     };
     for (const auto& [what, change] : steps) {
-        Both(change);
-        EXPECT_EQ(DifferentPixels(), 0) << "after " << what;
+        Each(change);
+        EXPECT_EQ(DifferentPixels(Plain), 0) << "after " << what;
+        EXPECT_EQ(DifferentPixels(Whole), 0) << "after " << what;
     }
     // Every pixel was painted, and a screenshot paints what the window shows.
     EXPECT_NE(Shaded.Pixels.pixelColor(0, 0), QColor(Qt::magenta));

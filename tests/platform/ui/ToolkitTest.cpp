@@ -395,6 +395,23 @@ TEST_F(ToolkitTest, OnlyWhatVisiblyChangedNeedsPaint) {
         text.SetText("five");
         EXPECT_LT(width(), 40);
     }));
+    // A line of progress asks only for the glyphs that are not where they were, as long as the rest stays in place.
+    const struct {
+        const char* Text;
+        float Least;
+        float Most;
+    } progress[] = {{"Frame 117 of 240 (49%)", 80, 300},
+                    {"Frame 118 of 240 (49%)", 0, 20},
+                    {"Frame 118 of 240 (50%)", 0, 30},
+                    {"Frame 119 of 240 (50%)", 0, 20},
+                    {"Frame 1,119 of 2,400 (50%)", 100, 300}};
+    for (const auto& step : progress) {
+        EXPECT_TRUE(paintedAfter([&] {
+            text.SetText(step.Text);
+            EXPECT_GE(width(), step.Least) << step.Text;
+            EXPECT_LT(width(), step.Most) << step.Text;
+        })) << step.Text;
+    }
     EXPECT_TRUE(paintedAfter([&] { text.SetText(""); }));
     shown.SetActive(false);
     EXPECT_EQ(Root.ChangedArea(), Root.CanvasRect());
