@@ -28,6 +28,16 @@ AVPixelFormat WideFormatFor(int format) {
     return HasAlpha(format) ? WideFormatWithAlpha : WideFormat;
 }
 
+/// The scaler's output of 8-bit pixels from chroma of half the width shows samples of more than 8 bits of limited range
+/// two levels too dark, and the greens of scaled pictures two below their reds and blues; from chroma brought to the
+/// full width first, as for pictures without subsampling, it gives their levels. Pictures of 8 bits keep the faster
+/// way, whose levels the analyses already made rest on.
+int FlagsFor(int format) {
+    const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    const bool deepHalfChroma = described && described->comp[0].depth > 8 && described->log2_chroma_w > 0;
+    return SWS_BILINEAR | (deepHalfChroma ? SWS_FULL_CHR_H_INT : 0);
+}
+
 int MatrixOf(const AVFrame& picture) {
     if (picture.colorspace != AVCOL_SPC_UNSPECIFIED)
         return picture.colorspace;
@@ -149,7 +159,7 @@ void PictureConverter::Prepare(const Conversion& conversion) {
     _scaler.reset(sws_getContext(conversion.SourceWidth, conversion.SourceHeight,
                                  static_cast<AVPixelFormat>(conversion.Format), conversion.Width, conversion.Height,
                                  conversion.Colours.AreConverted() ? WideFormatFor(conversion.Format) : AV_PIX_FMT_RGBA,
-                                 SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                 FlagsFor(conversion.Format), nullptr, nullptr, nullptr));
     if (!_scaler)
         return;
     constexpr int Unchanged = 1 << 16;

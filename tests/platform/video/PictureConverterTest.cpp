@@ -21,9 +21,12 @@ struct Tags {
     AVColorRange Range = AVCOL_RANGE_UNSPECIFIED;
 };
 
+/// The shares of a picture's blue and red differences.
+using Chroma = std::array<double, 2>;
+
 /// A picture of one colour: `light` on the luma or on every colour channel, `chroma` on the chroma and `cover` on the
 /// alpha, each a share of the format's full scale.
-ffmpeg::Owned<AVFrame> Flat(AVPixelFormat format, double light, double chroma, const Tags& tags, double cover = 1) {
+ffmpeg::Owned<AVFrame> Flat(AVPixelFormat format, double light, Chroma chroma, const Tags& tags, double cover = 1) {
     constexpr int Width = 64;
     constexpr int Height = 32;
     auto picture = ffmpeg::NewPicture(format, Width, Height);
@@ -37,7 +40,7 @@ ffmpeg::Owned<AVFrame> Flat(AVPixelFormat format, double light, double chroma, c
     for (int component = 0; component < described->nb_components; ++component) {
         const bool isAlpha = alpha && component == described->nb_components - 1;
         const bool isChroma = !rgb && !isAlpha && component > 0;
-        const double share = isAlpha ? cover : isChroma ? chroma : light;
+        const double share = isAlpha ? cover : isChroma ? chroma.at(component - 1) : light;
         const auto value =
             static_cast<std::uint16_t>(std::lround(share * ((1 << described->comp[component].depth) - 1)));
         const int width = isChroma ? AV_CEIL_RSHIFT(Width, described->log2_chroma_w) : Width;
@@ -51,6 +54,14 @@ ffmpeg::Owned<AVFrame> Flat(AVPixelFormat format, double light, double chroma, c
     picture->colorspace = tags.Matrix;
     picture->color_range = tags.Range;
     return picture;
+}
+
+/// The red, green and blue levels of a picture's middle pixel.
+using Levels = std::array<int, 3>;
+
+Levels MiddleLevels(const Texture& shown) {
+    const Pixel pixel = shown.Pixels()[shown.Pixels().size() / 2];
+    return {pixel.R, pixel.G, pixel.B};
 }
 
 TEST(PictureConverter, AnyTagsOnAnyFormatGiveSaneGreysAndEachPictureItsOwnConversion) {
@@ -96,7 +107,7 @@ TEST(PictureConverter, AnyTagsOnAnyFormatGiveSaneGreysAndEachPictureItsOwnConver
             SCOPED_TRACE(testing::Message() << what << (layout.Transposed ? ", turned" : ""));
             int darker = -1;
             for (const double light : {0.0, 0.3, 0.6, 1.0}) {
-                const ffmpeg::Owned<AVFrame> picture = Flat(format, light, 0.5, tags);
+                const ffmpeg::Owned<AVFrame> picture = Flat(format, light, {0.5, 0.5}, tags);
                 const Texture shown = reused.Convert(*picture, layout);
                 ASSERT_TRUE(shown);
                 PictureConverter fresh;
@@ -112,13 +123,57 @@ TEST(PictureConverter, AnyTagsOnAnyFormatGiveSaneGreysAndEachPictureItsOwnConver
     }
 }
 
+TEST(PictureConverter, TenBitColoursShowTheLevelsOfTheirMatrixAndRangeWhateverTheirChromasWidth) {
+    // Pictures of one colour of 10 bits, as phones record them. The levels are worked out from the matrices: limited
+    // range has black at 64, white at 940 and no colour at 512, with 448 either side of it for the chroma's span; full
+    // range spans 0 to 1023. Chroma of the picture's width, of half its width and of half its height too, and pictures
+    // shown as stored, turned or scaled, all show them.
+    constexpr Tags Bt709{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG};
+    constexpr Tags Bt601{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT470BG, AVCOL_RANGE_MPEG};
+    constexpr Tags FullBt709{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG};
+    constexpr Tags FullBt601{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT470BG, AVCOL_RANGE_JPEG};
+    const struct {
+        const char* What;
+        Tags Tagged;
+        std::array<int, 3> Samples;
+        Levels Shown;
+    } cases[] = {
+        {"BT.709, limited, grey", Bt709, {400, 512, 512}, {98, 98, 98}},
+        {"BT.709, limited, white", Bt709, {940, 512, 512}, {255, 255, 255}},
+        {"BT.709, limited, a face's tone", Bt709, {600, 450, 600}, {195, 148, 123}},
+        {"BT.601, limited, a face's tone", Bt601, {560, 440, 620}, {187, 129, 108}},
+        // A picture of this size without a matrix named has BT.601's.
+        {"no tags, a face's tone", {}, {560, 440, 620}, {187, 129, 108}},
+        {"BT.709, full, grey", FullBt709, {800, 512, 512}, {199, 199, 199}},
+        {"BT.709, full, a face's tone", FullBt709, {600, 450, 600}, {184, 142, 121}},
+        {"BT.601, full, a face's tone", FullBt601, {560, 440, 620}, {177, 127, 108}},
+    };
+    const test::TestPlatform platform;
+    for (const AVPixelFormat format :
+         {AV_PIX_FMT_YUV444P10LE, AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_YUV420P10LE, AV_PIX_FMT_P010LE}) {
+        for (const PictureLayout layout : {PictureLayout{64, 32}, PictureLayout{64, 32, true}, PictureLayout{48, 24}}) {
+            for (const auto& [what, tags, samples, shown] : cases) {
+                SCOPED_TRACE(testing::Message() << av_get_pix_fmt_name(format) << ", " << what << ", shown "
+                                                << layout.ShownWidth() << "x" << layout.ShownHeight());
+                const auto share = [](int sample) { return sample / 1023.0; };
+                PictureConverter converter;
+                const Texture converted = converter.Convert(
+                    *Flat(format, share(samples[0]), {share(samples[1]), share(samples[2])}, tags), layout);
+                ASSERT_TRUE(converted);
+                const Levels levels = MiddleLevels(converted);
+                for (int channel = 0; channel < 3; ++channel)
+                    EXPECT_NEAR(levels[channel], shown[channel], 1) << "channel " << channel;
+            }
+        }
+    }
+}
+
 TEST(PictureConverter, DisplayP3AndTheSrgbCurveAreShownWithBt709sPrimaries) {
     // Pictures of one colour in 16-bit RGB. The levels are worked out from the standards' primaries and whites and the
     // curves: a value's light by its own curve, through the primaries' conversion to BT.709's, what lies outside BT.709
     // clipped, then encoded for a display of gamma 2.4. A grey of P3 stays grey; P3's half red is a stronger red of
     // BT.709's, with its green and blue below zero and clipped; a face's tone of P3 is redder and less blue.
     using Rgb = std::array<double, 3>;
-    using Levels = std::array<int, 3>;
     const struct {
         const char* What;
         AVColorPrimaries Primaries;
@@ -160,8 +215,7 @@ TEST(PictureConverter, DisplayP3AndTheSrgbCurveAreShownWithBt709sPrimaries) {
         PictureConverter converter;
         const Texture converted = converter.Convert(*picture, {Width, Height});
         ASSERT_TRUE(converted);
-        const Pixel pixel = converted.Pixels()[converted.Pixels().size() / 2];
-        const Levels levels{pixel.R, pixel.G, pixel.B};
+        const Levels levels = MiddleLevels(converted);
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_NEAR(levels[channel], shown[channel], 1) << "channel " << channel;
     }
@@ -181,7 +235,7 @@ TEST(PictureConverter, APictureKeepsItsAlphaWhateverItsColours) {
                 SCOPED_TRACE(testing::Message()
                              << av_get_pix_fmt_name(format) << ", transfer " << tagged.Transfer << ", alpha " << cover);
                 PictureConverter converter;
-                const Texture shown = converter.Convert(*Flat(format, 0.5, 0.5, tagged, cover), {64, 32});
+                const Texture shown = converter.Convert(*Flat(format, 0.5, {0.5, 0.5}, tagged, cover), {64, 32});
                 ASSERT_TRUE(shown);
                 const Pixel middle = shown.Pixels()[shown.Pixels().size() / 2];
                 EXPECT_NEAR(middle.A, cover * 255, 1);
