@@ -50,43 +50,6 @@ Brightness::Brightness(const FaceImage& photo, Vec2 centre, Vec2 reach, int blur
 
 namespace {
 
-/// Each value replaced by the least (or the most) of those within `radius` of it along rows or, with `rows` false,
-/// along columns, the plane's edge continuing. `none` is what `pick` never chooses over a value. The line is cut into
-/// blocks as long as the window, and each block's running pick from its start and from its end gives any window, which
-/// spans at most two blocks, from two values: the cost does not grow with the radius.
-template <typename Pick>
-void ExtremeAlong(std::vector<float>& values, int width, int height, int radius, bool rows, Pick pick, float none) {
-    const int lines = rows ? height : width, length = rows ? width : height;
-    const auto at = [&](int line, int k) -> float& {
-        return values[rows ? static_cast<std::size_t>(line) * width + k : static_cast<std::size_t>(k) * width + line];
-    };
-    const int window = 2 * radius + 1;
-    const int blocks = (length + 2 * radius + window - 1) / window;
-    const auto padded = static_cast<std::size_t>(blocks) * window;
-    // The line with `radius` of nothing before it and at least as much after, so that a window at its ends holds only
-    // the line's own values.
-    thread_local std::vector<float> line, fromStart, fromEnd;
-    line.assign(padded, none);
-    fromStart.resize(padded);
-    fromEnd.resize(padded);
-    for (int l = 0; l < lines; ++l) {
-        for (int k = 0; k < length; ++k)
-            line[k + radius] = at(l, k);
-        for (std::size_t start = 0; start < padded; start += window) {
-            const std::size_t end = start + window - 1;
-            fromStart[start] = line[start];
-            for (std::size_t i = start + 1; i <= end; ++i)
-                fromStart[i] = pick(fromStart[i - 1], line[i]);
-            fromEnd[end] = line[end];
-            for (std::size_t i = end; i-- > start;)
-                fromEnd[i] = pick(fromEnd[i + 1], line[i]);
-        }
-        // The window about k reaches from k to k + 2 radius along the padded line.
-        for (int k = 0; k < length; ++k)
-            at(l, k) = pick(fromEnd[k], fromStart[k + window - 1]);
-    }
-}
-
 /// Each of the first `count` values of `from` into `to` as the pick of it and the value `reach` places on. Flat over
 /// the whole plane, whose values are read in order, so that the compiler does several at a time.
 template <typename Pick>
@@ -117,6 +80,33 @@ void PickOverWindows(std::vector<float>& values, std::vector<float>& spare, std:
     }
     PickWithFurther(values, spare, count, (static_cast<std::size_t>(window) - length) * stride, pick);
     values.swap(spare);
+}
+
+/// The plane of `width` × `height` whose rows start `stride` apart in `from`, into `to` with `border` values of `none`
+/// about it on every side.
+void PadInto(const float* from, std::size_t stride, int width, int height, int border, float none,
+             std::vector<float>& to) {
+    const std::size_t padded = static_cast<std::size_t>(width) + 2 * static_cast<std::size_t>(border);
+    to.assign(padded * static_cast<std::size_t>(height + 2 * border), none);
+    for (int y = 0; y < height; ++y) {
+        const float* const row = from + static_cast<std::size_t>(y) * stride;
+        std::copy(row, row + width, &to[static_cast<std::size_t>(y + border) * padded + border]);
+    }
+}
+
+/// A plane of `width` × `height` laid out with `radius` values of what `pick` never chooses about it on every side,
+/// each of its values set to the pick over the square of 2 `radius` + 1 that starts at it: the pixel `radius` before
+/// and above holds the pick over its own square, of the plane's values alone, in the padded rows. `spare` is worked
+/// in. A value whose square runs past its row's end into the next is never read.
+template <typename Pick>
+void PickOverSquares(std::vector<float>& padded, std::vector<float>& spare, int width, int height, int radius,
+                     Pick pick) {
+    const std::size_t stride = static_cast<std::size_t>(width) + 2 * static_cast<std::size_t>(radius);
+    const int window = 2 * radius + 1;
+    // Along the rows, every value that the pass down the columns reads: up to the last padded row's last pixel.
+    const auto lastRow = static_cast<std::size_t>(height + 2 * radius - 1);
+    PickOverWindows(padded, spare, lastRow * stride + width, 1, window, pick);
+    PickOverWindows(padded, spare, static_cast<std::size_t>(height - 1) * stride + width, stride, window, pick);
 }
 
 } // namespace
@@ -180,13 +170,23 @@ void Brightness::RemoveSmallHighlightsBetweenPixels(int radius) {
 void Brightness::RemoveSmallHighlights(int radius) {
     if (radius < 1)
         return;
+    // Flat passes over the whole plane, so that the compiler does several values at a time. The plane is laid out
+    // with `radius` values on every side that the pick never chooses, so that a square at its edge holds only the
+    // plane's own pixels; the least over each square is laid out the same way again for the most over it.
     const auto least = [](float a, float b) { return std::min(a, b); };
     const auto most = [](float a, float b) { return std::max(a, b); };
     constexpr float infinity = std::numeric_limits<float>::infinity();
-    for (const bool rows : {true, false})
-        ExtremeAlong(_values, _width, _height, radius, rows, least, infinity);
-    for (const bool rows : {true, false})
-        ExtremeAlong(_values, _width, _height, radius, rows, most, -infinity);
+    const std::size_t stride = static_cast<std::size_t>(_width) + 2 * static_cast<std::size_t>(radius);
+    thread_local std::vector<float> padded, spare;
+    PadInto(_values.data(), _width, _width, _height, radius, infinity, padded);
+    PickOverSquares(padded, spare, _width, _height, radius, least);
+    PadInto(padded.data(), stride, _width, _height, radius, -infinity, spare);
+    padded.swap(spare);
+    PickOverSquares(padded, spare, _width, _height, radius, most);
+    for (int y = 0; y < _height; ++y) {
+        const float* const row = &padded[static_cast<std::size_t>(y) * stride];
+        std::copy(row, row + _width, &_values[static_cast<std::size_t>(y) * _width]);
+    }
 }
 
 float Brightness::SampleAtEdge(float column, float row) const {

@@ -118,6 +118,38 @@ TEST(Brightness, TakingOutTheHighlightsOpensEveryPixelAsItsOwnSquareDoesUpToTheP
     }
 }
 
+TEST(Brightness, TakingOutTheHighlightsOpensEveryPixelExactlyOnPlanesOfEverySize) {
+    // Unblurred noise, whose many ties and bright single pixels show a value taken from the wrong square or from
+    // beyond the plane's edge; planes of odd and even sizes, down to narrower and lower than the square, each about a
+    // point inside the photo or over one of its corners.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> level(0, 255), halfPixels(0, 25), radii(1, 4), place(0, 59);
+    const FaceImage photo = Noisy(60, 50, level, random);
+    for (int plane = 0; plane < 300; ++plane) {
+        const Vec2 reach(static_cast<float>(halfPixels(random)) / 2, static_cast<float>(halfPixels(random)) / 2);
+        const Vec2 centre(static_cast<float>(place(random)), static_cast<float>(place(random) % 50));
+        const int radius = radii(random);
+        const Brightness plain(photo, centre, reach, 0);
+        Brightness opened = plain;
+        opened.RemoveSmallHighlights(radius);
+        const int left = static_cast<int>(std::floor(centre.X - reach.X));
+        const int top = static_cast<int>(std::floor(centre.Y - reach.Y));
+        const int width = static_cast<int>(std::ceil(2 * reach.X)) + 2;
+        const int height = static_cast<int>(std::ceil(2 * reach.Y)) + 2;
+        std::vector<float> values;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                values.push_back(plain.Pixel(left + x, top + y));
+        const auto expected =
+            OverSquares(OverSquares(values, width, height, radius, false), width, height, radius, true);
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                wrong += opened.Pixel(left + x, top + y) != expected[static_cast<std::size_t>(y) * width + x];
+        EXPECT_EQ(wrong, 0) << width << " × " << height << ", radius " << radius;
+    }
+}
+
 TEST(Brightness, ASampleAndItsSlopeChangeSmoothlyAcrossThePixelsEdges) {
     // A noisy picture, where read linearly the slope would change at every pixel's middle by about as much as it is.
     // Each point lies on a pixel's middle or on its edge along one axis, wherever the reading could bend, and between
