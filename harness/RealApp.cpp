@@ -175,6 +175,13 @@ void RealApp::Click(Point point) {
     _display.Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--delay", "0", "1"});
 }
 
+void RealApp::ClickThenChoose(Point opener, Point choice) {
+    const QColor before = _display.Pixel(OnScreen(choice));
+    Click(opener);
+    WaitUntil("what the click brings up", [&] { return _display.Pixel(OnScreen(choice)) != before; });
+    Click(choice);
+}
+
 void RealApp::ClickNoWait(Point point) {
     const QPoint at = OnScreen(point);
     _display.XdotoolNoWait(

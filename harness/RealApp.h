@@ -55,6 +55,9 @@ public:
     void AnswerAlert();
 
     void Click(ui::Point point);
+    /// Clicks `opener`, then `choice` once what that click brought up shows there: a dialog takes no click before it
+    /// is drawn.
+    void ClickThenChoose(ui::Point opener, ui::Point choice);
     /// Both return at once, while the click or the keys have yet to reach the program: a kill that is timed from
     /// then can come before them, while they are handled, or after.
     void ClickNoWait(ui::Point point);
