@@ -255,6 +255,18 @@ Point RealApp::PopupRow(float cardHeight, int index) const {
     return {_metrics.Width / 2, _metrics.Height / 2 + aboveMiddle * scale};
 }
 
+void RealApp::ChoosePopupRow(Point opener, float cardHeight, int index) {
+    const float scale = std::min(1.0f, _metrics.Height / (cardHeight + 60));
+    const Point row = PopupRow(cardHeight, index);
+    // The card's margin beside the row: what lies behind may change by itself, as a video that plays does.
+    const Point margin{_metrics.Width / 2 - 330 * scale, row.Y};
+    // A popup that a click before has closed may still be on screen.
+    WaitUntil("no popup", [&] { return !Shows(margin, Theme::Card); });
+    Click(opener);
+    WaitUntil("the popup", [&] { return Shows(margin, Theme::Card); });
+    Click(row);
+}
+
 int RealApp::Quit() {
     Press("ctrl+q");
     test::WaitUntil("the program to quit", [this] { return _process.waitForFinished(0); });

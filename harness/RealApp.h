@@ -79,6 +79,8 @@ public:
     [[nodiscard]] ui::Point Cell(int index) const;
     [[nodiscard]] ui::Rect ActionButton(int index, bool video) const;
     [[nodiscard]] ui::Point PopupRow(float cardHeight, int index) const;
+    /// Clicks `opener`, then the row of the popup that it brings up once the popup is drawn.
+    void ChoosePopupRow(ui::Point opener, float cardHeight, int index);
 
     /// Returns the exit code, or -1 after a crash.
     int Quit();
