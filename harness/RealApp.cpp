@@ -175,6 +175,13 @@ void RealApp::Click(Point point) {
     _display.Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--delay", "0", "1"});
 }
 
+void RealApp::ClickThenChoose(Point opener, Point choice) {
+    const QColor before = _display.Pixel(OnScreen(choice));
+    Click(opener);
+    WaitUntil("what the click brings up", [&] { return _display.Pixel(OnScreen(choice)) != before; });
+    Click(choice);
+}
+
 void RealApp::ClickNoWait(Point point) {
     const QPoint at = OnScreen(point);
     _display.XdotoolNoWait(
@@ -246,6 +253,18 @@ Point RealApp::PopupRow(float cardHeight, int index) const {
     const float scale = std::min(1.0f, _metrics.Height / (cardHeight + 60));
     const float aboveMiddle = cardHeight / 2 - 160 - 98 * static_cast<float>(index);
     return {_metrics.Width / 2, _metrics.Height / 2 + aboveMiddle * scale};
+}
+
+void RealApp::ChoosePopupRow(Point opener, float cardHeight, int index) {
+    const float scale = std::min(1.0f, _metrics.Height / (cardHeight + 60));
+    const Point row = PopupRow(cardHeight, index);
+    // The card's margin beside the row: what lies behind may change by itself, as a video that plays does.
+    const Point margin{_metrics.Width / 2 - 330 * scale, row.Y};
+    // A popup that a click before has closed may still be on screen.
+    WaitUntil("no popup", [&] { return !Shows(margin, Theme::Card); });
+    Click(opener);
+    WaitUntil("the popup", [&] { return Shows(margin, Theme::Card); });
+    Click(row);
 }
 
 int RealApp::Quit() {

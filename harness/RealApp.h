@@ -55,6 +55,9 @@ public:
     void AnswerAlert();
 
     void Click(ui::Point point);
+    /// Clicks `opener`, then `choice` once what that click brought up shows there: a dialog takes no click before it
+    /// is drawn.
+    void ClickThenChoose(ui::Point opener, ui::Point choice);
     /// Both return at once, while the click or the keys have yet to reach the program: a kill that is timed from
     /// then can come before them, while they are handled, or after.
     void ClickNoWait(ui::Point point);
@@ -76,6 +79,8 @@ public:
     [[nodiscard]] ui::Point Cell(int index) const;
     [[nodiscard]] ui::Rect ActionButton(int index, bool video) const;
     [[nodiscard]] ui::Point PopupRow(float cardHeight, int index) const;
+    /// Clicks `opener`, then the row of the popup that it brings up once the popup is drawn.
+    void ChoosePopupRow(ui::Point opener, float cardHeight, int index);
 
     /// Returns the exit code, or -1 after a crash.
     int Quit();

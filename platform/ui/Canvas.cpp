@@ -173,6 +173,10 @@ std::shared_ptr<Node> Canvas::NearestAt(Point screen, Accepts accepts) {
 void Canvas::PointerDown(int id, Point screen) {
     if (!_controlsEnabled || _gesture)
         return;
+    // The user aimed at what the screen showed there, which a dialog that has come up since, as a notice does when
+    // loads end, now covers: the press would answer it unseen, and what lies behind it is no longer the user's to tap.
+    if (DialogUnseen())
+        return;
     auto pressed = NearestAt(screen, &Node::TakesPresses);
     const auto draggable = NearestAt(screen, &Node::TakesDrags);
     // Catching a list that still glides only stops it.
@@ -253,6 +257,11 @@ bool Canvas::DialogCameUpDuringPress() const {
     return _gesture && dialog && dialog != _gesture->DialogAfterPress.lock();
 }
 
+bool Canvas::DialogUnseen() const {
+    const auto dialog = FrontDialog();
+    return dialog && (_dialogCameUp || dialog != _dialogOnScreen.lock());
+}
+
 void Canvas::EndGesture(bool tapped) {
     const std::optional<Gesture> gesture = std::exchange(_gesture, std::nullopt);
     if (!gesture)
@@ -282,6 +291,11 @@ void Canvas::EndFrame() {
         Focus(nullptr);
     if (DialogCameUpDuringPress())
         EndGesture(false);
+    // The window paints in this frame's Present too, before any input that follows it.
+    if (platform::FrameLoop::Current().PaintsThisFrame()) {
+        _dialogOnScreen = FrontDialog();
+        _dialogCameUp = false;
+    }
 }
 
 } // namespace quorvane::ui

@@ -74,6 +74,9 @@ private:
     [[nodiscard]] static bool IsBehind(const Node& node, const Node* dialog);
     /// Whether a dialog has come up in front during the press that the press did not bring up itself.
     [[nodiscard]] bool DialogCameUpDuringPress() const;
+    /// Whether the dialog in front, if there is one, has come up since the last frame that painted, so that the user
+    /// has not seen it yet.
+    [[nodiscard]] bool DialogUnseen() const;
     void Focus(const std::shared_ptr<InputField>& field);
     void EndFrame();
 
@@ -82,6 +85,8 @@ private:
     bool _controlsEnabled = true;
     std::optional<Gesture> _gesture;
     std::weak_ptr<InputField> _focused;
+    /// The dialog in front as the last frame that painted ended.
+    std::weak_ptr<Node> _dialogOnScreen;
     platform::Subscription _onPresent;
 };
 

@@ -72,6 +72,8 @@ void Node::SetActive(bool active) {
         _parent->Invalidate();
     if (!active)
         OnDeactivated();
+    else if (TakesDialogKeys() && IsShown())
+        Root()._dialogCameUp = true;
 }
 
 void Node::Place(const Placement& placement) {

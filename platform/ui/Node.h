@@ -209,6 +209,8 @@ private:
     bool _needsPaint = true;
     /// Some node has asked for SettleLooks.
     bool _looksDue = false;
+    /// A dialog has come up since the canvas last presented a frame that paints, which may not show it yet.
+    bool _dialogCameUp = false;
     /// The part of the canvas to paint when not all of it needs that.
     std::optional<Rect> _changedArea;
     /// Counts what ChangesOnCanvas counts.

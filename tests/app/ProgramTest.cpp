@@ -27,8 +27,7 @@ struct ProgramTest : testing::Test {
 
     /// `differingFrom` is what the clipboard held before.
     std::string CopyCsv(RealApp& app, bool video, const std::string& differingFrom = "") {
-        app.Click(app.ActionButton(ExportButton, video).Centre());
-        app.Click(app.PopupRow(ExportCardHeight, MeasuresCsvRow));
+        app.ChoosePopupRow(app.ActionButton(ExportButton, video).Centre(), ExportCardHeight, MeasuresCsvRow);
         std::string csv;
         app.WaitUntil("the table", [&] {
             csv = Display.Clipboard().toStdString();
@@ -39,8 +38,8 @@ struct ProgramTest : testing::Test {
 
     static void SwitchPositionOn(RealApp& app) {
         constexpr float FirstMeasureFromTop = 222;
-        app.Click(app.ActionButton(MeasurementsButton, false).Centre());
-        app.Click({200, app.Metrics().Height - FirstMeasureFromTop});
+        app.ClickThenChoose(app.ActionButton(MeasurementsButton, false).Centre(),
+                            {200, app.Metrics().Height - FirstMeasureFromTop});
         app.Click({app.Metrics().Width - 20, app.Metrics().Height / 2});
     }
 
@@ -82,8 +81,7 @@ TEST_F(ProgramTest, APhotoAndAVideoAreMeasuredExportedAndFoundAgainAfterARestart
         videoCsv = CopyCsv(app, true);
         EXPECT_THAT(videoCsv, HasSubstr("eye.ratio\n5,0.17,"));
 
-        app.Click(app.ActionButton(ExportButton, true).Centre());
-        app.Click(app.PopupRow(ExportCardHeight, VideoRow));
+        app.ChoosePopupRow(app.ActionButton(ExportButton, true).Centre(), ExportCardHeight, VideoRow);
         app.WaitUntil("the export", [&] { return User.OpenedUrls().ends_with("/Videos\n"); });
         const auto exported = platform::VideoReader::Open(*fs::directory_iterator(User.Dir() / "Videos"));
         ASSERT_TRUE(exported);

@@ -126,7 +126,8 @@ TEST_F(ToolkitTest, APressKeepsItsReleaseWhenADialogComesUpInFrontOfIt) {
     EXPECT_THAT(Taps, ElementsAre("done"));
     ASSERT_TRUE(dialog.IsShown());
 
-    // Once it is up, a press that slides off is still no tap, and the dialog answers the next press.
+    // Once a frame has shown it, a press that slides off is still no tap, and the dialog answers the next press.
+    Platform.Step();
     Root.MouseDown(OnScreen({250, 50}));
     Root.MouseUp(OnScreen({250, 250}));
     Click({250, 50});
@@ -182,6 +183,59 @@ TEST_F(ToolkitTest, ADialogThatComesUpOfItsOwnDuringADragEndsIt) {
     EXPECT_THAT(Taps, ElementsAre());
 }
 
+TEST(ToolkitOnEachDeviceTest, ADialogTakesNoPressBeforeAFrameHasShownIt) {
+    // As a notice comes up of its own when loads end, under a tap the user aimed at what was there a moment before:
+    // until a frame has shown it, a press goes neither to the dialog nor to what lies behind it.
+    for (const auto kind : {platform::PlatformKind::Linux, platform::PlatformKind::Android}) {
+        SCOPED_TRACE(kind == platform::PlatformKind::Linux ? "desktop" : "phone");
+        test::TestPlatform platform(kind);
+        platform::Device::Current().ScreenWidth = 1000;
+        platform::Device::Current().ScreenHeight = 800;
+        Canvas root{"Root", 500};
+        std::vector<std::string> taps;
+        const auto tap = [&](Point onCanvas) {
+            if (platform::Device::Current().IsMobile()) {
+                root.TouchDown(0, onCanvas * 2);
+                root.TouchUp(0, onCanvas * 2);
+            } else {
+                root.MouseDown(onCanvas * 2);
+                root.MouseUp(onCanvas * 2);
+            }
+        };
+        root.Add<Button>("behind", {}, Red, [&] { taps.emplace_back("behind"); });
+        Backdrop* dialog = nullptr;
+        dialog = &root.Add<Backdrop>("dialog", {}, Red, [&] {
+            taps.emplace_back("dismissed");
+            dialog->SetActive(false);
+        });
+        // Its answer brings the next question up in the same dialog.
+        dialog->Add<Button>("answer", Placement::Exactly({0, 0, 500, 100}), Red, [&] {
+            taps.emplace_back("answer");
+            dialog->SetActive(false);
+            dialog->SetActive(true);
+        });
+        dialog->SetActive(false);
+        platform.Step();
+
+        dialog->SetActive(true);
+        tap({250, 300});
+        tap({250, 50});
+        {
+            // A frame that paints nothing, as while a video is analysed, shows it no more than no frame at all.
+            const platform::FrameLoop::Unpaced unpaced(platform::FrameLoop::Current());
+            platform.Step(0.001);
+            tap({250, 50});
+        }
+        platform.Step();
+        tap({250, 50});
+        tap({250, 50});
+        platform.Step();
+        tap({250, 300});
+        tap({250, 300});
+        EXPECT_THAT(taps, ElementsAre("answer", "dismissed", "behind"));
+    }
+}
+
 TEST_F(ToolkitTest, AKeyThatAnswersADialogDuringAPressInItLeavesTheReleaseNothingToAnswer) {
     // Each answer brings the next message up in the same dialog, which the release of a press made for the one before
     // would answer unseen.
@@ -205,14 +259,16 @@ TEST_F(ToolkitTest, AKeyThatAnswersADialogDuringAPressInItLeavesTheReleaseNothin
                  {Qt::Key_Escape, {250, 300}, "dismissed"}};
     for (const auto& [key, pressed, answer] : cases) {
         Taps.clear();
+        Platform.Step();
         Root.MouseDown(OnScreen(pressed));
         QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
         Root.KeyDown(event);
         Root.MouseUp(OnScreen(pressed));
         EXPECT_THAT(Taps, ElementsAre(answer)) << "key " << key << " at " << pressed.Y;
     }
-    // A press after the key is answered as ever.
+    // A press after the key, once a frame has shown the next message, is answered as ever.
     Taps.clear();
+    Platform.Step();
     Click({250, 50});
     EXPECT_THAT(Taps, ElementsAre("answer"));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/image/ImageCodec.h"
+#include "platform/ui/Image.h"
 
 #include <QKeyEvent>
 
@@ -91,6 +92,13 @@ void AppDriver::Tap(std::string_view path, Point fraction) {
     if (!Get(path).IsShown())
         throw std::runtime_error("Not shown: " + std::string(path));
     ScrollIntoView(Get(path));
+    // The user sees a dialog before tapping it, and it takes no press before a frame has shown it.
+    for (const ui::Node* node = &Get(path); node; node = node->Parent()) {
+        if (dynamic_cast<const ui::Backdrop*>(node)) {
+            Platform.Step();
+            break;
+        }
+    }
     TapAt(PointOn(path, fraction));
 }
 
