@@ -61,7 +61,7 @@ const char* RealApp::Program() {
 }
 
 RealApp::RealApp(const VirtualDisplay& display, const Home& home, const QStringList& arguments, const QString& program)
-    : _display(display), _phone(arguments.contains("--phone")) {
+    : _display(display), _phone(arguments.contains("--phone")), _log(home.DataDir() / "quorvane.log") {
     QProcessEnvironment environment = home.Environment();
     environment.insert("DISPLAY", display.Name());
     _process.setProcessEnvironment(environment);
@@ -77,11 +77,32 @@ RealApp::~RealApp() {
 }
 
 void RealApp::WaitUntil(const std::string& what, const std::function<bool()>& done) {
-    test::WaitUntil(what, [&] {
-        if (_process.waitForFinished(0))
-            throw std::runtime_error("The program ended before " + what + ":\n" + _process.readAll().toStdString());
-        return done();
-    });
+    try {
+        test::WaitUntil(what, [&] {
+            if (_process.waitForFinished(0))
+                throw std::runtime_error("The program ended before " + what + ":\n" + _process.readAll().toStdString());
+            return done();
+        });
+    } catch (const WaitedInVain& inVain) {
+        // Not one to be caught again by a wait that this one is part of.
+        throw std::runtime_error(inVain.what() + KeepWhatIsShown());
+    }
+}
+
+std::string RealApp::KeepWhatIsShown() const {
+    static int kept = 0;
+    const fs::path stem = fs::temp_directory_path() /
+                          ("quorvane-waited-" + std::to_string(_process.processId()) + "-" + std::to_string(++kept));
+    fs::path screen = stem;
+    screen += ".png";
+    fs::path log = stem;
+    log += ".log";
+    std::string told;
+    if (_display.Screen().save(QString::fromStdString(screen.string())))
+        told += "\nThe screen: " + screen.string();
+    if (std::error_code notCopied; fs::copy_file(_log, log, fs::copy_options::overwrite_existing, notCopied))
+        told += "\nThe program's log: " + log.string();
+    return told;
 }
 
 QString RealApp::FocusWindow(const QString& title) {
