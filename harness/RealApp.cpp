@@ -18,6 +18,11 @@ namespace {
 constexpr float CanvasWidth = 1080;
 constexpr float PixelsPerMm = 96 / 25.4f;
 
+bool Near(const QColor& shown, ui::Color color) {
+    const auto near = [](float a, float b) { return std::abs(a - b) < 0.015f; };
+    return near(shown.redF(), color.R) && near(shown.greenF(), color.G) && near(shown.blueF(), color.B);
+}
+
 } // namespace
 
 Home::Home() {
@@ -140,9 +145,7 @@ QPoint RealApp::OnScreen(Point point) const {
 }
 
 bool RealApp::Shows(Point point, ui::Color color) const {
-    const QColor shown = _display.Pixel(OnScreen(point));
-    const auto near = [](float a, float b) { return std::abs(a - b) < 0.015f; };
-    return near(shown.redF(), color.R) && near(shown.greenF(), color.G) && near(shown.blueF(), color.B);
+    return Near(_display.Pixel(OnScreen(point)), color);
 }
 
 bool RealApp::ShowsCatalog() const {
@@ -173,22 +176,27 @@ Point AlertOk(const DetailLayout::Metrics& metrics) {
 
 } // namespace
 
-bool RealApp::ShowsAlert() const {
-    return Shows(AlertOk(_metrics), Theme::Primary);
-}
-
-void RealApp::AnswerAlert() {
+bool RealApp::AnswerAlertIfShown() {
     constexpr float CardHeight = AlertHeight;
     const float scale = std::min(1.0f, _metrics.Height / (CardHeight + 60));
     const Point ok = AlertOk(_metrics);
-    WaitUntil("the dialog", [&] { return ShowsAlert(); });
     const QRect card = QRect(OnScreen({_metrics.Width / 2 - 350 * scale, _metrics.Height / 2 + CardHeight / 2 * scale}),
                              OnScreen({_metrics.Width / 2 + 350 * scale, _metrics.Height / 2 - CardHeight / 2 * scale}))
                            .normalized();
+    // Judged from one picture, which is then compared with what follows: the program repaints a change in several
+    // pieces, so a dialog that has just gone can still show in one of them a moment longer.
     const QImage asked = _display.Screen(card);
+    const QColor shown = asked.pixel(OnScreen(ok) - card.topLeft());
+    if (!Near(shown, Theme::Primary))
+        return false;
     Click(ok);
     // A dialog that follows at once says something else.
     WaitUntil("the dialog to be answered", [&] { return _display.Screen(card) != asked; });
+    return true;
+}
+
+void RealApp::AnswerAlert() {
+    WaitUntil("the dialog", [this] { return AnswerAlertIfShown(); });
 }
 
 void RealApp::Click(Point point) {

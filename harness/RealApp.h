@@ -50,9 +50,10 @@ public:
     [[nodiscard]] bool ShowsCatalog() const;
     void WaitForCatalog();
     void WaitForDetail(bool video);
-    /// The app's own dialog, one with OK alone, is on screen.
-    [[nodiscard]] bool ShowsAlert() const;
-    /// Waits for such a dialog, answers it, and waits until it has gone or another has taken its place.
+    /// When the app's own dialog, one with OK alone, is on screen: answers it, waits until it has gone or another has
+    /// taken its place, and returns true. Returns false at once otherwise.
+    bool AnswerAlertIfShown();
+    /// Waits for such a dialog, and answers it.
     void AnswerAlert();
 
     void Click(ui::Point point);
