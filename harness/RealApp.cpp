@@ -18,6 +18,11 @@ namespace {
 constexpr float CanvasWidth = 1080;
 constexpr float PixelsPerMm = 96 / 25.4f;
 
+bool Near(const QColor& shown, ui::Color color) {
+    const auto near = [](float a, float b) { return std::abs(a - b) < 0.015f; };
+    return near(shown.redF(), color.R) && near(shown.greenF(), color.G) && near(shown.blueF(), color.B);
+}
+
 } // namespace
 
 Home::Home() {
@@ -61,7 +66,7 @@ const char* RealApp::Program() {
 }
 
 RealApp::RealApp(const VirtualDisplay& display, const Home& home, const QStringList& arguments, const QString& program)
-    : _display(display), _phone(arguments.contains("--phone")) {
+    : _display(display), _phone(arguments.contains("--phone")), _log(home.DataDir() / "quorvane.log") {
     QProcessEnvironment environment = home.Environment();
     environment.insert("DISPLAY", display.Name());
     _process.setProcessEnvironment(environment);
@@ -77,11 +82,32 @@ RealApp::~RealApp() {
 }
 
 void RealApp::WaitUntil(const std::string& what, const std::function<bool()>& done) {
-    test::WaitUntil(what, [&] {
-        if (_process.waitForFinished(0))
-            throw std::runtime_error("The program ended before " + what + ":\n" + _process.readAll().toStdString());
-        return done();
-    });
+    try {
+        test::WaitUntil(what, [&] {
+            if (_process.waitForFinished(0))
+                throw std::runtime_error("The program ended before " + what + ":\n" + _process.readAll().toStdString());
+            return done();
+        });
+    } catch (const WaitedInVain& inVain) {
+        // Not one to be caught again by a wait that this one is part of.
+        throw std::runtime_error(inVain.what() + KeepWhatIsShown());
+    }
+}
+
+std::string RealApp::KeepWhatIsShown() const {
+    static int kept = 0;
+    const fs::path stem = fs::temp_directory_path() /
+                          ("quorvane-waited-" + std::to_string(_process.processId()) + "-" + std::to_string(++kept));
+    fs::path screen = stem;
+    screen += ".png";
+    fs::path log = stem;
+    log += ".log";
+    std::string told;
+    if (_display.Screen().save(QString::fromStdString(screen.string())))
+        told += "\nThe screen: " + screen.string();
+    if (std::error_code notCopied; fs::copy_file(_log, log, fs::copy_options::overwrite_existing, notCopied))
+        told += "\nThe program's log: " + log.string();
+    return told;
 }
 
 QString RealApp::FocusWindow(const QString& title) {
@@ -119,9 +145,7 @@ QPoint RealApp::OnScreen(Point point) const {
 }
 
 bool RealApp::Shows(Point point, ui::Color color) const {
-    const QColor shown = _display.Pixel(OnScreen(point));
-    const auto near = [](float a, float b) { return std::abs(a - b) < 0.015f; };
-    return near(shown.redF(), color.R) && near(shown.greenF(), color.G) && near(shown.blueF(), color.B);
+    return Near(_display.Pixel(OnScreen(point)), color);
 }
 
 bool RealApp::ShowsCatalog() const {
@@ -152,22 +176,27 @@ Point AlertOk(const DetailLayout::Metrics& metrics) {
 
 } // namespace
 
-bool RealApp::ShowsAlert() const {
-    return Shows(AlertOk(_metrics), Theme::Primary);
-}
-
-void RealApp::AnswerAlert() {
+bool RealApp::AnswerAlertIfShown() {
     constexpr float CardHeight = AlertHeight;
     const float scale = std::min(1.0f, _metrics.Height / (CardHeight + 60));
     const Point ok = AlertOk(_metrics);
-    WaitUntil("the dialog", [&] { return ShowsAlert(); });
     const QRect card = QRect(OnScreen({_metrics.Width / 2 - 350 * scale, _metrics.Height / 2 + CardHeight / 2 * scale}),
                              OnScreen({_metrics.Width / 2 + 350 * scale, _metrics.Height / 2 - CardHeight / 2 * scale}))
                            .normalized();
+    // Judged from one picture, which is then compared with what follows: the program repaints a change in several
+    // pieces, so a dialog that has just gone can still show in one of them a moment longer.
     const QImage asked = _display.Screen(card);
+    const QColor shown = asked.pixel(OnScreen(ok) - card.topLeft());
+    if (!Near(shown, Theme::Primary))
+        return false;
     Click(ok);
     // A dialog that follows at once says something else.
     WaitUntil("the dialog to be answered", [&] { return _display.Screen(card) != asked; });
+    return true;
+}
+
+void RealApp::AnswerAlert() {
+    WaitUntil("the dialog", [this] { return AnswerAlertIfShown(); });
 }
 
 void RealApp::Click(Point point) {

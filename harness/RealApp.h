@@ -40,6 +40,7 @@ public:
             const QString& program = Program());
     ~RealApp();
 
+    /// One that waits in vain says where it left a picture of the screen and a copy of the program's log.
     void WaitUntil(const std::string& what, const std::function<bool()>& done);
     /// Finds the window, once it has drawn something, and gives it the keyboard. Needed before all that follows.
     void WaitForWindow();
@@ -49,9 +50,10 @@ public:
     [[nodiscard]] bool ShowsCatalog() const;
     void WaitForCatalog();
     void WaitForDetail(bool video);
-    /// The app's own dialog, one with OK alone, is on screen.
-    [[nodiscard]] bool ShowsAlert() const;
-    /// Waits for such a dialog, answers it, and waits until it has gone or another has taken its place.
+    /// When the app's own dialog, one with OK alone, is on screen: answers it, waits until it has gone or another has
+    /// taken its place, and returns true. Returns false at once otherwise.
+    bool AnswerAlertIfShown();
+    /// Waits for such a dialog, and answers it.
     void AnswerAlert();
 
     void Click(ui::Point point);
@@ -90,10 +92,13 @@ public:
 
 private:
     QString FocusWindow(const QString& title);
+    /// Keeps the screen and the log where they outlive the test's home, and tells where.
+    [[nodiscard]] std::string KeepWhatIsShown() const;
     [[nodiscard]] QPoint OnScreen(ui::Point point) const;
 
     const VirtualDisplay& _display;
     bool _phone;
+    std::filesystem::path _log;
     QProcess _process;
     QRect _canvasOnScreen;
     DetailLayout::Metrics _metrics;

@@ -18,7 +18,7 @@ void WaitUntil(const std::string& what, const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + 4min;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error("Waited in vain for " + what);
+            throw WaitedInVain("Waited in vain for " + what);
         std::this_thread::sleep_for(1ms);
     }
 }

@@ -6,13 +6,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 struct xcb_connection_t;
 
 namespace quorvane::test {
 
-/// Polls until `done`; throws, naming `what`, when that takes minutes.
+/// What a wait throws when it has waited minutes in vain.
+struct WaitedInVain : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// Polls until `done`; throws WaitedInVain, naming `what`, when that takes minutes.
 void WaitUntil(const std::string& what, const std::function<bool()>& done);
 
 /// So that a test that is killed leaves nothing running. Call it before the child starts.

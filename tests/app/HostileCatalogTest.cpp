@@ -69,11 +69,7 @@ TEST_F(HostileCatalogTest, StartsInBoundedMemoryTouchingNothingOutsideAndKeeping
     // Told first: the entries that hold a link are not read, and the torn one was set aside; then the entries whose
     // oversized thumbnails are set aside as the grid reads them, in as many dialogs as they come in.
     app.AnswerAlert();
-    app.WaitUntil("the catalog", [&] {
-        if (app.ShowsAlert())
-            app.AnswerAlert();
-        return app.ShowsCatalog();
-    });
+    app.WaitUntil("the catalog", [&] { return !app.AnswerAlertIfShown() && app.ShowsCatalog(); });
     // The grid asks for every thumbnail that it shows, on workers, as soon as it is shown; each refused one is logged.
     const fs::path log = User.DataDir() / "quorvane.log";
     const auto refused = [&] {
