@@ -15,6 +15,25 @@ constexpr float CardWidth = 700;
 /// The room that a card keeps above and below itself, together.
 constexpr float CardMargin = 60;
 
+/// Scales its card down whenever it is laid out, so that the card keeps its margin as the window changes, even while
+/// it is open.
+class FittingBackdrop : public ui::Backdrop {
+public:
+    using ui::Backdrop::Backdrop;
+    void Fit(ui::Node& card) { _card = &card; }
+
+protected:
+    void OnArranged() override {
+        if (!_card)
+            return;
+        const float scale = std::min(1.0f, ArrangedRect(*this).Height / (ArrangedRect(*_card).Height + CardMargin));
+        _card->SetScale({scale, scale});
+    }
+
+private:
+    ui::Node* _card = nullptr;
+};
+
 } // namespace
 
 ui::Text& MakeLabel(ui::Node& parent, const std::string& text, int size) {
@@ -60,12 +79,15 @@ ui::Node& MakeScrollContent(ui::ScrollView& view, const std::string& viewportNam
 }
 
 Popup::Popup(ui::Node& parent, const Look& look, Action onDismiss)
-    : _backdrop(MakeBackdrop(parent, look.Name, Theme::Backdrop, std::move(onDismiss))),
+    : _backdrop(parent.Add<FittingBackdrop>(look.Name, Placement::Fill(), Theme::Backdrop, std::move(onDismiss))),
       _card(_backdrop.Add<ui::Image>(look.CardName, Placement::At(ui::Centre, {}, {CardWidth, look.CardHeight}),
                                      Theme::Card)),
       _title(_card.Add<ui::Text>("Title", Placement::AlongTop(look.TitleTop, look.TitleHeight), look.Title,
-                                 Heading(look.TitleSize))),
-      _shrinksToFit(look.ShrinksToFit) {}
+                                 Heading(look.TitleSize))) {
+    _backdrop.SetActive(false);
+    if (look.ShrinksToFit)
+        static_cast<FittingBackdrop&>(_backdrop).Fit(_card);
+}
 
 ui::Node& Popup::AddList(const std::string& name, float top) {
     ui::Node& list = _card.Add(name, Placement::AlongTop(top, 0));
@@ -74,10 +96,6 @@ ui::Node& Popup::AddList(const std::string& name, float top) {
 }
 
 void Popup::Open() {
-    if (_shrinksToFit) {
-        const float scale = std::min(1.0f, _backdrop.Size().Y / (_card.Size().Y + CardMargin));
-        _card.SetScale({scale, scale});
-    }
     _backdrop.MoveToFront();
     _backdrop.SetActive(true);
 }

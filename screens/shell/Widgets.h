@@ -67,7 +67,8 @@ public:
         /// From the card's top edge.
         float TitleTop = 30;
         float TitleHeight = 80;
-        /// The card is scaled down when it would not leave a margin in its parent.
+        /// The card is scaled down when it would not leave a margin in its parent, also when that changes while it is
+        /// open.
         bool ShrinksToFit = true;
     };
 
@@ -95,7 +96,6 @@ private:
     ui::Backdrop& _backdrop;
     ui::Node& _card;
     ui::Text& _title;
-    bool _shrinksToFit;
 };
 
 /// Tells a screen, asked once a frame, when it has to lay itself out again.

@@ -178,6 +178,24 @@ TEST_P(ShellTest, OneDialogAtATime) {
     EXPECT_EQ(App.Get("ConfirmCard/OK").CanvasRect(), lowerButton);
 }
 
+TEST_P(ShellTest, ADialogThatIsOpenFollowsTheWindowAsItChanges) {
+    const auto alert = App.App().ShowAlertAsync("Title", "Message", "OK");
+    // Opened in a window of room to spare, then made too low for the card, and tall again.
+    for (const auto& [width, height, shrunk] :
+         {std::tuple{1080, 1920, false}, {1280, 500, true}, {1080, 1920, false}}) {
+        App.Resize(width, height);
+        const ui::Rect card = App.Get("ConfirmCard").CanvasRect();
+        const float canvasHeight = App.Canvas().Size().Y;
+        Screenshot("dialog-in-a-window-of-" + std::to_string(width) + "x" + std::to_string(height));
+        EXPECT_GT(card.Y, 0) << height;
+        EXPECT_LT(card.Top(), canvasHeight) << height;
+        // A card that is shrunk keeps its margin, and no more.
+        EXPECT_NEAR(card.Height, shrunk ? canvasHeight * 640 / 700 : 640, 0.01f) << height;
+    }
+    App.Tap("ConfirmCard/OK");
+    EXPECT_TRUE(alert.IsDone());
+}
+
 TEST_P(ShellTest, ReturnAndEscapeAnswerTheDialogInFrontOnTheDesktop) {
     const bool desktop = !platform::Device::Current().IsMobile();
     const struct {
