@@ -151,11 +151,14 @@ Begun BeginOnCatalog(RealApp& app, const Home& home, const Work& work, const Aud
         if (work.Kind == WorkKind::Pose) {
             ChoosePose(app, home, entry);
         } else {
-            app.Click(app.ActionButton(PhotoToolsButton, false).Centre());
-            app.Click(app.PopupRow(PhotoToolsCardHeight, work.Kind == WorkKind::Rotate ? 1 : 0));
+            app.ChoosePopupRow(app.ActionButton(PhotoToolsButton, false).Centre(), PhotoToolsCardHeight,
+                               work.Kind == WorkKind::Rotate ? 1 : 0);
         }
-        if (work.Kind == WorkKind::Rotate)
+        if (work.Kind == WorkKind::Rotate) {
+            // A question takes no click before it is drawn.
+            app.WaitUntil("the question", [&] { return app.Shows(ConfirmButton(app), Theme::Primary); });
             app.Click(ConfirmButton(app));
+        }
         // A photo turned on its side may show no face, and then a re-analysis changes nothing. Either ends when the
         // processing overlay has gone.
         return {[&app, &home, changes = Changes(home, entry), faceless = FacelessAnalyses(home)] {
@@ -178,8 +181,8 @@ Begun BeginOnCatalog(RealApp& app, const Home& home, const Work& work, const Aud
         if (work.Kind == WorkKind::ExportCancel && work.Replacing)
             return CancelSaveAs(app, home, work);
         const bool video = work.Kind != WorkKind::ImageExport;
-        app.Click(app.ActionButton(ExportButton, video).Centre());
-        app.Click(app.PopupRow(ExportCardHeight, video ? VideoRow : ImageToPhotosRow));
+        app.ChoosePopupRow(app.ActionButton(ExportButton, video).Centre(), ExportCardHeight,
+                           video ? VideoRow : ImageToPhotosRow);
         if (work.Kind == WorkKind::ExportCancel)
             return CancelVideoExport(app, home, before);
         return {[&home, exported = before.Exported] { return CountExported(home) > exported; }};
@@ -188,8 +191,12 @@ Begun BeginOnCatalog(RealApp& app, const Home& home, const Work& work, const Aud
         constexpr float DeleteCardHeight = 420;
         constexpr float DeleteListTop = 130;
         app.Click(app.ActionButton(entry.Video ? VideoDeleteButton : PhotoDeleteButton, entry.Video).Centre());
+        const ui::Point row = FirstRowOfUnscaledCard(app, DeleteCardHeight, DeleteListTop);
+        // The card takes no click before it is drawn: its own colour beside the row, where nothing else is drawn.
+        constexpr float BesideRow = 330;
+        app.WaitUntil("the question", [&] { return app.Shows({row.X - BesideRow, row.Y}, Theme::Card); });
         return {[&home, id = entry.Id] { return !fs::exists(home.DataDir() / "catalog" / id); }, std::nullopt,
-                [&app, row = FirstRowOfUnscaledCard(app, DeleteCardHeight, DeleteListTop)] { app.ClickNoWait(row); }};
+                [&app, row] { app.ClickNoWait(row); }};
     }
     default:
         throw std::logic_error("No such work");
