@@ -102,6 +102,10 @@ void Canvas::MouseUp(Point screen) {
 void Canvas::Wheel(Point screen, float steps) {
     _input.MousePosition = screen;
     _input.Wheel += steps;
+    // What it would scroll lies under a dialog that the screen does not show yet, or behind one that it still shows,
+    // and would move where the user cannot see it.
+    if (DialogUnseenAt(screen))
+        return;
     const auto isScrollView = [](const Node& node) { return dynamic_cast<const ScrollView*>(&node) != nullptr; };
     if (const auto view = _controlsEnabled ? NearestAt(screen, isScrollView) : nullptr)
         static_cast<ScrollView&>(*view).OnWheel(steps);
@@ -173,9 +177,11 @@ std::shared_ptr<Node> Canvas::NearestAt(Point screen, Accepts accepts) {
 void Canvas::PointerDown(int id, Point screen) {
     if (!_controlsEnabled || _gesture)
         return;
-    // The user aimed at what the screen showed there, which a dialog that has come up since, as a notice does when
-    // loads end, now covers: the press would answer it unseen, and what lies behind it is no longer the user's to tap.
-    if (DialogUnseen())
+    // The user aimed at what the screen showed there. A dialog that has come up since, as a notice does when loads
+    // end, now covers it: the press would answer it unseen, and what lies behind it is no longer the user's to tap.
+    // One that has just gone is still shown, as the second press of a double click on its OK finds it: the press
+    // would tap what lies behind it unseen.
+    if (DialogUnseenAt(screen))
         return;
     auto pressed = NearestAt(screen, &Node::TakesPresses);
     const auto draggable = NearestAt(screen, &Node::TakesDrags);
@@ -257,9 +263,10 @@ bool Canvas::DialogCameUpDuringPress() const {
     return _gesture && dialog && dialog != _gesture->DialogAfterPress.lock();
 }
 
-bool Canvas::DialogUnseen() const {
-    const auto dialog = FrontDialog();
-    return dialog && (_dialogCameUp || dialog != _dialogOnScreen.lock());
+bool Canvas::DialogUnseenAt(Point screen) {
+    if (const auto dialog = FrontDialog())
+        return _dialogCameUp || dialog != _dialogOnScreen.lock();
+    return _dialogArea && _dialogArea->Contains(screen * (1 / PixelsPerUnit()));
 }
 
 void Canvas::EndGesture(bool tapped) {
@@ -293,7 +300,9 @@ void Canvas::EndFrame() {
         EndGesture(false);
     // The window paints in this frame's Present too, before any input that follows it.
     if (platform::FrameLoop::Current().PaintsThisFrame()) {
-        _dialogOnScreen = FrontDialog();
+        const auto dialog = FrontDialog();
+        _dialogOnScreen = dialog;
+        _dialogArea = dialog ? std::optional(dialog->CanvasRect()) : std::nullopt;
         _dialogCameUp = false;
     }
 }

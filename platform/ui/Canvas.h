@@ -74,9 +74,10 @@ private:
     [[nodiscard]] static bool IsBehind(const Node& node, const Node* dialog);
     /// Whether a dialog has come up in front during the press that the press did not bring up itself.
     [[nodiscard]] bool DialogCameUpDuringPress() const;
-    /// Whether the dialog in front, if there is one, has come up since the last frame that painted, so that the user
-    /// has not seen it yet.
-    [[nodiscard]] bool DialogUnseen() const;
+    /// Whether the screen shows other than a press or the wheel at that point would act on: the dialog in front has
+    /// come up since the last frame that painted, so that the user has not seen it yet, or there is none and that
+    /// frame showed one there, which the user still sees.
+    [[nodiscard]] bool DialogUnseenAt(Point screen);
     void Focus(const std::shared_ptr<InputField>& field);
     void EndFrame();
 
@@ -85,8 +86,9 @@ private:
     bool _controlsEnabled = true;
     std::optional<Gesture> _gesture;
     std::weak_ptr<InputField> _focused;
-    /// The dialog in front as the last frame that painted ended.
+    /// The dialog in front as the last frame that painted ended, and its bounds on the canvas.
     std::weak_ptr<Node> _dialogOnScreen;
+    std::optional<Rect> _dialogArea;
     platform::Subscription _onPresent;
 };
 
