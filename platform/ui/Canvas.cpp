@@ -101,11 +101,13 @@ void Canvas::MouseUp(Point screen) {
 
 void Canvas::Wheel(Point screen, float steps) {
     _input.MousePosition = screen;
-    _input.Wheel += steps;
     // What it would scroll lies under a dialog that the screen does not show yet, or behind one that it still shows,
     // and would move where the user cannot see it.
     if (DialogUnseenAt(screen))
         return;
+    // A dialog keeps the wheel for its own lists: what it covers, such as a picture that the wheel zooms, stays put.
+    if (!NearestAt(screen, &Node::TakesDialogKeys))
+        _input.Wheel += steps;
     const auto isScrollView = [](const Node& node) { return dynamic_cast<const ScrollView*>(&node) != nullptr; };
     if (const auto view = _controlsEnabled ? NearestAt(screen, isScrollView) : nullptr)
         static_cast<ScrollView&>(*view).OnWheel(steps);

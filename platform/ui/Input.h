@@ -21,7 +21,8 @@ struct Input {
     /// The left button.
     bool MouseHeld = false;
     bool MousePressedThisFrame = false;
-    /// Steps turned this frame; away from the user is positive.
+    /// Steps turned this frame; away from the user is positive. Those over a dialog are the dialog's alone, and none
+    /// count where the screen does not yet show the dialogs as they are.
     float Wheel = 0;
     bool EscapePressedThisFrame = false;
 };

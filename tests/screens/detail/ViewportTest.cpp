@@ -82,5 +82,21 @@ TEST(Viewport, TheDesktopHasWheelMouseAndButtons) {
     }
 }
 
+TEST(Viewport, TheWheelOverADialogLeavesThePictureBehindItAsItIs) {
+    const std::pair<const char*, std::function<void(DetailDriver&)>> dialogs[] = {
+        {"a question", [](DetailDriver& app) { (void)app.App().ShowDialogAsync("Title", "Message", "Yes", "No"); }},
+        {"the about page", [](DetailDriver& app) { app.App().ShowAbout(); }}};
+    for (const auto& [name, show] : dialogs) {
+        DetailDriver app(Desktop);
+        app.OpenClip({true});
+        const ui::Rect shown = ImageRect(app);
+        show(app);
+        app.Platform.Step();
+        app.Canvas().Wheel({200, 100}, 25);
+        app.Platform.Step();
+        EXPECT_EQ(ImageRect(app), shown) << name;
+    }
+}
+
 } // namespace
 } // namespace quorvane::test
