@@ -82,9 +82,14 @@ void Canvas::SetControlsEnabled(bool enabled) {
         EndGesture(false);
 }
 
+const Input& Canvas::GetInput() {
+    LeavePointersToDialog();
+    return _input;
+}
+
 void Canvas::MouseDown(Point screen) {
     _input.MousePosition = screen;
-    _input.MouseHeld = _input.MousePressedThisFrame = true;
+    _input.MouseHeld = _input.MousePressedThisFrame = !GoesToDialog(MousePointerId, screen);
     PointerDown(MousePointerId, screen);
 }
 
@@ -96,6 +101,7 @@ void Canvas::MouseMove(Point screen) {
 void Canvas::MouseUp(Point screen) {
     _input.MousePosition = screen;
     _input.MouseHeld = false;
+    std::erase(_dialogPointers, MousePointerId);
     PointerUp(MousePointerId, screen);
 }
 
@@ -114,9 +120,11 @@ void Canvas::Wheel(Point screen, float steps) {
 }
 
 void Canvas::TouchDown(int id, Point screen) {
-    _input.Touches.push_back({id, screen, true});
+    if (!GoesToDialog(id, screen))
+        _input.Touches.push_back({id, screen, true});
     // A second finger makes a pinch, which is no tap.
-    if (_input.Touches.size() == 1)
+    const auto dialogFingers = std::ranges::count_if(_dialogPointers, [](int held) { return held != MousePointerId; });
+    if (_input.Touches.size() + static_cast<std::size_t>(dialogFingers) == 1)
         PointerDown(id, screen);
     else
         EndGesture(false);
@@ -130,12 +138,14 @@ void Canvas::TouchMove(int id, Point screen) {
 
 void Canvas::TouchUp(int id, Point screen) {
     std::erase_if(_input.Touches, [id](const Input::Touch& touch) { return touch.Id == id; });
+    std::erase(_dialogPointers, id);
     PointerUp(id, screen);
 }
 
 void Canvas::CancelPointers() {
     _input.Touches.clear();
     _input.MouseHeld = false;
+    _dialogPointers.clear();
     EndGesture(false);
 }
 
@@ -271,6 +281,25 @@ bool Canvas::DialogUnseenAt(Point screen) {
     return _dialogArea && _dialogArea->Contains(screen * (1 / PixelsPerUnit()));
 }
 
+bool Canvas::GoesToDialog(int id, Point screen) {
+    std::erase(_dialogPointers, id);
+    if (!FrontDialog() && !DialogUnseenAt(screen))
+        return false;
+    _dialogPointers.push_back(id);
+    return true;
+}
+
+void Canvas::LeavePointersToDialog() {
+    if (!FrontDialog())
+        return;
+    for (const Input::Touch& touch : _input.Touches)
+        _dialogPointers.push_back(touch.Id);
+    _input.Touches.clear();
+    if (std::exchange(_input.MouseHeld, false))
+        _dialogPointers.push_back(MousePointerId);
+    _input.MousePressedThisFrame = false;
+}
+
 void Canvas::EndGesture(bool tapped) {
     const std::optional<Gesture> gesture = std::exchange(_gesture, std::nullopt);
     if (!gesture)
@@ -300,6 +329,7 @@ void Canvas::EndFrame() {
         Focus(nullptr);
     if (DialogCameUpDuringPress())
         EndGesture(false);
+    LeavePointersToDialog();
     // The window paints in this frame's Present too, before any input that follows it.
     if (platform::FrameLoop::Current().PaintsThisFrame()) {
         const auto dialog = FrontDialog();

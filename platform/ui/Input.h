@@ -15,10 +15,10 @@ struct Input {
         bool BeganThisFrame = false;
     };
 
-    /// The fingers on the screen, oldest first.
+    /// The fingers on the screen, oldest first, but for those that are a dialog's.
     std::vector<Touch> Touches;
     platform::Point MousePosition;
-    /// The left button.
+    /// The left button, unless it is a dialog's.
     bool MouseHeld = false;
     bool MousePressedThisFrame = false;
     /// Steps turned this frame; away from the user is positive. Those over a dialog are the dialog's alone, and none
