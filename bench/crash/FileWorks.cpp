@@ -43,21 +43,15 @@ std::optional<std::string> SettingOf(const std::string& text, std::string_view k
     return text.substr(start, text.find('\n', start) - start);
 }
 
+constexpr Card SettingsCard{760};
 /// A point of the Settings card that no control covers, its field and Reset to Default, from the middle of the card.
 constexpr ui::Point SettingsCardCorner{-330, -370};
 constexpr ui::Point PupilDistanceField{210, 205};
 constexpr ui::Point ResetButton{0, -206};
 
-ui::Point OnSettingsCard(const RealApp& app, ui::Point fromMiddle) {
-    constexpr float CardHeight = 760;
-    constexpr float CardMargin = 60;
-    const float scale = std::min(1.0f, app.Metrics().Height / (CardHeight + CardMargin));
-    return ui::Point{app.Metrics().Width / 2, app.Metrics().Height / 2} + fromMiddle * scale;
-}
-
 void OpenSettings(RealApp& app) {
     app.Press("ctrl+comma");
-    app.WaitUntil("the Settings", [&] { return app.Shows(OnSettingsCard(app, SettingsCardCorner), Theme::Card); });
+    app.WaitForCard("the Settings", SettingsCard, SettingsCardCorner, Theme::Card);
 }
 
 constexpr float MeasuresListSide = 20;
@@ -131,10 +125,10 @@ Begun BeginSettings(RealApp& app, const Home& home) {
                SettingOf(text, AppSettings::KeyTextSize) == textSize;
     });
     OpenSettings(app);
-    app.Click(OnSettingsCard(app, PupilDistanceField));
+    app.Click(app.OnCard(SettingsCard, PupilDistanceField));
     app.Type(QString::fromStdString(typed));
     // A tap beside the field ends the edit, and closes the card.
-    begun.Last = [&app] { app.ClickNoWait(OnSettingsCard(app, SettingsCardCorner)); };
+    begun.Last = [&app] { app.ClickNoWait(app.OnCard(SettingsCard, SettingsCardCorner)); };
     return begun;
 }
 
@@ -149,7 +143,7 @@ Begun BeginReset(RealApp& app, const Home& home) {
                SettingOf(text, AppSettings::KeyTextSize) == textSize;
     });
     OpenSettings(app);
-    begun.Last = [&app] { app.ClickNoWait(OnSettingsCard(app, ResetButton)); };
+    begun.Last = [&app] { app.ClickNoWait(app.OnCard(SettingsCard, ResetButton)); };
     return begun;
 }
 

@@ -95,9 +95,7 @@ public:
         // The tracer ends with its only child, and its window goes with it.
         ::kill(_program, SIGKILL);
         _tracer.waitForFinished(-1);
-        WaitUntil("the window to go", [this] {
-            return _display.Xdotool({"search", "--name", "^Quorvane$"}).isEmpty();
-        });
+        WaitForWindowToGo(_display);
     }
 
     SlowedProgram(const SlowedProgram&) = delete;
