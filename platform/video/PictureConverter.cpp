@@ -28,14 +28,14 @@ AVPixelFormat WideFormatFor(int format) {
     return HasAlpha(format) ? WideFormatWithAlpha : WideFormat;
 }
 
-/// The scaler's output of 8-bit pixels from chroma of half the width shows samples of more than 8 bits of limited range
-/// two levels too dark, and the greens of scaled pictures two below their reds and blues; from chroma brought to the
-/// full width first, as for pictures without subsampling, it gives their levels. Pictures of 8 bits keep the faster
-/// way, whose levels the analyses already made rest on.
-int FlagsFor(int format) {
-    const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
-    const bool deepHalfChroma = described && described->comp[0].depth > 8 && described->log2_chroma_w > 0;
-    return SWS_BILINEAR | (deepHalfChroma ? SWS_FULL_CHR_H_INT : 0);
+/// From chroma of half the width, the scaler makes 8-bit pixels by its tables, which show samples of more than 8 bits
+/// of limited range two levels too dark, and scaled pictures with their greens two levels below their reds and blues;
+/// from chroma brought to the full width first, as for pictures without subsampling, it gives their levels. Pictures of
+/// 8 bits shown at their stored size keep the faster way, whose levels the analyses already made rest on.
+int FlagsFor(const AVPixFmtDescriptor* described, bool scaled) {
+    const bool halfChroma = described && described->log2_chroma_w > 0;
+    const bool byTables = halfChroma && (described->comp[0].depth > 8 || scaled);
+    return SWS_BILINEAR | (byTables ? SWS_FULL_CHR_H_INT : 0);
 }
 
 int MatrixOf(const AVFrame& picture) {
@@ -154,12 +154,15 @@ void PictureConverter::Prepare(const Conversion& conversion) {
     _prepared = conversion;
     _scratch.reset();
     _wideScratch.reset();
+    const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(conversion.Format));
+    const bool wide = conversion.Colours.AreConverted();
+    const bool scaled = conversion.Width != conversion.SourceWidth || conversion.Height != conversion.SourceHeight;
     // Wide colours and high dynamic range are converted from 16 bits a channel: a saturated colour's weakest channel is
     // the small difference of two large ones, which 8 bits would leave far off.
     _scaler.reset(sws_getContext(conversion.SourceWidth, conversion.SourceHeight,
                                  static_cast<AVPixelFormat>(conversion.Format), conversion.Width, conversion.Height,
-                                 conversion.Colours.AreConverted() ? WideFormatFor(conversion.Format) : AV_PIX_FMT_RGBA,
-                                 FlagsFor(conversion.Format), nullptr, nullptr, nullptr));
+                                 wide ? WideFormatFor(conversion.Format) : AV_PIX_FMT_RGBA, FlagsFor(described, scaled),
+                                 nullptr, nullptr, nullptr));
     if (!_scaler)
         return;
     constexpr int Unchanged = 1 << 16;
