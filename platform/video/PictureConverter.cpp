@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace quorvane::platform {
 
@@ -18,6 +19,8 @@ constexpr AVPixelFormat WideFormat = AV_PIX_FMT_GBRP16;
 constexpr AVPixelFormat WideFormatWithAlpha = AV_PIX_FMT_GBRAP16;
 /// Fewer rows of wide colours than this are not worth a thread of their own.
 constexpr int RowsABand = 16;
+/// The scaler's contrast and saturation that leave colours as they are.
+constexpr int Unchanged = 1 << 16;
 
 bool HasAlpha(int format) {
     const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
@@ -36,6 +39,19 @@ int FlagsFor(const AVPixFmtDescriptor* described, bool scaled) {
     const bool halfChroma = described && described->log2_chroma_w > 0;
     const bool byTables = halfChroma && (described->comp[0].depth > 8 || scaled);
     return SWS_BILINEAR | (byTables ? SWS_FULL_CHR_H_INT : 0);
+}
+
+/// The scaler widens samples of fewer than 16 bits to 16 by shifting them, so that full range's white comes out as
+/// (2^bits - 1) * 2^(16 - bits) rather than 65535, and limited range's as the white of 8 bits shifted, 255 * 2^8: read
+/// as shares of 65535, they would show up to a level dark, and white as 254. The contrast that brings white to 65535.
+int WideContrast(const AVPixFmtDescriptor* described, bool fullRange) {
+    constexpr double Full = 65535;
+    if (!described || (described->flags & AV_PIX_FMT_FLAG_FLOAT) != 0)
+        return Unchanged;
+    const int bits = std::clamp(described->comp[0].depth, 1, 16);
+    const bool full = fullRange || (described->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+    const double white = full ? ((1 << bits) - 1) * double(1 << (16 - bits)) : 255.0 * (1 << 8);
+    return static_cast<int>(std::lround(Unchanged * Full / white));
 }
 
 int MatrixOf(const AVFrame& picture) {
@@ -165,9 +181,9 @@ void PictureConverter::Prepare(const Conversion& conversion) {
                                  nullptr, nullptr, nullptr));
     if (!_scaler)
         return;
-    constexpr int Unchanged = 1 << 16;
     const int* matrix = sws_getCoefficients(conversion.Matrix);
-    sws_setColorspaceDetails(_scaler.get(), matrix, conversion.FullRange, matrix, 1, 0, Unchanged, Unchanged);
+    sws_setColorspaceDetails(_scaler.get(), matrix, conversion.FullRange, matrix, 1, 0,
+                             wide ? WideContrast(described, conversion.FullRange) : Unchanged, Unchanged);
 }
 
 } // namespace quorvane::platform

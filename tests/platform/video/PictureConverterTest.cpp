@@ -128,11 +128,15 @@ TEST(PictureConverter, VideoColoursShowTheLevelsOfTheirMatrixAndRangeWhateverThe
     // be shown within a level: at 10 bits limited range has black at 64, white at 940 and no colour at 512, with 448
     // either side of it for the chroma's span, at 8 bits a quarter of each; full range spans the whole scale. Chroma of
     // the picture's width, of half its width and of half its height too, and pictures shown as stored, turned, scaled
-    // or widened, as pixels that are not square are, all show them.
+    // or widened, as pixels that are not square are, all show them; so do colours of BT.2020's primaries or of sRGB's
+    // curve, which are converted from 16 bits a channel, where a grey stays grey and white stays white.
     constexpr Tags Bt709{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG};
     constexpr Tags Bt601{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT470BG, AVCOL_RANGE_MPEG};
     constexpr Tags FullBt709{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG};
     constexpr Tags FullBt601{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT470BG, AVCOL_RANGE_JPEG};
+    constexpr Tags Bt2020{AVCOL_PRI_BT2020, AVCOL_TRC_BT2020_10, AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_MPEG};
+    constexpr Tags FullBt2020{AVCOL_PRI_BT2020, AVCOL_TRC_BT2020_10, AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_JPEG};
+    constexpr Tags Srgb{AVCOL_PRI_BT709, AVCOL_TRC_IEC61966_2_1, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG};
     const struct {
         const char* What;
         int Bits;
@@ -149,12 +153,19 @@ TEST(PictureConverter, VideoColoursShowTheLevelsOfTheirMatrixAndRangeWhateverThe
         {"BT.709, full, grey", 10, FullBt709, {800, 512, 512}, {199.41, 199.41, 199.41}},
         {"BT.709, full, a face's tone", 10, FullBt709, {600, 450, 600}, {184.10, 142.19, 120.88}},
         {"BT.601, full, a face's tone", 10, FullBt601, {560, 440, 620}, {177.33, 126.54, 107.79}},
+        {"BT.2020, limited, grey", 10, Bt2020, {800, 512, 512}, {214.25, 214.25, 214.25}},
+        {"BT.2020, limited, white", 10, Bt2020, {940, 512, 512}, {255, 255, 255}},
+        {"BT.2020, limited, a face's tone", 10, Bt2020, {600, 450, 600}, {218.10, 137.01, 118.42}},
+        {"sRGB, limited, white", 10, Srgb, {940, 512, 512}, {255, 255, 255}},
         {"8 bits, BT.709, limited, grey", 8, Bt709, {100, 128, 128}, {97.81, 97.81, 97.81}},
         {"8 bits, BT.709, limited, white", 8, Bt709, {235, 128, 128}, {255, 255, 255}},
         {"8 bits, BT.709, limited, a face's tone", 8, Bt709, {150, 112, 150}, {195.47, 147.72, 122.23}},
         {"8 bits, BT.601, limited, a face's tone", 8, Bt601, {140, 110, 155}, {187.48, 129.49, 108.07}},
         {"8 bits, BT.709, full, grey", 8, FullBt709, {199, 128, 128}, {199, 199, 199}},
         {"8 bits, BT.601, full, a face's tone", 8, FullBt601, {140, 110, 155}, {177.85, 126.91, 108.10}},
+        {"8 bits, BT.2020, limited, grey", 8, Bt2020, {200, 128, 128}, {214.25, 214.25, 214.25}},
+        {"8 bits, BT.2020, full, grey", 8, FullBt2020, {199, 128, 128}, {199, 199, 199}},
+        {"8 bits, BT.2020, full, white", 8, FullBt2020, {255, 128, 128}, {255, 255, 255}},
     };
     const test::TestPlatform platform;
     for (const AVPixelFormat format :
@@ -169,8 +180,10 @@ TEST(PictureConverter, VideoColoursShowTheLevelsOfTheirMatrixAndRangeWhateverThe
                 const auto share = [bits](int sample) { return sample / double((1 << bits) - 1); };
                 const ffmpeg::Owned<AVFrame> picture =
                     Flat(format, share(samples[0]), {share(samples[1]), share(samples[2])}, tags);
-                // Pictures of 8 bits at their stored size keep the levels that the analyses already made rest on.
-                if (bits == 8 && layout.ScaledWidth == picture->width && layout.ScaledHeight == picture->height)
+                // Pictures of 8 bits of standard colours at their stored size keep the levels that the analyses
+                // already made rest on.
+                const bool stored = layout.ScaledWidth == picture->width && layout.ScaledHeight == picture->height;
+                if (bits == 8 && stored && !Primaries::ColoursOf(*picture).AreConverted())
                     continue;
                 SCOPED_TRACE(testing::Message()
                              << av_get_pix_fmt_name(format) << ", " << what << ", shown " << layout.ShownWidth() << "x"
