@@ -31,14 +31,14 @@ AVPixelFormat WideFormatFor(int format) {
     return HasAlpha(format) ? WideFormatWithAlpha : WideFormat;
 }
 
-/// From chroma of half the width, the scaler makes 8-bit pixels by its tables, which show samples of more than 8 bits
-/// of limited range two levels too dark, and scaled pictures with their greens two levels below their reds and blues;
-/// from chroma brought to the full width first, as for pictures without subsampling, it gives their levels. Pictures of
-/// 8 bits shown at their stored size keep the faster way, whose levels the analyses already made rest on.
-int FlagsFor(const AVPixFmtDescriptor* described, bool scaled) {
+/// From chroma of half the width, the scaler makes 8-bit pixels by its tables, which show limited range two levels too
+/// dark (a camera's NV12 or YUYV, a picture of odd height, samples of more than 8 bits) and scaled pictures with their
+/// greens two levels below their reds and blues; from chroma brought to the full width first, as for pictures without
+/// subsampling, it gives their levels. Planar 4:2:0 and 4:2:2 of 8 bits and of even height shown at their stored size,
+/// as stored videos are, have a converter of their own, which this leaves as it was, bit for bit.
+int FlagsFor(const AVPixFmtDescriptor* described) {
     const bool halfChroma = described && described->log2_chroma_w > 0;
-    const bool byTables = halfChroma && (described->comp[0].depth > 8 || scaled);
-    return SWS_BILINEAR | (byTables ? SWS_FULL_CHR_H_INT : 0);
+    return SWS_BILINEAR | (halfChroma ? SWS_FULL_CHR_H_INT : 0);
 }
 
 /// The scaler widens samples of fewer than 16 bits to 16 by shifting them, so that full range's white comes out as
@@ -172,12 +172,11 @@ void PictureConverter::Prepare(const Conversion& conversion) {
     _wideScratch.reset();
     const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(conversion.Format));
     const bool wide = conversion.Colours.AreConverted();
-    const bool scaled = conversion.Width != conversion.SourceWidth || conversion.Height != conversion.SourceHeight;
     // Wide colours and high dynamic range are converted from 16 bits a channel: a saturated colour's weakest channel is
     // the small difference of two large ones, which 8 bits would leave far off.
     _scaler.reset(sws_getContext(conversion.SourceWidth, conversion.SourceHeight,
                                  static_cast<AVPixelFormat>(conversion.Format), conversion.Width, conversion.Height,
-                                 wide ? WideFormatFor(conversion.Format) : AV_PIX_FMT_RGBA, FlagsFor(described, scaled),
+                                 wide ? WideFormatFor(conversion.Format) : AV_PIX_FMT_RGBA, FlagsFor(described),
                                  nullptr, nullptr, nullptr));
     if (!_scaler)
         return;

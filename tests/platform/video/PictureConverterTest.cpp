@@ -24,12 +24,12 @@ struct Tags {
 /// The shares of a picture's blue and red differences.
 using Chroma = std::array<double, 2>;
 
-/// A picture of one colour: `light` on the luma or on every colour channel, `chroma` on the chroma and `cover` on the
-/// alpha, each a share of the format's full scale.
-ffmpeg::Owned<AVFrame> Flat(AVPixelFormat format, double light, Chroma chroma, const Tags& tags, double cover = 1) {
+/// A picture of one colour, 64 pixels wide: `light` on the luma or on every colour channel, `chroma` on the chroma and
+/// `cover` on the alpha, each a share of the format's full scale.
+ffmpeg::Owned<AVFrame> Flat(AVPixelFormat format, double light, Chroma chroma, const Tags& tags, double cover = 1,
+                            int rows = 32) {
     constexpr int Width = 64;
-    constexpr int Height = 32;
-    auto picture = ffmpeg::NewPicture(format, Width, Height);
+    auto picture = ffmpeg::NewPicture(format, Width, rows);
     // The samples of fewer than 9 bits are written into the bits already there.
     for (AVBufferRef* buffer : picture->buf)
         if (buffer)
@@ -44,7 +44,7 @@ ffmpeg::Owned<AVFrame> Flat(AVPixelFormat format, double light, Chroma chroma, c
         const auto value =
             static_cast<std::uint16_t>(std::lround(share * ((1 << described->comp[component].depth) - 1)));
         const int width = isChroma ? AV_CEIL_RSHIFT(Width, described->log2_chroma_w) : Width;
-        const int height = isChroma ? AV_CEIL_RSHIFT(Height, described->log2_chroma_h) : Height;
+        const int height = isChroma ? AV_CEIL_RSHIFT(rows, described->log2_chroma_h) : rows;
         const std::vector<std::uint16_t> row(static_cast<std::size_t>(width), value);
         for (int y = 0; y < height; ++y)
             av_write_image_line(row.data(), picture->data, picture->linesize, described, 0, y, component, width);
@@ -127,9 +127,10 @@ TEST(PictureConverter, VideoColoursShowTheLevelsOfTheirMatrixAndRangeWhateverThe
     // Pictures of one colour, as phones and cameras record them. The levels are worked out from the matrices, each to
     // be shown within a level: at 10 bits limited range has black at 64, white at 940 and no colour at 512, with 448
     // either side of it for the chroma's span, at 8 bits a quarter of each; full range spans the whole scale. Chroma of
-    // the picture's width, of half its width and of half its height too, and pictures shown as stored, turned, scaled
-    // or widened, as pixels that are not square are, all show them; so do colours of BT.2020's primaries or of sRGB's
-    // curve, which are converted from 16 bits a channel, where a grey stays grey and white stays white.
+    // the picture's width, of half its width and of half its height too, in planes or packed as cameras deliver it,
+    // and pictures shown as stored, turned, scaled or widened, as pixels that are not square are, or of odd height, all
+    // show them; so do colours of BT.2020's primaries or of sRGB's curve, which are converted from 16 bits a channel,
+    // where a grey stays grey and white stays white.
     constexpr Tags Bt709{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG};
     constexpr Tags Bt601{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT470BG, AVCOL_RANGE_MPEG};
     constexpr Tags FullBt709{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG};
@@ -167,23 +168,28 @@ TEST(PictureConverter, VideoColoursShowTheLevelsOfTheirMatrixAndRangeWhateverThe
         {"8 bits, BT.2020, full, grey", 8, FullBt2020, {199, 128, 128}, {199, 199, 199}},
         {"8 bits, BT.2020, full, white", 8, FullBt2020, {255, 128, 128}, {255, 255, 255}},
     };
+    const struct {
+        int Rows;
+        PictureLayout Layout;
+    } layouts[] = {{32, {64, 32}}, {32, {64, 32, true}}, {32, {48, 24}}, {32, {86, 32}}, {31, {64, 31}}};
     const test::TestPlatform platform;
-    for (const AVPixelFormat format :
-         {AV_PIX_FMT_YUV444P10LE, AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_YUV420P10LE, AV_PIX_FMT_P010LE, AV_PIX_FMT_YUV444P,
-          AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUV420P, AV_PIX_FMT_NV12}) {
-        const int bits = av_pix_fmt_desc_get(format)->comp[0].depth;
-        for (const PictureLayout layout :
-             {PictureLayout{64, 32}, PictureLayout{64, 32, true}, PictureLayout{48, 24}, PictureLayout{86, 32}}) {
+    for (const AVPixelFormat format : {AV_PIX_FMT_YUV444P10LE, AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_YUV420P10LE,
+                                       AV_PIX_FMT_P010LE, AV_PIX_FMT_YUV444P, AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUV420P,
+                                       AV_PIX_FMT_NV12, AV_PIX_FMT_NV21, AV_PIX_FMT_YUYV422, AV_PIX_FMT_UYVY422}) {
+        const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(format);
+        const int bits = described->comp[0].depth;
+        for (const auto& [rows, layout] : layouts) {
             for (const auto& [what, depth, tags, samples, shown] : cases) {
                 if (depth != bits)
                     continue;
                 const auto share = [bits](int sample) { return sample / double((1 << bits) - 1); };
                 const ffmpeg::Owned<AVFrame> picture =
-                    Flat(format, share(samples[0]), {share(samples[1]), share(samples[2])}, tags);
-                // Pictures of 8 bits of standard colours at their stored size keep the levels that the analyses
-                // already made rest on.
+                    Flat(format, share(samples[0]), {share(samples[1]), share(samples[2])}, tags, 1, rows);
+                // Planar pictures of 8 bits and of even height, of standard colours at their stored size, as stored
+                // videos are, keep the levels that the analyses already made rest on.
                 const bool stored = layout.ScaledWidth == picture->width && layout.ScaledHeight == picture->height;
-                if (bits == 8 && stored && !Primaries::ColoursOf(*picture).AreConverted())
+                if (bits == 8 && av_pix_fmt_count_planes(format) == 3 && rows % 2 == 0 && stored &&
+                    !Primaries::ColoursOf(*picture).AreConverted())
                     continue;
                 SCOPED_TRACE(testing::Message()
                              << av_get_pix_fmt_name(format) << ", " << what << ", shown " << layout.ShownWidth() << "x"
