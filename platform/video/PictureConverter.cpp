@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <span>
 
 namespace quorvane::platform {
 
@@ -21,6 +23,16 @@ constexpr AVPixelFormat WideFormatWithAlpha = AV_PIX_FMT_GBRAP16;
 constexpr int RowsABand = 16;
 /// The scaler's contrast and saturation that leave colours as they are.
 constexpr int Unchanged = 1 << 16;
+
+/// The full-range level of each 8-bit sample of limited range, whose black is 16 and white 235, rounded.
+constexpr std::array<std::uint8_t, 256> FullRangeLevels = [] {
+    constexpr int Black = 16;
+    constexpr int Span = 219;
+    std::array<std::uint8_t, 256> levels{};
+    for (int sample = 0; sample < 256; ++sample)
+        levels.at(sample) = static_cast<std::uint8_t>(std::clamp(((sample - Black) * 255 + Span / 2) / Span, 0, 255));
+    return levels;
+}();
 
 bool HasAlpha(int format) {
     const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
@@ -103,11 +115,12 @@ Texture PictureConverter::Convert(const AVFrame& picture, const PictureLayout& l
     if (!_scaler)
         return {};
 
+    const AVFrame& source = _greyToFullRange ? GreyAtFullRange(picture) : picture;
     const auto scaleInto = [&](void* topRow, int stride) {
         const std::array<std::uint8_t*, 4> planes{static_cast<std::uint8_t*>(topRow)};
         const std::array<int, 4> strides{stride};
-        return sws_scale(_scaler.get(), picture.data, picture.linesize, 0, picture.height, planes.data(),
-                         strides.data()) > 0;
+        return sws_scale(_scaler.get(), source.data, source.linesize, 0, source.height, planes.data(), strides.data()) >
+               0;
     };
 
     const std::shared_ptr<Pixel[]> pixels = _frames.NewFrame(static_cast<std::size_t>(width) * height);
@@ -129,6 +142,18 @@ Texture PictureConverter::Convert(const AVFrame& picture, const PictureLayout& l
     // A picture without alpha planes is converted opaque, which whoever encodes or lays it out then need not find out.
     return {layout.ShownWidth(), layout.ShownHeight(), pixels,
             HasAlpha(picture.format) ? Alphas::Unknown : Alphas::Opaque};
+}
+
+const AVFrame& PictureConverter::GreyAtFullRange(const AVFrame& picture) {
+    if (!_greyScratch)
+        _greyScratch = ffmpeg::NewPicture(AV_PIX_FMT_GRAY8, picture.width, picture.height);
+    const auto width = static_cast<std::size_t>(picture.width);
+    for (int row = 0; row < picture.height; ++row) {
+        const std::span from(picture.data[0] + std::ptrdiff_t{row} * picture.linesize[0], width);
+        std::ranges::transform(from, _greyScratch->data[0] + std::ptrdiff_t{row} * _greyScratch->linesize[0],
+                               [](std::uint8_t sample) { return FullRangeLevels[sample]; });
+    }
+    return *_greyScratch;
 }
 
 bool PictureConverter::ScaleWide(const AVFrame& picture) {
@@ -170,8 +195,13 @@ void PictureConverter::Prepare(const Conversion& conversion) {
     _prepared = conversion;
     _scratch.reset();
     _wideScratch.reset();
+    _greyScratch.reset();
     const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(conversion.Format));
     const bool wide = conversion.Colours.AreConverted();
+    const bool scaled = conversion.Width != conversion.SourceWidth || conversion.Height != conversion.SourceHeight;
+    // The scaler shows 8-bit grey at its stored size by its samples as they are, whatever their range, so that limited
+    // range's black would show as 16 and its white as 235; such grey is brought to full range first.
+    _greyToFullRange = conversion.Format == AV_PIX_FMT_GRAY8 && !conversion.FullRange && !scaled && !wide;
     // Wide colours and high dynamic range are converted from 16 bits a channel: a saturated colour's weakest channel is
     // the small difference of two large ones, which 8 bits would leave far off.
     _scaler.reset(sws_getContext(conversion.SourceWidth, conversion.SourceHeight,
@@ -181,7 +211,7 @@ void PictureConverter::Prepare(const Conversion& conversion) {
     if (!_scaler)
         return;
     const int* matrix = sws_getCoefficients(conversion.Matrix);
-    sws_setColorspaceDetails(_scaler.get(), matrix, conversion.FullRange, matrix, 1, 0,
+    sws_setColorspaceDetails(_scaler.get(), matrix, conversion.FullRange || _greyToFullRange, matrix, 1, 0,
                              wide ? WideContrast(described, conversion.FullRange) : Unchanged, Unchanged);
 }
 

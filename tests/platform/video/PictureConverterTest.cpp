@@ -129,8 +129,8 @@ TEST(PictureConverter, VideoColoursShowTheLevelsOfTheirMatrixAndRangeWhateverThe
     // either side of it for the chroma's span, at 8 bits a quarter of each; full range spans the whole scale. Chroma of
     // the picture's width, of half its width and of half its height too, in planes or packed as cameras deliver it,
     // and pictures shown as stored, turned, scaled or widened, as pixels that are not square are, or of odd height, all
-    // show them; so do colours of BT.2020's primaries or of sRGB's curve, which are converted from 16 bits a channel,
-    // where a grey stays grey and white stays white.
+    // show them, and grey pictures their greys; so do colours of BT.2020's primaries or of sRGB's curve, which are
+    // converted from 16 bits a channel, where a grey stays grey and white stays white.
     constexpr Tags Bt709{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG};
     constexpr Tags Bt601{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT470BG, AVCOL_RANGE_MPEG};
     constexpr Tags FullBt709{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG};
@@ -160,6 +160,7 @@ TEST(PictureConverter, VideoColoursShowTheLevelsOfTheirMatrixAndRangeWhateverThe
         {"sRGB, limited, white", 10, Srgb, {940, 512, 512}, {255, 255, 255}},
         {"8 bits, BT.709, limited, grey", 8, Bt709, {100, 128, 128}, {97.81, 97.81, 97.81}},
         {"8 bits, BT.709, limited, white", 8, Bt709, {235, 128, 128}, {255, 255, 255}},
+        {"8 bits, BT.709, limited, black", 8, Bt709, {16, 128, 128}, {0, 0, 0}},
         {"8 bits, BT.709, limited, a face's tone", 8, Bt709, {150, 112, 150}, {195.47, 147.72, 122.23}},
         {"8 bits, BT.601, limited, a face's tone", 8, Bt601, {140, 110, 155}, {187.48, 129.49, 108.07}},
         {"8 bits, BT.709, full, grey", 8, FullBt709, {199, 128, 128}, {199, 199, 199}},
@@ -173,14 +174,16 @@ TEST(PictureConverter, VideoColoursShowTheLevelsOfTheirMatrixAndRangeWhateverThe
         PictureLayout Layout;
     } layouts[] = {{32, {64, 32}}, {32, {64, 32, true}}, {32, {48, 24}}, {32, {86, 32}}, {31, {64, 31}}};
     const test::TestPlatform platform;
-    for (const AVPixelFormat format : {AV_PIX_FMT_YUV444P10LE, AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_YUV420P10LE,
-                                       AV_PIX_FMT_P010LE, AV_PIX_FMT_YUV444P, AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUV420P,
-                                       AV_PIX_FMT_NV12, AV_PIX_FMT_NV21, AV_PIX_FMT_YUYV422, AV_PIX_FMT_UYVY422}) {
+    for (const AVPixelFormat format :
+         {AV_PIX_FMT_YUV444P10LE, AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_YUV420P10LE, AV_PIX_FMT_P010LE, AV_PIX_FMT_YUV444P,
+          AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUV420P, AV_PIX_FMT_NV12, AV_PIX_FMT_NV21, AV_PIX_FMT_YUYV422,
+          AV_PIX_FMT_UYVY422, AV_PIX_FMT_GRAY8}) {
         const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(format);
         const int bits = described->comp[0].depth;
         for (const auto& [rows, layout] : layouts) {
             for (const auto& [what, depth, tags, samples, shown] : cases) {
-                if (depth != bits)
+                const bool grey = samples[1] == 1 << (bits - 1) && samples[2] == samples[1];
+                if (depth != bits || (described->nb_components == 1 && !grey))
                     continue;
                 const auto share = [bits](int sample) { return sample / double((1 << bits) - 1); };
                 const ffmpeg::Owned<AVFrame> picture =
