@@ -75,12 +75,13 @@ TEST(CameraTexture, ConvertsTheFormatsOfWebcams) {
 TEST(CameraTexture, ShowsTheLevelsOfTheRangeThatTheWebcamsFormatsAreOf) {
     // Greys, whose chroma is exact: a mid grey and white, at limited range's 126 and 235 or at full range's own levels,
     // each shown within a level of the scene whether the frame's chroma is planar, interleaved or packed with its luma.
+    // A grey camera's frames are of its whole span, whether they say so or not.
     TestPlatform platform;
     FakeCameras cameras;
     FakeCamera& device = cameras.Add({});
     CameraTexture camera(device.Name, FullHd);
     for (const auto format : {Format::Format_YUYV, Format::Format_UYVY, Format::Format_NV12, Format::Format_NV21,
-                              Format::Format_YUV420P, Format::Format_YV12}) {
+                              Format::Format_YUV420P, Format::Format_YV12, Format::Format_Y8}) {
         for (const bool fullRange : {false, true}) {
             for (const int level : {128, 255}) {
                 SCOPED_TRACE(testing::Message()
