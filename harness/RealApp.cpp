@@ -189,6 +189,11 @@ void RealApp::WaitForDetail(bool video) {
     WaitUntil("the detail screen", [&] { return ShowsDetail(video); });
 }
 
+void RealApp::OpenCell(int index, bool video) {
+    Click(Cell(index));
+    WaitForDetail(video);
+}
+
 void RealApp::WaitForCard(const std::string& what, const Card& card, Point fromMiddle, ui::Color color) {
     WaitUntil(what, [&] { return Shows(OnCard(card, fromMiddle), color); });
 }

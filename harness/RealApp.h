@@ -64,6 +64,8 @@ public:
     /// The detail screen of a video or a photo, with nothing over it: its delete button is seen unshaded.
     [[nodiscard]] bool ShowsDetail(bool video) const;
     void WaitForDetail(bool video);
+    /// Taps the catalog's cell, and waits for the detail screen of its entry, which takes no tap before it is shown.
+    void OpenCell(int index, bool video);
     /// Waits until the card is drawn, which that point of it, from its middle in its own units, tells by its colour: a
     /// card takes no click before.
     void WaitForCard(const std::string& what, const Card& card, ui::Point fromMiddle, ui::Color color);
