@@ -73,14 +73,19 @@ const char* RealApp::Program() {
     return QUORVANE_PROGRAM;
 }
 
-RealApp::RealApp(const VirtualDisplay& display, const Home& home, const QStringList& arguments, const QString& program)
-    : _display(display), _phone(arguments.contains("--phone")), _log(home.DataDir() / "quorvane.log") {
+void StartOnDisplay(QProcess& process, const VirtualDisplay& display, const Home& home, const QString& program,
+                    const QStringList& arguments) {
     QProcessEnvironment environment = home.Environment();
     environment.insert("DISPLAY", display.Name());
-    _process.setProcessEnvironment(environment);
-    _process.setProcessChannelMode(QProcess::MergedChannels);
-    EndWithThisProcess(_process);
-    _process.start(program, arguments);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    EndWithThisProcess(process);
+    process.start(program, arguments);
+}
+
+RealApp::RealApp(const VirtualDisplay& display, const Home& home, const QStringList& arguments, const QString& program)
+    : _display(display), _phone(arguments.contains("--phone")), _log(home.DataDir() / "quorvane.log") {
+    StartOnDisplay(_process, display, home, program, arguments);
     if (!_process.waitForStarted())
         throw std::runtime_error("The program did not start.");
 }
@@ -118,11 +123,20 @@ std::string RealApp::KeepWhatIsShown() const {
     return told;
 }
 
+QStringList RealApp::WindowsTitled(const QString& title) const {
+    return _display.Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"}).split('\n', Qt::SkipEmptyParts);
+}
+
 QString RealApp::FocusWindow(const QString& title) {
     QString window;
     WaitUntil("the window " + title.toStdString(), [&] {
-        window = _display.Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"}).trimmed();
-        return !window.isEmpty();
+        const QStringList shown = WindowsTitled(title);
+        if (shown.isEmpty())
+            return false;
+        // Of two, the one listed first, which lies lower: a second program's dialog bears the program's title, comes
+        // up above its window, and may still be on screen a moment after that second program has ended.
+        window = shown.front();
+        return true;
     });
     _display.Xdotool({"windowfocus", "--sync", window});
     return window;
@@ -173,6 +187,11 @@ bool RealApp::ShowsDetail(bool video) const {
 
 void RealApp::WaitForDetail(bool video) {
     WaitUntil("the detail screen", [&] { return ShowsDetail(video); });
+}
+
+void RealApp::OpenCell(int index, bool video) {
+    Click(Cell(index));
+    WaitForDetail(video);
 }
 
 void RealApp::WaitForCard(const std::string& what, const Card& card, Point fromMiddle, ui::Color color) {
@@ -242,9 +261,7 @@ void RealApp::Open(const fs::path& file) {
     FocusWindow("Open");
     Type(file.c_str());
     Press("Return");
-    WaitUntil("the dialog to close", [&] {
-        return _display.Xdotool({"search", "--onlyvisible", "--name", "^Open$"}).isEmpty();
-    });
+    WaitUntil("the dialog to close", [&] { return WindowsTitled("Open").isEmpty(); });
     FocusWindow("Quorvane");
 }
 
@@ -260,8 +277,7 @@ QString RealApp::SaveAs(const fs::path& file) {
     // The question whether to replace the file is a window of the same title.
     QString question;
     WaitUntil("the question whether to replace the file", [&] {
-        const QStringList shown =
-            _display.Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"}).split('\n', Qt::SkipEmptyParts);
+        const QStringList shown = WindowsTitled(title);
         question = shown.size() == 2 ? shown[shown[0] == dialog ? 1 : 0] : QString();
         return !question.isEmpty();
     });
@@ -319,12 +335,7 @@ void WaitForWindowToGo(const VirtualDisplay& display) {
 
 RefusedStart::RefusedStart(const VirtualDisplay& display, const Home& home, const QStringList& arguments)
     : _display(display) {
-    QProcessEnvironment environment = home.Environment();
-    environment.insert("DISPLAY", display.Name());
-    _process.setProcessEnvironment(environment);
-    _process.setProcessChannelMode(QProcess::MergedChannels);
-    EndWithThisProcess(_process);
-    _process.start(RealApp::Program(), arguments);
+    StartOnDisplay(_process, display, home, RealApp::Program(), arguments);
     test::WaitUntil("the dialog that tells why the program does not start", [this] {
         if (_process.waitForFinished(0))
             throw std::runtime_error("The program ended without a dialog:\n" + _process.readAll().toStdString());

@@ -36,6 +36,11 @@ struct Card {
     bool Shrinks = true;
 };
 
+/// Starts `program` on the display, with the home's environment and what it prints and its errors together, and
+/// returns at once. It ends with this process at the latest.
+void StartOnDisplay(QProcess& process, const VirtualDisplay& display, const Home& home, const QString& program,
+                    const QStringList& arguments);
+
 /// Points are in canvas units from the bottom-left. A wait throws when the program ends meanwhile.
 class RealApp {
 public:
@@ -59,6 +64,8 @@ public:
     /// The detail screen of a video or a photo, with nothing over it: its delete button is seen unshaded.
     [[nodiscard]] bool ShowsDetail(bool video) const;
     void WaitForDetail(bool video);
+    /// Taps the catalog's cell, and waits for the detail screen of its entry, which takes no tap before it is shown.
+    void OpenCell(int index, bool video);
     /// Waits until the card is drawn, which that point of it, from its middle in its own units, tells by its colour: a
     /// card takes no click before.
     void WaitForCard(const std::string& what, const Card& card, ui::Point fromMiddle, ui::Color color);
@@ -106,6 +113,9 @@ public:
     [[nodiscard]] qint64 ProcessId() const { return _process.processId(); }
 
 private:
+    /// The windows on screen of exactly that title, as xdotool lists them.
+    [[nodiscard]] QStringList WindowsTitled(const QString& title) const;
+    /// Waits for a window of that title, gives it the keyboard and returns it.
     QString FocusWindow(const QString& title);
     /// Keeps the screen and the log where they outlive the test's home, and tells where.
     [[nodiscard]] std::string KeepWhatIsShown() const;

@@ -109,7 +109,7 @@ fs::path PrepareSaveAs(const Home& home, const Work& work) {
 Begun BeginSaveAs(RealApp& app, const Home& home, const Work& work) {
     const fs::path file = PrepareSaveAs(home, work);
     Begun begun = Replacing(file, [file](const std::string&) { return IsWholeSave(file); });
-    Open(app, *work.Target);
+    app.OpenCell(work.Target->Cell, work.Target->Video);
     begun.Last = [&app, key = app.SaveAs(file)] { app.PressNoWait(key); };
     return begun;
 }
@@ -159,7 +159,7 @@ Begun BeginTextSize(RealApp& app, const Home& home, const StoredEntry& entry) {
         return SettingOf(text, AppSettings::KeyTextSize) == wanted &&
                SettingOf(text, AppSettings::KeyPupilDist) == distance;
     });
-    Open(app, entry);
+    app.OpenCell(entry.Cell, entry.Video);
     // The row of the text size lies above Done; its buttons are a quarter of it wide, at either end.
     constexpr float RowCentre = 88 + 6 + 88 / 2.0f;
     OpenMeasuresAtEnd(app, AtEndOfMeasures(app, larger ? 0.78f : 0.03f, RowCentre));
@@ -170,7 +170,7 @@ Begun BeginTextSize(RealApp& app, const Home& home, const StoredEntry& entry) {
 Begun BeginMeasures(RealApp& app, const Home& home, const StoredEntry& entry) {
     const fs::path file = home.DataDir() / "catalog" / entry.Id / "measures.json";
     // The catalog's own entry is shown with the measures it holds, which are then not written again.
-    Open(app, entry);
+    app.OpenCell(entry.Cell, entry.Video);
     const auto allAre = [](const std::string& json, bool on) {
         try {
             const std::vector<MeasureState> states = JsonRecords::DeserializeMeasures(Files::ToBytes(json));

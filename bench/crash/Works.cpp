@@ -103,11 +103,6 @@ const char* NameOf(WorkKind kind) {
     return Names[static_cast<std::size_t>(kind)];
 }
 
-void Open(RealApp& app, const StoredEntry& entry) {
-    app.Click(app.Cell(entry.Cell));
-    app.WaitForDetail(entry.Video);
-}
-
 bool Replaced::Holds() const {
     std::error_code absent;
     if (!fs::exists(File, absent))
@@ -119,7 +114,7 @@ namespace {
 
 Begun BeginOnCatalog(RealApp& app, const Home& home, const Work& work, const Audit& before) {
     const StoredEntry& entry = *work.Target;
-    Open(app, entry);
+    app.OpenCell(entry.Cell, entry.Video);
     switch (work.Kind) {
     case WorkKind::Rotate:
     case WorkKind::Recalculate:
