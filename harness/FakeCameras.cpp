@@ -43,6 +43,10 @@ void WritePixel(QVideoFrame& frame, int x, int y, Pixel pixel, bool fullRangeBt7
         put(0, y, x, color.Y);
         put(even ? 1 : 2, y / 2, x / 2, even == (format == Format::Format_YUV420P) ? color.U : color.V);
         break;
+    case Format::Format_Y8:
+        // A grey sensor sends its whole span.
+        put(0, y, x, pixel.G);
+        break;
     case Format::Format_BGRX8888:
         put(0, y, 4 * x, pixel.B);
         put(0, y, 4 * x + 1, pixel.G);

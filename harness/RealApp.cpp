@@ -17,6 +17,14 @@ namespace {
 
 constexpr float CanvasWidth = 1080;
 constexpr float PixelsPerMm = 96 / 25.4f;
+constexpr float CardWidth = 700;
+/// The room that a card that shrinks keeps above and below itself, together.
+constexpr float CardMargin = 60;
+
+/// The middle of a popup's row, from the card's middle.
+Point PopupRowFromMiddle(float cardHeight, int index) {
+    return {0, cardHeight / 2 - 160 - 98 * static_cast<float>(index)};
+}
 
 bool Near(const QColor& shown, ui::Color color) {
     const auto near = [](float a, float b) { return std::abs(a - b) < 0.015f; };
@@ -65,14 +73,19 @@ const char* RealApp::Program() {
     return QUORVANE_PROGRAM;
 }
 
-RealApp::RealApp(const VirtualDisplay& display, const Home& home, const QStringList& arguments, const QString& program)
-    : _display(display), _phone(arguments.contains("--phone")), _log(home.DataDir() / "quorvane.log") {
+void StartOnDisplay(QProcess& process, const VirtualDisplay& display, const Home& home, const QString& program,
+                    const QStringList& arguments) {
     QProcessEnvironment environment = home.Environment();
     environment.insert("DISPLAY", display.Name());
-    _process.setProcessEnvironment(environment);
-    _process.setProcessChannelMode(QProcess::MergedChannels);
-    EndWithThisProcess(_process);
-    _process.start(program, arguments);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    EndWithThisProcess(process);
+    process.start(program, arguments);
+}
+
+RealApp::RealApp(const VirtualDisplay& display, const Home& home, const QStringList& arguments, const QString& program)
+    : _display(display), _phone(arguments.contains("--phone")), _log(home.DataDir() / "quorvane.log") {
+    StartOnDisplay(_process, display, home, program, arguments);
     if (!_process.waitForStarted())
         throw std::runtime_error("The program did not start.");
 }
@@ -110,11 +123,20 @@ std::string RealApp::KeepWhatIsShown() const {
     return told;
 }
 
+QStringList RealApp::WindowsTitled(const QString& title) const {
+    return _display.Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"}).split('\n', Qt::SkipEmptyParts);
+}
+
 QString RealApp::FocusWindow(const QString& title) {
     QString window;
     WaitUntil("the window " + title.toStdString(), [&] {
-        window = _display.Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"}).trimmed();
-        return !window.isEmpty();
+        const QStringList shown = WindowsTitled(title);
+        if (shown.isEmpty())
+            return false;
+        // Of two, the one listed first, which lies lower: a second program's dialog bears the program's title, comes
+        // up above its window, and may still be on screen a moment after that second program has ended.
+        window = shown.front();
+        return true;
     });
     _display.Xdotool({"windowfocus", "--sync", window});
     return window;
@@ -156,32 +178,30 @@ void RealApp::WaitForCatalog() {
     WaitUntil("the catalog", [this] { return ShowsCatalog(); });
 }
 
-void RealApp::WaitForDetail(bool video) {
+bool RealApp::ShowsDetail(bool video) const {
     // The delete button is translucent, over black; a phone's lies above its navigation bar.
-    const Point onDelete = ActionButton(video ? 3 : 4, video).At({0.1f, 0.7f});
-    const ui::Color overBlack{Theme::Danger.R * 0.85f, Theme::Danger.G * 0.85f, Theme::Danger.B * 0.85f};
-    WaitUntil("the detail screen", [&] { return Shows(onDelete, overBlack); });
+    constexpr float OverBlack = 0.85f;
+    const ui::Color deleteButton{Theme::Danger.R * OverBlack, Theme::Danger.G * OverBlack, Theme::Danger.B * OverBlack};
+    return Shows(DeleteButton(video).At({0.1f, 0.7f}), deleteButton);
 }
 
-namespace {
-
-constexpr float AlertHeight = 640;
-
-/// The middle of OK, which takes the place of the missing Cancel at the bottom of the card.
-Point AlertOk(const DetailLayout::Metrics& metrics) {
-    constexpr float OkAboveMiddle = -248;
-    const float scale = std::min(1.0f, metrics.Height / (AlertHeight + 60));
-    return {metrics.Width / 2, metrics.Height / 2 + OkAboveMiddle * scale};
+void RealApp::WaitForDetail(bool video) {
+    WaitUntil("the detail screen", [&] { return ShowsDetail(video); });
 }
 
-} // namespace
+void RealApp::OpenCell(int index, bool video) {
+    Click(Cell(index));
+    WaitForDetail(video);
+}
+
+void RealApp::WaitForCard(const std::string& what, const Card& card, Point fromMiddle, ui::Color color) {
+    WaitUntil(what, [&] { return Shows(OnCard(card, fromMiddle), color); });
+}
 
 bool RealApp::AnswerAlertIfShown() {
-    constexpr float CardHeight = AlertHeight;
-    const float scale = std::min(1.0f, _metrics.Height / (CardHeight + 60));
-    const Point ok = AlertOk(_metrics);
-    const QRect card = QRect(OnScreen({_metrics.Width / 2 - 350 * scale, _metrics.Height / 2 + CardHeight / 2 * scale}),
-                             OnScreen({_metrics.Width / 2 + 350 * scale, _metrics.Height / 2 - CardHeight / 2 * scale}))
+    const Point ok = OnCard(Question, QuestionOk(false));
+    const QRect card = QRect(OnScreen(OnCard(Question, {-CardWidth / 2, Question.Height / 2})),
+                             OnScreen(OnCard(Question, {CardWidth / 2, -Question.Height / 2})))
                            .normalized();
     // Judged from one picture, which is then compared with what follows: the program repaints a change in several
     // pieces, so a dialog that has just gone can still show in one of them a moment longer.
@@ -241,9 +261,7 @@ void RealApp::Open(const fs::path& file) {
     FocusWindow("Open");
     Type(file.c_str());
     Press("Return");
-    WaitUntil("the dialog to close", [&] {
-        return _display.Xdotool({"search", "--onlyvisible", "--name", "^Open$"}).isEmpty();
-    });
+    WaitUntil("the dialog to close", [&] { return WindowsTitled("Open").isEmpty(); });
     FocusWindow("Quorvane");
 }
 
@@ -259,8 +277,7 @@ QString RealApp::SaveAs(const fs::path& file) {
     // The question whether to replace the file is a window of the same title.
     QString question;
     WaitUntil("the question whether to replace the file", [&] {
-        const QStringList shown =
-            _display.Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"}).split('\n', Qt::SkipEmptyParts);
+        const QStringList shown = WindowsTitled(title);
         question = shown.size() == 2 ? shown[shown[0] == dialog ? 1 : 0] : QString();
         return !question.isEmpty();
     });
@@ -278,22 +295,24 @@ ui::Rect RealApp::ActionButton(int index, bool video) const {
         .RectIn({_metrics.Width, _metrics.Height});
 }
 
+Point RealApp::OnCard(const Card& card, Point fromMiddle) const {
+    const float scale = card.Shrinks ? std::min(1.0f, _metrics.Height / (card.Height + CardMargin)) : 1.0f;
+    return Point{_metrics.Width / 2, _metrics.Height / 2} + fromMiddle * scale;
+}
+
 Point RealApp::PopupRow(float cardHeight, int index) const {
-    const float scale = std::min(1.0f, _metrics.Height / (cardHeight + 60));
-    const float aboveMiddle = cardHeight / 2 - 160 - 98 * static_cast<float>(index);
-    return {_metrics.Width / 2, _metrics.Height / 2 + aboveMiddle * scale};
+    return OnCard({cardHeight}, PopupRowFromMiddle(cardHeight, index));
 }
 
 void RealApp::ChoosePopupRow(Point opener, float cardHeight, int index) {
-    const float scale = std::min(1.0f, _metrics.Height / (cardHeight + 60));
-    const Point row = PopupRow(cardHeight, index);
+    const Card card{cardHeight};
     // The card's margin beside the row: what lies behind may change by itself, as a video that plays does.
-    const Point margin{_metrics.Width / 2 - 330 * scale, row.Y};
+    const Point margin = BesideRow(PopupRowFromMiddle(cardHeight, index).Y);
     // A popup that a click before has closed may still be on screen.
-    WaitUntil("no popup", [&] { return !Shows(margin, Theme::Card); });
+    WaitUntil("no popup", [&] { return !Shows(OnCard(card, margin), Theme::Card); });
     Click(opener);
-    WaitUntil("the popup", [&] { return Shows(margin, Theme::Card); });
-    Click(row);
+    WaitForCard("the popup", card, margin, Theme::Card);
+    Click(PopupRow(cardHeight, index));
 }
 
 int RealApp::Quit() {
@@ -307,20 +326,16 @@ int RealApp::Quit() {
 void RealApp::Kill() {
     _process.kill();
     _process.waitForFinished();
-    // The next program must not take this one's last picture for its own.
-    test::WaitUntil("the window to go", [this] {
-        return _display.Xdotool({"search", "--name", "^Quorvane$"}).isEmpty();
-    });
+    WaitForWindowToGo(_display);
+}
+
+void WaitForWindowToGo(const VirtualDisplay& display) {
+    WaitUntil("the window to go", [&] { return display.Xdotool({"search", "--name", "^Quorvane$"}).isEmpty(); });
 }
 
 RefusedStart::RefusedStart(const VirtualDisplay& display, const Home& home, const QStringList& arguments)
     : _display(display) {
-    QProcessEnvironment environment = home.Environment();
-    environment.insert("DISPLAY", display.Name());
-    _process.setProcessEnvironment(environment);
-    _process.setProcessChannelMode(QProcess::MergedChannels);
-    EndWithThisProcess(_process);
-    _process.start(RealApp::Program(), arguments);
+    StartOnDisplay(_process, display, home, RealApp::Program(), arguments);
     test::WaitUntil("the dialog that tells why the program does not start", [this] {
         if (_process.waitForFinished(0))
             throw std::runtime_error("The program ended without a dialog:\n" + _process.readAll().toStdString());

@@ -29,6 +29,18 @@ private:
     QTemporaryDir _dir;
 };
 
+/// A card that the app draws in the middle of the window for a dialog or a popup. Most shrink to keep a margin in a
+/// window too low for them.
+struct Card {
+    float Height;
+    bool Shrinks = true;
+};
+
+/// Starts `program` on the display, with the home's environment and what it prints and its errors together, and
+/// returns at once. It ends with this process at the latest.
+void StartOnDisplay(QProcess& process, const VirtualDisplay& display, const Home& home, const QString& program,
+                    const QStringList& arguments);
+
 /// Points are in canvas units from the bottom-left. A wait throws when the program ends meanwhile.
 class RealApp {
 public:
@@ -49,7 +61,14 @@ public:
     [[nodiscard]] bool Shows(ui::Point point, ui::Color color) const;
     [[nodiscard]] bool ShowsCatalog() const;
     void WaitForCatalog();
+    /// The detail screen of a video or a photo, with nothing over it: its delete button is seen unshaded.
+    [[nodiscard]] bool ShowsDetail(bool video) const;
     void WaitForDetail(bool video);
+    /// Taps the catalog's cell, and waits for the detail screen of its entry, which takes no tap before it is shown.
+    void OpenCell(int index, bool video);
+    /// Waits until the card is drawn, which that point of it, from its middle in its own units, tells by its colour: a
+    /// card takes no click before.
+    void WaitForCard(const std::string& what, const Card& card, ui::Point fromMiddle, ui::Color color);
     /// When the app's own dialog, one with OK alone, is on screen: answers it, waits until it has gone or another has
     /// taken its place, and returns true. Returns false at once otherwise.
     bool AnswerAlertIfShown();
@@ -80,6 +99,9 @@ public:
     /// Where the app puts its controls.
     [[nodiscard]] ui::Point Cell(int index) const;
     [[nodiscard]] ui::Rect ActionButton(int index, bool video) const;
+    [[nodiscard]] ui::Rect DeleteButton(bool video) const { return ActionButton(video ? 3 : 4, video); }
+    /// A point of the card, from its middle in its own units.
+    [[nodiscard]] ui::Point OnCard(const Card& card, ui::Point fromMiddle) const;
     [[nodiscard]] ui::Point PopupRow(float cardHeight, int index) const;
     /// Clicks `opener`, then the row of the popup that it brings up once the popup is drawn.
     void ChoosePopupRow(ui::Point opener, float cardHeight, int index);
@@ -91,6 +113,9 @@ public:
     [[nodiscard]] qint64 ProcessId() const { return _process.processId(); }
 
 private:
+    /// The windows on screen of exactly that title, as xdotool lists them.
+    [[nodiscard]] QStringList WindowsTitled(const QString& title) const;
+    /// Waits for a window of that title, gives it the keyboard and returns it.
     QString FocusWindow(const QString& title);
     /// Keeps the screen and the log where they outlive the test's home, and tells where.
     [[nodiscard]] std::string KeepWhatIsShown() const;
@@ -103,6 +128,23 @@ private:
     QRect _canvasOnScreen;
     DetailLayout::Metrics _metrics;
 };
+
+/// A point of a card's margin, left of the rows of its list, at that height from its middle: it shows the card's own
+/// colour, where nothing else is drawn.
+constexpr ui::Point BesideRow(float aboveMiddle) {
+    return {-330, aboveMiddle};
+}
+
+/// The card of the app's questions, and of its dialogs with OK alone.
+inline constexpr Card Question{640};
+/// The middle of a question's OK, from the card's middle: above Cancel where the question offers one, or in its place.
+constexpr ui::Point QuestionOk(bool withCancel) {
+    return {0, withCancel ? -146.0f : -248.0f};
+}
+
+/// Waits until the window of a program that has ended has gone: the next program must not take its last picture for
+/// its own.
+void WaitForWindowToGo(const VirtualDisplay& display);
 
 /// The program started where it cannot go on, such as beside another one: it tells why in a dialog, and waits.
 class RefusedStart {

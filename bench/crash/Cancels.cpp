@@ -40,6 +40,13 @@ std::vector<fs::path> WithRecord(const Home& home, std::vector<fs::path> left) {
     return left;
 }
 
+/// A cancel on the detail screen of a video has ended when the overlay has gone, or when the work was `saved` before
+/// the cancel came. The overlay is gone where its button is not seen and the detail is seen unshaded: the first look
+/// alone would also take a moment when the button is drawn otherwise for the end of the work.
+std::function<bool()> EndedOnDetail(const RealApp& app, std::function<bool()> saved) {
+    return [&app, saved = std::move(saved)] { return (!ShowsProcessing(app) && app.ShowsDetail(true)) || saved(); };
+}
+
 /// Waits until the processing shows, or the work has been `finished` before it was seen, and cancels it with the last
 /// click; the cancel has `ended` when the overlay has gone.
 Begun Cancelling(RealApp& app, const std::function<bool()>& finished, std::function<bool()> ended,
@@ -65,16 +72,13 @@ Begun BeginImportCancel(RealApp& app, const Home& home, const fs::path& video, c
 
 Begun CancelVideoExport(RealApp& app, const Home& home, const Audit& before) {
     const auto written = [&home, exported = before.Exported] { return CountExported(home) > exported; };
-    // The overlay is gone where its button is not seen and the detail is seen unshaded: the first look alone would
-    // also take a moment when the button is drawn otherwise for the end of the work.
-    auto ended = [&app, written] { return (!ShowsProcessing(app) && ShowsDetail(app, true)) || written(); };
     // The unfinished video goes, and with it the record of the write outside the app's folders.
     auto unfinished = [&home] {
         return WithRecord(home, Unkept(VideoExportFolder(home), [](const fs::path& item) {
                               return !item.filename().string().starts_with(".quorvane-");
                           }));
     };
-    return Cancelling(app, written, std::move(ended), std::move(unfinished));
+    return Cancelling(app, written, EndedOnDetail(app, written), std::move(unfinished));
 }
 
 Begun CancelSaveAs(RealApp& app, const Home& home, const Work& work) {
@@ -87,13 +91,12 @@ Begun CancelSaveAs(RealApp& app, const Home& home, const Work& work) {
     };
     app.Press(app.SaveAs(file));
     const auto saved = [replaced] { return ReadIfThere(replaced.File) != replaced.Before; };
-    auto ended = [&app, saved] { return (!ShowsProcessing(app) && ShowsDetail(app, true)) || saved(); };
     auto unfinished = [&home] {
         return WithRecord(home, Unkept(SaveAsFolder(home), [](const fs::path& item) {
                               return item.filename().string().starts_with("measured");
                           }));
     };
-    Begun begun = Cancelling(app, saved, std::move(ended), std::move(unfinished));
+    Begun begun = Cancelling(app, saved, EndedOnDetail(app, saved), std::move(unfinished));
     begun.Replaces = std::move(replaced);
     return begun;
 }

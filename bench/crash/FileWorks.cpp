@@ -43,21 +43,15 @@ std::optional<std::string> SettingOf(const std::string& text, std::string_view k
     return text.substr(start, text.find('\n', start) - start);
 }
 
+constexpr Card SettingsCard{760};
 /// A point of the Settings card that no control covers, its field and Reset to Default, from the middle of the card.
 constexpr ui::Point SettingsCardCorner{-330, -370};
 constexpr ui::Point PupilDistanceField{210, 205};
 constexpr ui::Point ResetButton{0, -206};
 
-ui::Point OnSettingsCard(const RealApp& app, ui::Point fromMiddle) {
-    constexpr float CardHeight = 760;
-    constexpr float CardMargin = 60;
-    const float scale = std::min(1.0f, app.Metrics().Height / (CardHeight + CardMargin));
-    return ui::Point{app.Metrics().Width / 2, app.Metrics().Height / 2} + fromMiddle * scale;
-}
-
 void OpenSettings(RealApp& app) {
     app.Press("ctrl+comma");
-    app.WaitUntil("the Settings", [&] { return app.Shows(OnSettingsCard(app, SettingsCardCorner), Theme::Card); });
+    app.WaitForCard("the Settings", SettingsCard, SettingsCardCorner, Theme::Card);
 }
 
 constexpr float MeasuresListSide = 20;
@@ -115,7 +109,7 @@ fs::path PrepareSaveAs(const Home& home, const Work& work) {
 Begun BeginSaveAs(RealApp& app, const Home& home, const Work& work) {
     const fs::path file = PrepareSaveAs(home, work);
     Begun begun = Replacing(file, [file](const std::string&) { return IsWholeSave(file); });
-    Open(app, *work.Target);
+    app.OpenCell(work.Target->Cell, work.Target->Video);
     begun.Last = [&app, key = app.SaveAs(file)] { app.PressNoWait(key); };
     return begun;
 }
@@ -131,10 +125,10 @@ Begun BeginSettings(RealApp& app, const Home& home) {
                SettingOf(text, AppSettings::KeyTextSize) == textSize;
     });
     OpenSettings(app);
-    app.Click(OnSettingsCard(app, PupilDistanceField));
+    app.Click(app.OnCard(SettingsCard, PupilDistanceField));
     app.Type(QString::fromStdString(typed));
     // A tap beside the field ends the edit, and closes the card.
-    begun.Last = [&app] { app.ClickNoWait(OnSettingsCard(app, SettingsCardCorner)); };
+    begun.Last = [&app] { app.ClickNoWait(app.OnCard(SettingsCard, SettingsCardCorner)); };
     return begun;
 }
 
@@ -149,7 +143,7 @@ Begun BeginReset(RealApp& app, const Home& home) {
                SettingOf(text, AppSettings::KeyTextSize) == textSize;
     });
     OpenSettings(app);
-    begun.Last = [&app] { app.ClickNoWait(OnSettingsCard(app, ResetButton)); };
+    begun.Last = [&app] { app.ClickNoWait(app.OnCard(SettingsCard, ResetButton)); };
     return begun;
 }
 
@@ -165,7 +159,7 @@ Begun BeginTextSize(RealApp& app, const Home& home, const StoredEntry& entry) {
         return SettingOf(text, AppSettings::KeyTextSize) == wanted &&
                SettingOf(text, AppSettings::KeyPupilDist) == distance;
     });
-    Open(app, entry);
+    app.OpenCell(entry.Cell, entry.Video);
     // The row of the text size lies above Done; its buttons are a quarter of it wide, at either end.
     constexpr float RowCentre = 88 + 6 + 88 / 2.0f;
     OpenMeasuresAtEnd(app, AtEndOfMeasures(app, larger ? 0.78f : 0.03f, RowCentre));
@@ -176,7 +170,7 @@ Begun BeginTextSize(RealApp& app, const Home& home, const StoredEntry& entry) {
 Begun BeginMeasures(RealApp& app, const Home& home, const StoredEntry& entry) {
     const fs::path file = home.DataDir() / "catalog" / entry.Id / "measures.json";
     // The catalog's own entry is shown with the measures it holds, which are then not written again.
-    Open(app, entry);
+    app.OpenCell(entry.Cell, entry.Video);
     const auto allAre = [](const std::string& json, bool on) {
         try {
             const std::vector<MeasureState> states = JsonRecords::DeserializeMeasures(Files::ToBytes(json));

@@ -9,9 +9,6 @@ namespace quorvane::test {
 /// None when there is no such file.
 [[nodiscard]] std::optional<std::string> ReadIfThere(const std::filesystem::path& file);
 
-/// From the catalog screen, to the entry's detail screen.
-void Open(RealApp& app, const StoredEntry& entry);
-
 /// A point of the photo's measures panel scrolled to its end, at that share of its list's width and that far above the
 /// list's end.
 [[nodiscard]] ui::Point AtEndOfMeasures(const RealApp& app, float across, float up);

@@ -73,13 +73,9 @@ constexpr const char* NameCalls = "unlink,unlinkat,rename,renameat,renameat2,rmd
 class SlowedProgram {
 public:
     SlowedProgram(const VirtualDisplay& display, const Home& home) : _display(display) {
-        QProcessEnvironment environment = home.Environment();
-        environment.insert("DISPLAY", display.Name());
-        _tracer.setProcessEnvironment(environment);
-        _tracer.setProcessChannelMode(QProcess::MergedChannels);
-        EndWithThisProcess(_tracer);
-        _tracer.start("strace", {"-f", "--seccomp-bpf", "-qq", "-o", "/dev/null", "-e", QString("trace=") + NameCalls,
-                                 "-e", QString("inject=") + NameCalls + ":delay_exit=3000", "--", RealApp::Program()});
+        StartOnDisplay(_tracer, display, home, "strace",
+                       {"-f", "--seccomp-bpf", "-qq", "-o", "/dev/null", "-e", QString("trace=") + NameCalls, "-e",
+                        QString("inject=") + NameCalls + ":delay_exit=3000", "--", RealApp::Program()});
         if (!_tracer.waitForStarted())
             throw std::runtime_error("strace, which times the kills of a start, did not start: is it installed? It is "
                                      "in scripts/packages.txt.");
@@ -95,9 +91,7 @@ public:
         // The tracer ends with its only child, and its window goes with it.
         ::kill(_program, SIGKILL);
         _tracer.waitForFinished(-1);
-        WaitUntil("the window to go", [this] {
-            return _display.Xdotool({"search", "--name", "^Quorvane$"}).isEmpty();
-        });
+        WaitForWindowToGo(_display);
     }
 
     SlowedProgram(const SlowedProgram&) = delete;

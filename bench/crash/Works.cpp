@@ -16,27 +16,10 @@ namespace {
 
 constexpr int ExportButton = 0;
 constexpr int PhotoToolsButton = 5;
-constexpr int PhotoDeleteButton = 4;
-constexpr int VideoDeleteButton = 3;
 constexpr float ExportCardHeight = 720;
 constexpr float PhotoToolsCardHeight = 460;
 constexpr int ImageToPhotosRow = 1;
 constexpr int VideoRow = 4;
-
-/// The first row of a list that begins `listTop` below the top of a card that is never scaled.
-ui::Point FirstRowOfUnscaledCard(const RealApp& app, float cardHeight, float listTop) {
-    constexpr float RowHeight = 88;
-    return {app.Metrics().Width / 2, app.Metrics().Height / 2 + cardHeight / 2 - listTop - RowHeight / 2};
-}
-
-/// The OK of a question that offers Cancel too.
-ui::Point ConfirmButton(const RealApp& app) {
-    constexpr float CardHeight = 640;
-    constexpr float CardMargin = 60;
-    constexpr float OkAboveCardBottom = 130 + 88 / 2.0f;
-    const float scale = std::min(1.0f, app.Metrics().Height / (CardHeight + CardMargin));
-    return {app.Metrics().Width / 2, app.Metrics().Height / 2 - (CardHeight / 2 - OkAboveCardBottom) * scale};
-}
 
 ui::Rect Transport(const RealApp& app, ui::Placement DetailLayout::TransportControls::*control) {
     const ui::Point strip = DetailLayout::MeasurementLayout(app.Metrics(), true).Transport.Size();
@@ -112,24 +95,12 @@ std::function<bool()> BeginImport(RealApp& app, const Home& home, const fs::path
 
 } // namespace
 
-bool ShowsDetail(const RealApp& app, bool video) {
-    constexpr float OverBlack = 0.85f;
-    const ui::Color deleteButton{Theme::Danger.R * OverBlack, Theme::Danger.G * OverBlack, Theme::Danger.B * OverBlack};
-    return app.Shows(app.ActionButton(video ? VideoDeleteButton : PhotoDeleteButton, video).At({0.1f, 0.7f}),
-                     deleteButton);
-}
-
 const char* NameOf(WorkKind kind) {
     constexpr std::array Names{"photo_import",  "video_import",  "rotate",  "recalculate", "image_export", "cut",
                                "undo",          "video_export",  "delete",  "save_image",  "save_table",   "save_video",
                                "settings",      "measures",      "pose",    "text_size",   "reset",        "set_aside",
                                "import_cancel", "export_cancel", "capture", "start"};
     return Names[static_cast<std::size_t>(kind)];
-}
-
-void Open(RealApp& app, const StoredEntry& entry) {
-    app.Click(app.Cell(entry.Cell));
-    app.WaitForDetail(entry.Video);
 }
 
 bool Replaced::Holds() const {
@@ -143,7 +114,7 @@ namespace {
 
 Begun BeginOnCatalog(RealApp& app, const Home& home, const Work& work, const Audit& before) {
     const StoredEntry& entry = *work.Target;
-    Open(app, entry);
+    app.OpenCell(entry.Cell, entry.Video);
     switch (work.Kind) {
     case WorkKind::Rotate:
     case WorkKind::Recalculate:
@@ -155,14 +126,13 @@ Begun BeginOnCatalog(RealApp& app, const Home& home, const Work& work, const Aud
                                work.Kind == WorkKind::Rotate ? 1 : 0);
         }
         if (work.Kind == WorkKind::Rotate) {
-            // A question takes no click before it is drawn.
-            app.WaitUntil("the question", [&] { return app.Shows(ConfirmButton(app), Theme::Primary); });
-            app.Click(ConfirmButton(app));
+            app.WaitForCard("the question", Question, QuestionOk(true), Theme::Primary);
+            app.Click(app.OnCard(Question, QuestionOk(true)));
         }
         // A photo turned on its side may show no face, and then a re-analysis changes nothing. Either ends when the
         // processing overlay has gone.
         return {[&app, &home, changes = Changes(home, entry), faceless = FacelessAnalyses(home)] {
-            return (changes() || FacelessAnalyses(home) > faceless) && ShowsDetail(app, false);
+            return (changes() || FacelessAnalyses(home) > faceless) && app.ShowsDetail(false);
         }};
     }
     case WorkKind::Cut: {
@@ -188,13 +158,14 @@ Begun BeginOnCatalog(RealApp& app, const Home& home, const Work& work, const Aud
         return {[&home, exported = before.Exported] { return CountExported(home) > exported; }};
     }
     case WorkKind::Delete: {
-        constexpr float DeleteCardHeight = 420;
-        constexpr float DeleteListTop = 130;
-        app.Click(app.ActionButton(entry.Video ? VideoDeleteButton : PhotoDeleteButton, entry.Video).Centre());
-        const ui::Point row = FirstRowOfUnscaledCard(app, DeleteCardHeight, DeleteListTop);
-        // The card takes no click before it is drawn: its own colour beside the row, where nothing else is drawn.
-        constexpr float BesideRow = 330;
-        app.WaitUntil("the question", [&] { return app.Shows({row.X - BesideRow, row.Y}, Theme::Card); });
+        constexpr Card DeleteCard{.Height = 420, .Shrinks = false};
+        // Its first row, whose list begins that far below the card's top.
+        constexpr float ListTop = 130;
+        constexpr float RowHeight = 88;
+        constexpr float RowAboveMiddle = DeleteCard.Height / 2 - ListTop - RowHeight / 2;
+        app.Click(app.DeleteButton(entry.Video).Centre());
+        app.WaitForCard("the question", DeleteCard, BesideRow(RowAboveMiddle), Theme::Card);
+        const ui::Point row = app.OnCard(DeleteCard, {0, RowAboveMiddle});
         return {[&home, id = entry.Id] { return !fs::exists(home.DataDir() / "catalog" / id); }, std::nullopt,
                 [&app, row] { app.ClickNoWait(row); }};
     }

@@ -88,9 +88,6 @@ struct Begun {
 
 [[nodiscard]] const char* NameOf(WorkKind kind);
 
-/// The detail screen of a video or a photo, with nothing over it: its delete button is seen unshaded.
-[[nodiscard]] bool ShowsDetail(const RealApp& app, bool video);
-
 /// Clicks the work into being, from the catalog screen; answers once the last click is made.
 [[nodiscard]] Begun Begin(RealApp& app, const Home& home, const Work& work, const Inputs& files, const Audit& before);
 

@@ -41,6 +41,14 @@ AVColorSpace MatrixOf(const Format& format) {
     return format.colorSpace() == Format::ColorSpace_BT2020 ? AVCOL_SPC_BT2020_NCL : AVCOL_SPC_SMPTE170M;
 }
 
+/// Colour webcams send limited range unless they say otherwise. A grey camera's 8 bits that say nothing are taken as
+/// full range, as such pictures have always been shown here: a monochrome sensor sends its whole span.
+bool IsFullRange(const Format& format) {
+    const Format::ColorRange range = format.colorRange();
+    return range == Format::ColorRange_Full ||
+           (range == Format::ColorRange_Unknown && format.pixelFormat() == Format::Format_Y8);
+}
+
 } // namespace
 
 Texture CameraFrameConverter::Convert(QVideoFrame frame) {
@@ -73,8 +81,7 @@ Texture CameraFrameConverter::ConvertMapped(const QVideoFrame& frame) {
     av_image_copy(_picture->data, _picture->linesize, planes.data(), strides.data(), format, frame.width(),
                   frame.height());
     _picture->colorspace = MatrixOf(frame.surfaceFormat());
-    _picture->color_range =
-        frame.surfaceFormat().colorRange() == Format::ColorRange_Full ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    _picture->color_range = IsFullRange(frame.surfaceFormat()) ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     return _converter.Convert(*_picture, {frame.width(), frame.height()});
 }
 

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <span>
 
 namespace quorvane::platform {
 
@@ -18,6 +21,18 @@ constexpr AVPixelFormat WideFormat = AV_PIX_FMT_GBRP16;
 constexpr AVPixelFormat WideFormatWithAlpha = AV_PIX_FMT_GBRAP16;
 /// Fewer rows of wide colours than this are not worth a thread of their own.
 constexpr int RowsABand = 16;
+/// The scaler's contrast and saturation that leave colours as they are.
+constexpr int Unchanged = 1 << 16;
+
+/// The full-range level of each 8-bit sample of limited range, whose black is 16 and white 235, rounded.
+constexpr std::array<std::uint8_t, 256> FullRangeLevels = [] {
+    constexpr int Black = 16;
+    constexpr int Span = 219;
+    std::array<std::uint8_t, 256> levels{};
+    for (int sample = 0; sample < 256; ++sample)
+        levels.at(sample) = static_cast<std::uint8_t>(std::clamp(((sample - Black) * 255 + Span / 2) / Span, 0, 255));
+    return levels;
+}();
 
 bool HasAlpha(int format) {
     const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
@@ -28,14 +43,27 @@ AVPixelFormat WideFormatFor(int format) {
     return HasAlpha(format) ? WideFormatWithAlpha : WideFormat;
 }
 
-/// The scaler's output of 8-bit pixels from chroma of half the width shows samples of more than 8 bits of limited range
-/// two levels too dark, and the greens of scaled pictures two below their reds and blues; from chroma brought to the
-/// full width first, as for pictures without subsampling, it gives their levels. Pictures of 8 bits keep the faster
-/// way, whose levels the analyses already made rest on.
-int FlagsFor(int format) {
-    const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
-    const bool deepHalfChroma = described && described->comp[0].depth > 8 && described->log2_chroma_w > 0;
-    return SWS_BILINEAR | (deepHalfChroma ? SWS_FULL_CHR_H_INT : 0);
+/// From chroma of half the width, the scaler makes 8-bit pixels by its tables, which show limited range two levels too
+/// dark (a camera's NV12 or YUYV, a picture of odd height, samples of more than 8 bits) and scaled pictures with their
+/// greens two levels below their reds and blues; from chroma brought to the full width first, as for pictures without
+/// subsampling, it gives their levels. Planar 4:2:0 and 4:2:2 of 8 bits and of even height shown at their stored size,
+/// as stored videos are, have a converter of their own, which this leaves as it was, bit for bit.
+int FlagsFor(const AVPixFmtDescriptor* described) {
+    const bool halfChroma = described && described->log2_chroma_w > 0;
+    return SWS_BILINEAR | (halfChroma ? SWS_FULL_CHR_H_INT : 0);
+}
+
+/// The scaler widens samples of fewer than 16 bits to 16 by shifting them, so that full range's white comes out as
+/// (2^bits - 1) * 2^(16 - bits) rather than 65535, and limited range's as the white of 8 bits shifted, 255 * 2^8: read
+/// as shares of 65535, they would show up to a level dark, and white as 254. The contrast that brings white to 65535.
+int WideContrast(const AVPixFmtDescriptor* described, bool fullRange) {
+    constexpr double Full = 65535;
+    if (!described || (described->flags & AV_PIX_FMT_FLAG_FLOAT) != 0)
+        return Unchanged;
+    const int bits = std::clamp(described->comp[0].depth, 1, 16);
+    const bool full = fullRange || (described->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+    const double white = full ? ((1 << bits) - 1) * double(1 << (16 - bits)) : 255.0 * (1 << 8);
+    return static_cast<int>(std::lround(Unchanged * Full / white));
 }
 
 int MatrixOf(const AVFrame& picture) {
@@ -87,11 +115,12 @@ Texture PictureConverter::Convert(const AVFrame& picture, const PictureLayout& l
     if (!_scaler)
         return {};
 
+    const AVFrame& source = _greyToFullRange ? GreyAtFullRange(picture) : picture;
     const auto scaleInto = [&](void* topRow, int stride) {
         const std::array<std::uint8_t*, 4> planes{static_cast<std::uint8_t*>(topRow)};
         const std::array<int, 4> strides{stride};
-        return sws_scale(_scaler.get(), picture.data, picture.linesize, 0, picture.height, planes.data(),
-                         strides.data()) > 0;
+        return sws_scale(_scaler.get(), source.data, source.linesize, 0, source.height, planes.data(), strides.data()) >
+               0;
     };
 
     const std::shared_ptr<Pixel[]> pixels = _frames.NewFrame(static_cast<std::size_t>(width) * height);
@@ -113,6 +142,18 @@ Texture PictureConverter::Convert(const AVFrame& picture, const PictureLayout& l
     // A picture without alpha planes is converted opaque, which whoever encodes or lays it out then need not find out.
     return {layout.ShownWidth(), layout.ShownHeight(), pixels,
             HasAlpha(picture.format) ? Alphas::Unknown : Alphas::Opaque};
+}
+
+const AVFrame& PictureConverter::GreyAtFullRange(const AVFrame& picture) {
+    if (!_greyScratch)
+        _greyScratch = ffmpeg::NewPicture(AV_PIX_FMT_GRAY8, picture.width, picture.height);
+    const auto width = static_cast<std::size_t>(picture.width);
+    for (int row = 0; row < picture.height; ++row) {
+        const std::span from(picture.data[0] + std::ptrdiff_t{row} * picture.linesize[0], width);
+        std::ranges::transform(from, _greyScratch->data[0] + std::ptrdiff_t{row} * _greyScratch->linesize[0],
+                               [](std::uint8_t sample) { return FullRangeLevels[sample]; });
+    }
+    return *_greyScratch;
 }
 
 bool PictureConverter::ScaleWide(const AVFrame& picture) {
@@ -154,17 +195,24 @@ void PictureConverter::Prepare(const Conversion& conversion) {
     _prepared = conversion;
     _scratch.reset();
     _wideScratch.reset();
+    _greyScratch.reset();
+    const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(conversion.Format));
+    const bool wide = conversion.Colours.AreConverted();
+    const bool scaled = conversion.Width != conversion.SourceWidth || conversion.Height != conversion.SourceHeight;
+    // The scaler shows 8-bit grey at its stored size by its samples as they are, whatever their range, so that limited
+    // range's black would show as 16 and its white as 235; such grey is brought to full range first.
+    _greyToFullRange = conversion.Format == AV_PIX_FMT_GRAY8 && !conversion.FullRange && !scaled && !wide;
     // Wide colours and high dynamic range are converted from 16 bits a channel: a saturated colour's weakest channel is
     // the small difference of two large ones, which 8 bits would leave far off.
     _scaler.reset(sws_getContext(conversion.SourceWidth, conversion.SourceHeight,
                                  static_cast<AVPixelFormat>(conversion.Format), conversion.Width, conversion.Height,
-                                 conversion.Colours.AreConverted() ? WideFormatFor(conversion.Format) : AV_PIX_FMT_RGBA,
-                                 FlagsFor(conversion.Format), nullptr, nullptr, nullptr));
+                                 wide ? WideFormatFor(conversion.Format) : AV_PIX_FMT_RGBA, FlagsFor(described),
+                                 nullptr, nullptr, nullptr));
     if (!_scaler)
         return;
-    constexpr int Unchanged = 1 << 16;
     const int* matrix = sws_getCoefficients(conversion.Matrix);
-    sws_setColorspaceDetails(_scaler.get(), matrix, conversion.FullRange, matrix, 1, 0, Unchanged, Unchanged);
+    sws_setColorspaceDetails(_scaler.get(), matrix, conversion.FullRange || _greyToFullRange, matrix, 1, 0,
+                             wide ? WideContrast(described, conversion.FullRange) : Unchanged, Unchanged);
 }
 
 } // namespace quorvane::platform

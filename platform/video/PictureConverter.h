@@ -48,11 +48,15 @@ private:
     void Prepare(const Conversion& conversion);
     /// Scales a picture of wide colours at 16 bits a channel and converts it into the scratch picture.
     bool ScaleWide(const AVFrame& picture);
+    /// A copy of a picture of 8-bit grey of limited range, brought to full range.
+    const AVFrame& GreyAtFullRange(const AVFrame& picture);
 
     Conversion _prepared;
     ffmpeg::Owned<SwsContext> _scaler;
     ffmpeg::Owned<AVFrame> _scratch;
     ffmpeg::Owned<AVFrame> _wideScratch;
+    bool _greyToFullRange = false;
+    ffmpeg::Owned<AVFrame> _greyScratch;
     FrameMemory _frames;
 };
 

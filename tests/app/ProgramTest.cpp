@@ -92,10 +92,11 @@ TEST_F(ProgramTest, APhotoAndAVideoAreMeasuredExportedAndFoundAgainAfterARestart
     RealApp app(Display, User);
     app.WaitForWindow();
     app.WaitForCatalog();
-    app.Click(app.Cell(0));
+    app.OpenCell(0, true);
     EXPECT_EQ(CopyCsv(app, true), videoCsv);
     app.Click(DetailLayout::BackButton(app.Metrics(), true).RectIn({1080, app.Metrics().Height}).Centre());
-    app.Click(app.Cell(1));
+    app.WaitForCatalog();
+    app.OpenCell(1, false);
     EXPECT_EQ(CopyCsv(app, false, videoCsv), photoCsv);
     EXPECT_EQ(app.Quit(), 0);
     EXPECT_THAT(ReadText(User.DataDir() / "quorvane.previous.log"),

@@ -72,6 +72,35 @@ TEST(CameraTexture, ConvertsTheFormatsOfWebcams) {
     EXPECT_THAT(platform.Errors(), testing::IsEmpty());
 }
 
+TEST(CameraTexture, ShowsTheLevelsOfTheRangeThatTheWebcamsFormatsAreOf) {
+    // Greys, whose chroma is exact: a mid grey and white, at limited range's 126 and 235 or at full range's own levels,
+    // each shown within a level of the scene whether the frame's chroma is planar, interleaved or packed with its luma.
+    // A grey camera's frames are of its whole span, whether they say so or not.
+    TestPlatform platform;
+    FakeCameras cameras;
+    FakeCamera& device = cameras.Add({});
+    CameraTexture camera(device.Name, FullHd);
+    for (const auto format : {Format::Format_YUYV, Format::Format_UYVY, Format::Format_NV12, Format::Format_NV21,
+                              Format::Format_YUV420P, Format::Format_YV12, Format::Format_Y8}) {
+        for (const bool fullRange : {false, true}) {
+            for (const int level : {128, 255}) {
+                SCOPED_TRACE(testing::Message()
+                             << "format " << format << (fullRange ? ", full range" : "") << ", grey " << level);
+                const auto grey = static_cast<std::uint8_t>(level);
+                device.Scene = Painted(64, 32, [grey](int, int) { return Pixel{grey, grey, grey, 255}; });
+                device.Format = format;
+                device.FullRangeBt709 = fullRange;
+                camera.Play();
+                platform.Step();
+                const Pixel middle = PixelFromTop(camera.Frame(), 32, 16);
+                for (const int shown : {middle.R, middle.G, middle.B})
+                    EXPECT_NEAR(shown, level, 1);
+                camera.Stop();
+            }
+        }
+    }
+}
+
 TEST(CameraTexture, ReportsTheTurnAndTheMirrorAndLeavesThemToTheCaller) {
     TestPlatform platform;
     FakeCameras cameras;

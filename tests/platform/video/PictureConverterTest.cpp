@@ -24,12 +24,12 @@ struct Tags {
 /// The shares of a picture's blue and red differences.
 using Chroma = std::array<double, 2>;
 
-/// A picture of one colour: `light` on the luma or on every colour channel, `chroma` on the chroma and `cover` on the
-/// alpha, each a share of the format's full scale.
-ffmpeg::Owned<AVFrame> Flat(AVPixelFormat format, double light, Chroma chroma, const Tags& tags, double cover = 1) {
+/// A picture of one colour, 64 pixels wide: `light` on the luma or on every colour channel, `chroma` on the chroma and
+/// `cover` on the alpha, each a share of the format's full scale.
+ffmpeg::Owned<AVFrame> Flat(AVPixelFormat format, double light, Chroma chroma, const Tags& tags, double cover = 1,
+                            int rows = 32) {
     constexpr int Width = 64;
-    constexpr int Height = 32;
-    auto picture = ffmpeg::NewPicture(format, Width, Height);
+    auto picture = ffmpeg::NewPicture(format, Width, rows);
     // The samples of fewer than 9 bits are written into the bits already there.
     for (AVBufferRef* buffer : picture->buf)
         if (buffer)
@@ -44,7 +44,7 @@ ffmpeg::Owned<AVFrame> Flat(AVPixelFormat format, double light, Chroma chroma, c
         const auto value =
             static_cast<std::uint16_t>(std::lround(share * ((1 << described->comp[component].depth) - 1)));
         const int width = isChroma ? AV_CEIL_RSHIFT(Width, described->log2_chroma_w) : Width;
-        const int height = isChroma ? AV_CEIL_RSHIFT(Height, described->log2_chroma_h) : Height;
+        const int height = isChroma ? AV_CEIL_RSHIFT(rows, described->log2_chroma_h) : rows;
         const std::vector<std::uint16_t> row(static_cast<std::size_t>(width), value);
         for (int y = 0; y < height; ++y)
             av_write_image_line(row.data(), picture->data, picture->linesize, described, 0, y, component, width);
@@ -123,46 +123,86 @@ TEST(PictureConverter, AnyTagsOnAnyFormatGiveSaneGreysAndEachPictureItsOwnConver
     }
 }
 
-TEST(PictureConverter, TenBitColoursShowTheLevelsOfTheirMatrixAndRangeWhateverTheirChromasWidth) {
-    // Pictures of one colour of 10 bits, as phones record them. The levels are worked out from the matrices: limited
-    // range has black at 64, white at 940 and no colour at 512, with 448 either side of it for the chroma's span; full
-    // range spans 0 to 1023. Chroma of the picture's width, of half its width and of half its height too, and pictures
-    // shown as stored, turned or scaled, all show them.
+TEST(PictureConverter, VideoColoursShowTheLevelsOfTheirMatrixAndRangeWhateverTheirDepthAndChromasWidth) {
+    // Pictures of one colour, as phones and cameras record them. The levels are worked out from the matrices, each to
+    // be shown within a level: at 10 bits limited range has black at 64, white at 940 and no colour at 512, with 448
+    // either side of it for the chroma's span, at 8 bits a quarter of each; full range spans the whole scale. Chroma of
+    // the picture's width, of half its width and of half its height too, in planes or packed as cameras deliver it,
+    // and pictures shown as stored, turned, scaled or widened, as pixels that are not square are, or of odd height, all
+    // show them, and grey pictures their greys; so do colours of BT.2020's primaries or of sRGB's curve, which are
+    // converted from 16 bits a channel, where a grey stays grey and white stays white.
     constexpr Tags Bt709{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG};
     constexpr Tags Bt601{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT470BG, AVCOL_RANGE_MPEG};
     constexpr Tags FullBt709{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG};
     constexpr Tags FullBt601{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT470BG, AVCOL_RANGE_JPEG};
+    constexpr Tags Bt2020{AVCOL_PRI_BT2020, AVCOL_TRC_BT2020_10, AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_MPEG};
+    constexpr Tags FullBt2020{AVCOL_PRI_BT2020, AVCOL_TRC_BT2020_10, AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_JPEG};
+    constexpr Tags Srgb{AVCOL_PRI_BT709, AVCOL_TRC_IEC61966_2_1, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG};
     const struct {
         const char* What;
+        int Bits;
         Tags Tagged;
         std::array<int, 3> Samples;
-        Levels Shown;
+        std::array<double, 3> Shown;
     } cases[] = {
-        {"BT.709, limited, grey", Bt709, {400, 512, 512}, {98, 98, 98}},
-        {"BT.709, limited, white", Bt709, {940, 512, 512}, {255, 255, 255}},
-        {"BT.709, limited, a face's tone", Bt709, {600, 450, 600}, {195, 148, 123}},
-        {"BT.601, limited, a face's tone", Bt601, {560, 440, 620}, {187, 129, 108}},
+        {"BT.709, limited, grey", 10, Bt709, {400, 512, 512}, {97.81, 97.81, 97.81}},
+        {"BT.709, limited, white", 10, Bt709, {940, 512, 512}, {255, 255, 255}},
+        {"BT.709, limited, a face's tone", 10, Bt709, {600, 450, 600}, {195.47, 147.61, 123.29}},
+        {"BT.601, limited, a face's tone", 10, Bt601, {560, 440, 620}, {187.48, 129.49, 108.07}},
         // A picture of this size without a matrix named has BT.601's.
-        {"no tags, a face's tone", {}, {560, 440, 620}, {187, 129, 108}},
-        {"BT.709, full, grey", FullBt709, {800, 512, 512}, {199, 199, 199}},
-        {"BT.709, full, a face's tone", FullBt709, {600, 450, 600}, {184, 142, 121}},
-        {"BT.601, full, a face's tone", FullBt601, {560, 440, 620}, {177, 127, 108}},
+        {"no tags, a face's tone", 10, {}, {560, 440, 620}, {187.48, 129.49, 108.07}},
+        {"BT.709, full, grey", 10, FullBt709, {800, 512, 512}, {199.41, 199.41, 199.41}},
+        {"BT.709, full, a face's tone", 10, FullBt709, {600, 450, 600}, {184.10, 142.19, 120.88}},
+        {"BT.601, full, a face's tone", 10, FullBt601, {560, 440, 620}, {177.33, 126.54, 107.79}},
+        {"BT.2020, limited, grey", 10, Bt2020, {800, 512, 512}, {214.25, 214.25, 214.25}},
+        {"BT.2020, limited, white", 10, Bt2020, {940, 512, 512}, {255, 255, 255}},
+        {"BT.2020, limited, a face's tone", 10, Bt2020, {600, 450, 600}, {218.10, 137.01, 118.42}},
+        {"sRGB, limited, white", 10, Srgb, {940, 512, 512}, {255, 255, 255}},
+        {"8 bits, BT.709, limited, grey", 8, Bt709, {100, 128, 128}, {97.81, 97.81, 97.81}},
+        {"8 bits, BT.709, limited, white", 8, Bt709, {235, 128, 128}, {255, 255, 255}},
+        {"8 bits, BT.709, limited, black", 8, Bt709, {16, 128, 128}, {0, 0, 0}},
+        {"8 bits, BT.709, limited, a face's tone", 8, Bt709, {150, 112, 150}, {195.47, 147.72, 122.23}},
+        {"8 bits, BT.601, limited, a face's tone", 8, Bt601, {140, 110, 155}, {187.48, 129.49, 108.07}},
+        {"8 bits, BT.709, full, grey", 8, FullBt709, {199, 128, 128}, {199, 199, 199}},
+        {"8 bits, BT.601, full, a face's tone", 8, FullBt601, {140, 110, 155}, {177.85, 126.91, 108.10}},
+        {"8 bits, BT.2020, limited, grey", 8, Bt2020, {200, 128, 128}, {214.25, 214.25, 214.25}},
+        {"8 bits, BT.2020, full, grey", 8, FullBt2020, {199, 128, 128}, {199, 199, 199}},
+        {"8 bits, BT.2020, full, white", 8, FullBt2020, {255, 128, 128}, {255, 255, 255}},
     };
+    const struct {
+        int Rows;
+        PictureLayout Layout;
+    } layouts[] = {{32, {64, 32}}, {32, {64, 32, true}}, {32, {48, 24}}, {32, {86, 32}}, {31, {64, 31}}};
     const test::TestPlatform platform;
     for (const AVPixelFormat format :
-         {AV_PIX_FMT_YUV444P10LE, AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_YUV420P10LE, AV_PIX_FMT_P010LE}) {
-        for (const PictureLayout layout : {PictureLayout{64, 32}, PictureLayout{64, 32, true}, PictureLayout{48, 24}}) {
-            for (const auto& [what, tags, samples, shown] : cases) {
-                SCOPED_TRACE(testing::Message() << av_get_pix_fmt_name(format) << ", " << what << ", shown "
-                                                << layout.ShownWidth() << "x" << layout.ShownHeight());
-                const auto share = [](int sample) { return sample / 1023.0; };
+         {AV_PIX_FMT_YUV444P10LE, AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_YUV420P10LE, AV_PIX_FMT_P010LE, AV_PIX_FMT_YUV444P,
+          AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUV420P, AV_PIX_FMT_NV12, AV_PIX_FMT_NV21, AV_PIX_FMT_YUYV422,
+          AV_PIX_FMT_UYVY422, AV_PIX_FMT_GRAY8}) {
+        const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(format);
+        const int bits = described->comp[0].depth;
+        for (const auto& [rows, layout] : layouts) {
+            for (const auto& [what, depth, tags, samples, shown] : cases) {
+                const bool grey = samples[1] == 1 << (bits - 1) && samples[2] == samples[1];
+                if (depth != bits || (described->nb_components == 1 && !grey))
+                    continue;
+                const auto share = [bits](int sample) { return sample / double((1 << bits) - 1); };
+                const ffmpeg::Owned<AVFrame> picture =
+                    Flat(format, share(samples[0]), {share(samples[1]), share(samples[2])}, tags, 1, rows);
+                // Planar pictures of 8 bits and of even height, of standard colours at their stored size, as stored
+                // videos are, keep the levels that the analyses already made rest on.
+                const bool stored = layout.ScaledWidth == picture->width && layout.ScaledHeight == picture->height;
+                if (bits == 8 && av_pix_fmt_count_planes(format) == 3 && rows % 2 == 0 && stored &&
+                    !Primaries::ColoursOf(*picture).AreConverted())
+                    continue;
+                SCOPED_TRACE(testing::Message()
+                             << av_get_pix_fmt_name(format) << ", " << what << ", shown " << layout.ShownWidth() << "x"
+                             << layout.ShownHeight() << (layout.Transposed ? " turned" : ""));
                 PictureConverter converter;
-                const Texture converted = converter.Convert(
-                    *Flat(format, share(samples[0]), {share(samples[1]), share(samples[2])}, tags), layout);
+                const Texture converted = converter.Convert(*picture, layout);
                 ASSERT_TRUE(converted);
                 const Levels levels = MiddleLevels(converted);
                 for (int channel = 0; channel < 3; ++channel)
-                    EXPECT_NEAR(levels[channel], shown[channel], 1) << "channel " << channel;
+                    EXPECT_LT(std::abs(levels[channel] - shown[channel]), 1) << "channel " << channel;
             }
         }
     }
