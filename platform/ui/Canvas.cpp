@@ -82,9 +82,14 @@ void Canvas::SetControlsEnabled(bool enabled) {
         EndGesture(false);
 }
 
+const Input& Canvas::GetInput() {
+    LeavePointersToDialog();
+    return _input;
+}
+
 void Canvas::MouseDown(Point screen) {
     _input.MousePosition = screen;
-    _input.MouseHeld = _input.MousePressedThisFrame = true;
+    _input.MouseHeld = _input.MousePressedThisFrame = !GoesToDialog(MousePointerId, screen);
     PointerDown(MousePointerId, screen);
 }
 
@@ -96,21 +101,30 @@ void Canvas::MouseMove(Point screen) {
 void Canvas::MouseUp(Point screen) {
     _input.MousePosition = screen;
     _input.MouseHeld = false;
+    std::erase(_dialogPointers, MousePointerId);
     PointerUp(MousePointerId, screen);
 }
 
 void Canvas::Wheel(Point screen, float steps) {
     _input.MousePosition = screen;
-    _input.Wheel += steps;
+    // What it would scroll lies under a dialog that the screen does not show yet, or behind one that it still shows,
+    // and would move where the user cannot see it.
+    if (DialogUnseenAt(screen))
+        return;
+    // A dialog keeps the wheel for its own lists: what it covers, such as a picture that the wheel zooms, stays put.
+    if (!NearestAt(screen, &Node::TakesDialogKeys))
+        _input.Wheel += steps;
     const auto isScrollView = [](const Node& node) { return dynamic_cast<const ScrollView*>(&node) != nullptr; };
     if (const auto view = _controlsEnabled ? NearestAt(screen, isScrollView) : nullptr)
         static_cast<ScrollView&>(*view).OnWheel(steps);
 }
 
 void Canvas::TouchDown(int id, Point screen) {
-    _input.Touches.push_back({id, screen, true});
+    if (!GoesToDialog(id, screen))
+        _input.Touches.push_back({id, screen, true});
     // A second finger makes a pinch, which is no tap.
-    if (_input.Touches.size() == 1)
+    const auto dialogFingers = std::ranges::count_if(_dialogPointers, [](int held) { return held != MousePointerId; });
+    if (_input.Touches.size() + static_cast<std::size_t>(dialogFingers) == 1)
         PointerDown(id, screen);
     else
         EndGesture(false);
@@ -124,12 +138,14 @@ void Canvas::TouchMove(int id, Point screen) {
 
 void Canvas::TouchUp(int id, Point screen) {
     std::erase_if(_input.Touches, [id](const Input::Touch& touch) { return touch.Id == id; });
+    std::erase(_dialogPointers, id);
     PointerUp(id, screen);
 }
 
 void Canvas::CancelPointers() {
     _input.Touches.clear();
     _input.MouseHeld = false;
+    _dialogPointers.clear();
     EndGesture(false);
 }
 
@@ -173,9 +189,11 @@ std::shared_ptr<Node> Canvas::NearestAt(Point screen, Accepts accepts) {
 void Canvas::PointerDown(int id, Point screen) {
     if (!_controlsEnabled || _gesture)
         return;
-    // The user aimed at what the screen showed there, which a dialog that has come up since, as a notice does when
-    // loads end, now covers: the press would answer it unseen, and what lies behind it is no longer the user's to tap.
-    if (DialogUnseen())
+    // The user aimed at what the screen showed there. A dialog that has come up since, as a notice does when loads
+    // end, now covers it: the press would answer it unseen, and what lies behind it is no longer the user's to tap.
+    // One that has just gone is still shown, as the second press of a double click on its OK finds it: the press
+    // would tap what lies behind it unseen.
+    if (DialogUnseenAt(screen))
         return;
     auto pressed = NearestAt(screen, &Node::TakesPresses);
     const auto draggable = NearestAt(screen, &Node::TakesDrags);
@@ -257,9 +275,29 @@ bool Canvas::DialogCameUpDuringPress() const {
     return _gesture && dialog && dialog != _gesture->DialogAfterPress.lock();
 }
 
-bool Canvas::DialogUnseen() const {
-    const auto dialog = FrontDialog();
-    return dialog && (_dialogCameUp || dialog != _dialogOnScreen.lock());
+bool Canvas::DialogUnseenAt(Point screen) {
+    if (const auto dialog = FrontDialog())
+        return _dialogCameUp || dialog != _dialogOnScreen.lock();
+    return _dialogArea && _dialogArea->Contains(screen * (1 / PixelsPerUnit()));
+}
+
+bool Canvas::GoesToDialog(int id, Point screen) {
+    std::erase(_dialogPointers, id);
+    if (!FrontDialog() && !DialogUnseenAt(screen))
+        return false;
+    _dialogPointers.push_back(id);
+    return true;
+}
+
+void Canvas::LeavePointersToDialog() {
+    if (!FrontDialog())
+        return;
+    for (const Input::Touch& touch : _input.Touches)
+        _dialogPointers.push_back(touch.Id);
+    _input.Touches.clear();
+    if (std::exchange(_input.MouseHeld, false))
+        _dialogPointers.push_back(MousePointerId);
+    _input.MousePressedThisFrame = false;
 }
 
 void Canvas::EndGesture(bool tapped) {
@@ -291,9 +329,12 @@ void Canvas::EndFrame() {
         Focus(nullptr);
     if (DialogCameUpDuringPress())
         EndGesture(false);
+    LeavePointersToDialog();
     // The window paints in this frame's Present too, before any input that follows it.
     if (platform::FrameLoop::Current().PaintsThisFrame()) {
-        _dialogOnScreen = FrontDialog();
+        const auto dialog = FrontDialog();
+        _dialogOnScreen = dialog;
+        _dialogArea = dialog ? std::optional(dialog->CanvasRect()) : std::nullopt;
         _dialogCameUp = false;
     }
 }

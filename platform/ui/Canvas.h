@@ -6,6 +6,8 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/Node.h"
 
+#include <vector>
+
 class QKeyEvent;
 
 namespace quorvane::ui {
@@ -27,7 +29,10 @@ public:
     /// What the screen shows.
     [[nodiscard]] platform::Texture Screenshot();
 
-    [[nodiscard]] const Input& GetInput() const { return _input; }
+    /// Leaves out the mouse and the fingers that are a dialog's: those that went down while one was in front, or where
+    /// the screen did not yet show the dialogs as they are, and those held as one came up in front. What lies behind
+    /// a dialog follows none of them, not even once it has gone, as a press on it takes nothing behind it.
+    [[nodiscard]] const Input& GetInput();
     /// While off, no control is pressed, dragged, scrolled or typed into; GetInput still follows the user.
     void SetControlsEnabled(bool enabled);
 
@@ -74,9 +79,14 @@ private:
     [[nodiscard]] static bool IsBehind(const Node& node, const Node* dialog);
     /// Whether a dialog has come up in front during the press that the press did not bring up itself.
     [[nodiscard]] bool DialogCameUpDuringPress() const;
-    /// Whether the dialog in front, if there is one, has come up since the last frame that painted, so that the user
-    /// has not seen it yet.
-    [[nodiscard]] bool DialogUnseen() const;
+    /// Whether the screen shows other than a press or the wheel at that point would act on: the dialog in front has
+    /// come up since the last frame that painted, so that the user has not seen it yet, or there is none and that
+    /// frame showed one there, which the user still sees.
+    [[nodiscard]] bool DialogUnseenAt(Point screen);
+    /// Whether the mouse or finger going down there is a dialog's, which GetInput then leaves out till it is lifted.
+    [[nodiscard]] bool GoesToDialog(int id, Point screen);
+    /// With a dialog in front, what is held is the dialog's from now on.
+    void LeavePointersToDialog();
     void Focus(const std::shared_ptr<InputField>& field);
     void EndFrame();
 
@@ -84,9 +94,12 @@ private:
     Input _input;
     bool _controlsEnabled = true;
     std::optional<Gesture> _gesture;
+    /// The pointers that GetInput leaves out, by id.
+    std::vector<int> _dialogPointers;
     std::weak_ptr<InputField> _focused;
-    /// The dialog in front as the last frame that painted ended.
+    /// The dialog in front as the last frame that painted ended, and its bounds on the canvas.
     std::weak_ptr<Node> _dialogOnScreen;
+    std::optional<Rect> _dialogArea;
     platform::Subscription _onPresent;
 };
 

@@ -15,13 +15,14 @@ struct Input {
         bool BeganThisFrame = false;
     };
 
-    /// The fingers on the screen, oldest first.
+    /// The fingers on the screen, oldest first, but for those that are a dialog's.
     std::vector<Touch> Touches;
     platform::Point MousePosition;
-    /// The left button.
+    /// The left button, unless it is a dialog's.
     bool MouseHeld = false;
     bool MousePressedThisFrame = false;
-    /// Steps turned this frame; away from the user is positive.
+    /// Steps turned this frame; away from the user is positive. Those over a dialog are the dialog's alone, and none
+    /// count where the screen does not yet show the dialogs as they are.
     float Wheel = 0;
     bool EscapePressedThisFrame = false;
 };

@@ -17,6 +17,17 @@ using testing::ElementsAre;
 
 constexpr Color Red{1, 0, 0};
 
+/// With a finger on a phone, else with the mouse, on a screen with two pixels a unit.
+void TapOnDevice(Canvas& root, Point onCanvas) {
+    if (platform::Device::Current().IsMobile()) {
+        root.TouchDown(0, onCanvas * 2);
+        root.TouchUp(0, onCanvas * 2);
+    } else {
+        root.MouseDown(onCanvas * 2);
+        root.MouseUp(onCanvas * 2);
+    }
+}
+
 /// A canvas of 500 x 400 units on a screen with two pixels a unit.
 struct ToolkitTest : testing::Test {
     test::TestPlatform Platform;
@@ -193,15 +204,7 @@ TEST(ToolkitOnEachDeviceTest, ADialogTakesNoPressBeforeAFrameHasShownIt) {
         platform::Device::Current().ScreenHeight = 800;
         Canvas root{"Root", 500};
         std::vector<std::string> taps;
-        const auto tap = [&](Point onCanvas) {
-            if (platform::Device::Current().IsMobile()) {
-                root.TouchDown(0, onCanvas * 2);
-                root.TouchUp(0, onCanvas * 2);
-            } else {
-                root.MouseDown(onCanvas * 2);
-                root.MouseUp(onCanvas * 2);
-            }
-        };
+        const auto tap = [&](Point onCanvas) { TapOnDevice(root, onCanvas); };
         root.Add<Button>("behind", {}, Red, [&] { taps.emplace_back("behind"); });
         Backdrop* dialog = nullptr;
         dialog = &root.Add<Backdrop>("dialog", {}, Red, [&] {
@@ -231,8 +234,113 @@ TEST(ToolkitOnEachDeviceTest, ADialogTakesNoPressBeforeAFrameHasShownIt) {
         tap({250, 50});
         platform.Step();
         tap({250, 300});
+        platform.Step();
         tap({250, 300});
         EXPECT_THAT(taps, ElementsAre("answer", "dismissed", "behind"));
+    }
+}
+
+TEST(ToolkitOnEachDeviceTest, ADialogThatHasGoneTakesPressesAndTheWheelTillAFrameHasShownItGone) {
+    // The screen shows a dialog until a frame that paints has drawn it gone: a press or the wheel where it is still
+    // shown goes neither to it nor to what lies behind it, which the user cannot see. Nor does the wheel scroll a
+    // list in a dialog that no frame has shown yet.
+    enum class Act { Frame, FrameThatPaintsNothing, TapOk, TapBackdrop, Wheel };
+    using enum Act;
+    const struct {
+        const char* Name;
+        bool LeadsToNotice;
+        std::vector<Act> Acts;
+        std::vector<std::string> Taps;
+        float BehindOffset;
+        float DialogOffset;
+    } cases[] = {
+        {"a double click on its OK",
+         false,
+         {Frame, TapOk, TapOk, FrameThatPaintsNothing, TapOk, Frame, TapOk},
+         {"ok", "behind"},
+         0,
+         0},
+        {"a second tap on its backdrop",
+         false,
+         {Frame, TapBackdrop, TapBackdrop, Frame, TapBackdrop},
+         {"dismissed", "behind"},
+         0,
+         0},
+        {"a question that leads to a notice",
+         true,
+         {Frame, TapOk, TapOk, Frame, TapOk, TapOk, Frame, TapOk},
+         {"ok", "noticed", "behind"},
+         0,
+         0},
+        {"the wheel where it has gone", false, {Frame, TapOk, Wheel, Frame, Wheel}, {"ok"}, 40, 0},
+        {"the wheel over it before a frame has shown it", false, {Wheel, Frame, Wheel}, {}, 0, 40},
+    };
+    for (const auto kind : {platform::PlatformKind::Linux, platform::PlatformKind::Android}) {
+        for (const auto& [name, leadsToNotice, acts, expectedTaps, behindOffset, dialogOffset] : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << (kind == platform::PlatformKind::Linux ? "desktop: " : "phone: ") << name);
+            test::TestPlatform platform(kind);
+            platform::Device::Current().ScreenWidth = 1000;
+            platform::Device::Current().ScreenHeight = 800;
+            Canvas root{"Root", 500};
+            std::vector<std::string> taps;
+            // A long list of rows of 100 units that fills the view, by a name that each row's tap records.
+            const auto addList = [&](Node& parent, const std::string& row, const Placement& placement) -> ScrollView& {
+                auto& view = parent.Add<ScrollView>("View", placement);
+                view.SetContent(view.Add("Viewport").Add("List", Placement::AlongTop(0, 0)));
+                Node& list = *view.Find("List");
+                list.SetLayout(ListLayout{});
+                for (int index = 0; index < 20; ++index)
+                    list.Add<Button>(row, {}, Red, [&taps, row] { taps.push_back(row); }).SetPreferredHeight(100);
+                return view;
+            };
+            ScrollView& behind = addList(root, "behind", {});
+            Backdrop* question = nullptr;
+            question = &root.Add<Backdrop>("question", {}, Red, [&] {
+                taps.emplace_back("dismissed");
+                question->SetActive(false);
+            });
+            ScrollView& questionList = addList(*question, "in the question", Placement::Exactly({0, 100, 250, 300}));
+            auto& notice = root.Add<Backdrop>("notice", {}, Red, [] {});
+            notice.SetActive(false);
+            notice.Add<Button>("OK", Placement::Exactly({0, 0, 500, 100}), Red, [&] {
+                taps.emplace_back("noticed");
+                notice.SetActive(false);
+            });
+            question->Add<Button>("OK", Placement::Exactly({0, 0, 500, 100}), Red, [&, notifies = leadsToNotice] {
+                taps.emplace_back("ok");
+                question->SetActive(false);
+                if (notifies) {
+                    notice.MoveToFront();
+                    notice.SetActive(true);
+                }
+            });
+            const auto tap = [&](Point onCanvas) { TapOnDevice(root, onCanvas); };
+            for (const Act act : acts) {
+                switch (act) {
+                case Frame:
+                    platform.Step();
+                    break;
+                case FrameThatPaintsNothing: {
+                    const platform::FrameLoop::Unpaced unpaced(platform::FrameLoop::Current());
+                    platform.Step(0.001);
+                    break;
+                }
+                case TapOk:
+                    tap({250, 50});
+                    break;
+                case TapBackdrop:
+                    tap({375, 250});
+                    break;
+                case Wheel:
+                    root.Wheel(Point{125, 250} * 2, -1);
+                    break;
+                }
+            }
+            EXPECT_EQ(taps, expectedTaps);
+            EXPECT_EQ(behind.Offset(), behindOffset);
+            EXPECT_EQ(questionList.Offset(), dialogOffset);
+        }
     }
 }
 

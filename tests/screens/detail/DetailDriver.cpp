@@ -63,6 +63,7 @@ void DetailDriver::OpenClip(const std::vector<bool>& decodable) {
     const std::vector frames(decodable.size(), FrameRecord{SyntheticFace::Front().Landmarks});
     App().ShowDetailFromCatalog(
         std::make_unique<FaceClip>(nullptr, frames, std::make_unique<PatchySource>(decodable), 0));
+    Platform.Step();
 }
 
 void DetailDriver::Reopen() {

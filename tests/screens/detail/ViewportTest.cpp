@@ -82,5 +82,100 @@ TEST(Viewport, TheDesktopHasWheelMouseAndButtons) {
     }
 }
 
+TEST(Viewport, TheWheelOverADialogLeavesThePictureBehindItAsItIs) {
+    const std::pair<const char*, std::function<void(DetailDriver&)>> dialogs[] = {
+        {"a question", [](DetailDriver& app) { (void)app.App().ShowDialogAsync("Title", "Message", "Yes", "No"); }},
+        {"the about page", [](DetailDriver& app) { app.App().ShowAbout(); }}};
+    for (const auto& [name, show] : dialogs) {
+        DetailDriver app(Desktop);
+        app.OpenClip({true});
+        const ui::Rect shown = ImageRect(app);
+        show(app);
+        app.Platform.Step();
+        app.Canvas().Wheel({200, 100}, 25);
+        app.Platform.Step();
+        EXPECT_EQ(ImageRect(app), shown) << name;
+    }
+}
+
+TEST(Viewport, ADialogInFrontTakesTheDragsAndPinchesFromThePictureBehindIt) {
+    // A gesture that begins while a dialog is in front, or where the screen does not yet show the dialogs as they
+    // are, moves nothing behind it, not even once the dialog has gone; one that a dialog comes up in front of moves
+    // the picture no further.
+    enum class Act {
+        Frame,
+        AskQuestion,
+        ShowAbout,
+        HideAbout,
+        Press,
+        MoveHalfway,
+        MoveAllTheWay,
+        MoveBack,
+        Lift,
+        Mark
+    };
+    using enum Act;
+    const struct {
+        const char* Name;
+        std::vector<Act> Acts;
+        /// Whether the picture ends elsewhere than at the mark, or else where it was opened.
+        bool Moves;
+    } cases[] = {
+        {"with no dialog", {Press, Frame, MoveHalfway, Frame, MoveAllTheWay, Frame, Lift, Frame}, true},
+        {"on a question", {AskQuestion, Frame, Press, Frame, MoveHalfway, Frame, MoveAllTheWay, Frame, Lift, Frame}},
+        {"on a question not drawn yet", {AskQuestion, Press, Frame, MoveHalfway, Frame, MoveAllTheWay, Frame, Lift}},
+        {"on the about page, going on once it has gone",
+         {ShowAbout, Frame, Press, Frame, MoveHalfway, Frame, HideAbout, Frame, MoveAllTheWay, Frame, Lift, Frame}},
+        {"where the about page has just gone",
+         {ShowAbout, Frame, HideAbout, Press, Frame, MoveHalfway, Frame, MoveAllTheWay, Frame, Lift, Frame}},
+        {"on the picture as the about page comes up",
+         {Press, Frame, MoveHalfway, Frame, Mark, ShowAbout, Frame, MoveAllTheWay, Frame, HideAbout, Frame, MoveBack,
+          Frame, Lift, Frame}},
+    };
+    // Within the viewport of each device, each pointer from its start to its end.
+    const struct {
+        const char* Name;
+        platform::PlatformKind Kind;
+        std::vector<std::pair<Point, Point>> Pointers;
+    } gestures[] = {
+        {"a mouse drag", Desktop, {{{400, 400}, {450, 380}}}},
+        {"a finger drag", Phone, {{{500, 900}, {600, 700}}}},
+        {"a pinch", Phone, {{{250, 1140}, {150, 1140}}, {{350, 1140}, {450, 1140}}}},
+    };
+    for (const auto& gesture : gestures) {
+        for (const auto& [name, acts, moves] : cases) {
+            SCOPED_TRACE(testing::Message() << gesture.Name << " " << name);
+            DetailDriver app(gesture.Kind);
+            if (gesture.Kind == Desktop)
+                app.Resize(1080, 800);
+            app.OpenClip({true});
+            ui::Rect mark = ImageRect(app);
+            // Each pointer at this fraction of its way, told by the mouse's or else by a finger's event.
+            const auto tell = [&](void (ui::Canvas::*mouse)(Point), void (ui::Canvas::*finger)(int, Point),
+                                  float fraction) {
+                for (int id = 0; id < static_cast<int>(gesture.Pointers.size()); ++id) {
+                    const auto& [from, to] = gesture.Pointers[id];
+                    const Point at = from + (to - from) * fraction;
+                    gesture.Kind == Desktop ? (app.Canvas().*mouse)(at) : (app.Canvas().*finger)(id, at);
+                }
+            };
+            const std::map<Act, std::function<void()>> doing = {
+                {Frame, [&] { app.Platform.Step(); }},
+                {AskQuestion, [&] { (void)app.App().ShowDialogAsync("Title", "Message", "Yes", "No"); }},
+                {ShowAbout, [&] { app.App().ShowAbout(); }},
+                {HideAbout, [&] { app.App().HideAbout(); }},
+                {Press, [&] { tell(&ui::Canvas::MouseDown, &ui::Canvas::TouchDown, 0); }},
+                {MoveHalfway, [&] { tell(&ui::Canvas::MouseMove, &ui::Canvas::TouchMove, 0.5f); }},
+                {MoveAllTheWay, [&] { tell(&ui::Canvas::MouseMove, &ui::Canvas::TouchMove, 1); }},
+                {MoveBack, [&] { tell(&ui::Canvas::MouseMove, &ui::Canvas::TouchMove, 0); }},
+                {Lift, [&] { tell(&ui::Canvas::MouseUp, &ui::Canvas::TouchUp, 1); }},
+                {Mark, [&] { mark = ImageRect(app); }}};
+            for (const Act act : acts)
+                doing.at(act)();
+            EXPECT_EQ(ImageRect(app) != mark, moves);
+        }
+    }
+}
+
 } // namespace
 } // namespace quorvane::test

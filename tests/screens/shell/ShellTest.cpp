@@ -226,6 +226,7 @@ TEST_P(ShellTest, ReturnAndEscapeAnswerTheDialogInFrontOnTheDesktop) {
     App.PressKey(Qt::Key_Escape);
     EXPECT_EQ(App.IsShown("AboutOverlay"), !desktop);
     App.App().HideAbout();
+    App.Platform.Step();
     App.Tap("CatalogMenuBtn");
     App.PressKey(Qt::Key_Escape);
     EXPECT_EQ(App.IsShown("AppMenuPanel"), !desktop);
