@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <thread>
 
 namespace quorvane::platform {
 
@@ -50,6 +51,13 @@ bool IsFullRange(const Format& format) {
            (range == Format::ColorRange_Unknown && format.pixelFormat() == Format::Format_Y8);
 }
 
+/// A frame is converted on the main thread as the preview paints; shared out over this many threads, a large one
+/// takes a quarter of a frame's time rather than half of it.
+int ScalerThreads() {
+    constexpr int Most = 4;
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, Most);
+}
+
 /// How many whole rows of this length a plane holds.
 int RowsIn(const MappedPlane& plane, int rowBytes) {
     if (!plane.Bits || plane.BytesPerLine < rowBytes || plane.Bytes < rowBytes)
@@ -87,6 +95,8 @@ bool CopyPlanes(std::span<const MappedPlane> planes, AVFrame& picture) {
     }
     return true;
 }
+
+CameraFrameConverter::CameraFrameConverter() : _converter(ScalerThreads()) {}
 
 Texture CameraFrameConverter::Convert(QVideoFrame frame) {
     if (frame.size().isEmpty() || !frame.map(QVideoFrame::ReadOnly))

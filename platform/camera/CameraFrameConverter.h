@@ -25,6 +25,8 @@ struct MappedPlane {
 
 class CameraFrameConverter {
 public:
+    CameraFrameConverter();
+
     /// The frame's first line becomes the texture's top row; nothing is turned or mirrored. None when the frame is
     /// damaged or its format unknown.
     [[nodiscard]] Texture Convert(QVideoFrame frame);
