@@ -4,7 +4,9 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <array>
+#include <thread>
 
 namespace quorvane::platform {
 
@@ -49,7 +51,52 @@ bool IsFullRange(const Format& format) {
            (range == Format::ColorRange_Unknown && format.pixelFormat() == Format::Format_Y8);
 }
 
+/// A frame is converted on the main thread as the preview paints; shared out over this many threads, a large one
+/// takes a quarter of a frame's time rather than half of it.
+int ScalerThreads() {
+    constexpr int Most = 4;
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, Most);
+}
+
+/// How many whole rows of this length a plane holds.
+int RowsIn(const MappedPlane& plane, int rowBytes) {
+    if (!plane.Bits || plane.BytesPerLine < rowBytes || plane.Bytes < rowBytes)
+        return 0;
+    return (plane.Bytes - rowBytes) / plane.BytesPerLine + 1;
+}
+
 } // namespace
+
+bool CopyPlanes(std::span<const MappedPlane> planes, AVFrame& picture) {
+    const auto format = static_cast<AVPixelFormat>(picture.format);
+    const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(format);
+    if (!described || std::ssize(planes) != av_pix_fmt_count_planes(format))
+        return false;
+    const bool planarChroma = (described->flags & AV_PIX_FMT_FLAG_PLANAR) != 0;
+    std::array<int, 4> rows{};
+    std::array<int, 4> rowBytes{};
+    for (int plane = 0; plane < std::ssize(planes); ++plane) {
+        const bool chroma = planarChroma && (plane == 1 || plane == 2);
+        rows.at(plane) = chroma ? AV_CEIL_RSHIFT(picture.height, described->log2_chroma_h) : picture.height;
+        rowBytes.at(plane) = av_image_get_linesize(format, picture.width, plane);
+        const int held = RowsIn(planes[plane], rowBytes.at(plane));
+        const bool lacksLastRowOfOddHeight =
+            chroma && picture.height % 2 == 1 && described->log2_chroma_h > 0 && held == rows.at(plane) - 1 && held > 0;
+        if (rowBytes.at(plane) <= 0 || (held < rows.at(plane) && !lacksLastRowOfOddHeight))
+            return false;
+    }
+    for (int plane = 0; plane < std::ssize(planes); ++plane) {
+        const int held = std::min(rows.at(plane), RowsIn(planes[plane], rowBytes.at(plane)));
+        std::uint8_t* to = picture.data[plane];
+        const int stride = picture.linesize[plane];
+        av_image_copy_plane(to, stride, planes[plane].Bits, planes[plane].BytesPerLine, rowBytes.at(plane), held);
+        if (held < rows.at(plane))
+            std::copy_n(to + std::ptrdiff_t{held - 1} * stride, rowBytes.at(plane), to + std::ptrdiff_t{held} * stride);
+    }
+    return true;
+}
+
+CameraFrameConverter::CameraFrameConverter() : _converter(ScalerThreads()) {}
 
 Texture CameraFrameConverter::Convert(QVideoFrame frame) {
     if (frame.size().isEmpty() || !frame.map(QVideoFrame::ReadOnly))
@@ -65,21 +112,16 @@ Texture CameraFrameConverter::ConvertMapped(const QVideoFrame& frame) {
     const AVPixelFormat format = PixelFormatOf(frame.pixelFormat());
     if (format == AV_PIX_FMT_NONE || frame.planeCount() != av_pix_fmt_count_planes(format))
         return {};
-    std::array<const std::uint8_t*, 4> planes{};
-    std::array<int, 4> strides{};
-    for (int plane = 0; plane < frame.planeCount(); ++plane) {
-        planes[plane] = frame.bits(plane);
-        strides[plane] = frame.bytesPerLine(plane);
-    }
-    if (frame.pixelFormat() == Format::Format_YV12) {
+    std::array<MappedPlane, 4> planes{};
+    for (int plane = 0; plane < frame.planeCount(); ++plane)
+        planes.at(plane) = {frame.bits(plane), frame.bytesPerLine(plane), frame.mappedBytes(plane)};
+    if (frame.pixelFormat() == Format::Format_YV12)
         std::swap(planes[1], planes[2]);
-        std::swap(strides[1], strides[2]);
-    }
 
     if (!_picture || _picture->format != format || QSize(_picture->width, _picture->height) != frame.size())
         _picture = ffmpeg::NewPicture(format, frame.width(), frame.height());
-    av_image_copy(_picture->data, _picture->linesize, planes.data(), strides.data(), format, frame.width(),
-                  frame.height());
+    if (!CopyPlanes(std::span(planes).first(frame.planeCount()), *_picture))
+        return {};
     _picture->colorspace = MatrixOf(frame.surfaceFormat());
     _picture->color_range = IsFullRange(frame.surfaceFormat()) ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     return _converter.Convert(*_picture, {frame.width(), frame.height()});

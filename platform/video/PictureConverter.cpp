@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 namespace quorvane::platform {
 
@@ -117,10 +118,7 @@ Texture PictureConverter::Convert(const AVFrame& picture, const PictureLayout& l
 
     const AVFrame& source = _greyToFullRange ? GreyAtFullRange(picture) : picture;
     const auto scaleInto = [&](void* topRow, int stride) {
-        const std::array<std::uint8_t*, 4> planes{static_cast<std::uint8_t*>(topRow)};
-        const std::array<int, 4> strides{stride};
-        return sws_scale(_scaler.get(), source.data, source.linesize, 0, source.height, planes.data(), strides.data()) >
-               0;
+        return Scale(source, static_cast<std::uint8_t*>(topRow), stride);
     };
 
     const std::shared_ptr<Pixel[]> pixels = _frames.NewFrame(static_cast<std::size_t>(width) * height);
@@ -142,6 +140,26 @@ Texture PictureConverter::Convert(const AVFrame& picture, const PictureLayout& l
     // A picture without alpha planes is converted opaque, which whoever encodes or lays it out then need not find out.
     return {layout.ShownWidth(), layout.ShownHeight(), pixels,
             HasAlpha(picture.format) ? Alphas::Unknown : Alphas::Opaque};
+}
+
+bool PictureConverter::Scale(const AVFrame& source, std::uint8_t* topRow, int stride) {
+    if (!_threaded) {
+        const std::array<std::uint8_t*, 4> planes{topRow};
+        const std::array<int, 4> strides{stride};
+        return sws_scale(_scaler.get(), source.data, source.linesize, 0, source.height, planes.data(), strides.data()) >
+               0;
+    }
+    // The scaler shares out its slices only for whole frames, and allocates the frame to scale into unless it holds a
+    // buffer; this one stands for memory that the caller owns.
+    const ffmpeg::Owned<AVFrame> scaled = ffmpeg::Own(av_frame_alloc());
+    scaled->format = AV_PIX_FMT_RGBA;
+    scaled->width = _prepared.Width;
+    scaled->height = _prepared.Height;
+    scaled->data[0] = topRow;
+    scaled->linesize[0] = stride;
+    scaled->buf[0] = av_buffer_create(
+        topRow, 0, [](void*, std::uint8_t*) {}, nullptr, 0);
+    return scaled->buf[0] && sws_scale_frame(_scaler.get(), scaled.get(), &source) >= 0;
 }
 
 const AVFrame& PictureConverter::GreyAtFullRange(const AVFrame& picture) {
@@ -204,12 +222,30 @@ void PictureConverter::Prepare(const Conversion& conversion) {
     _greyToFullRange = conversion.Format == AV_PIX_FMT_GRAY8 && !conversion.FullRange && !scaled && !wide;
     // Wide colours and high dynamic range are converted from 16 bits a channel: a saturated colour's weakest channel is
     // the small difference of two large ones, which 8 bits would leave far off.
-    _scaler.reset(sws_getContext(conversion.SourceWidth, conversion.SourceHeight,
-                                 static_cast<AVPixelFormat>(conversion.Format), conversion.Width, conversion.Height,
-                                 wide ? WideFormatFor(conversion.Format) : AV_PIX_FMT_RGBA, FlagsFor(described),
-                                 nullptr, nullptr, nullptr));
+    _scaler.reset(sws_alloc_context());
     if (!_scaler)
         return;
+    const AVPixelFormat scaledFormat = wide ? WideFormatFor(conversion.Format) : AV_PIX_FMT_RGBA;
+    // Scaled across the edges of its slices, a picture would not always come out as from one thread.
+    _threaded = !wide && !scaled && _scalerThreads > 1;
+    for (const auto& [name, value] :
+         std::initializer_list<std::pair<const char*, std::int64_t>>{{"srcw", conversion.SourceWidth},
+                                                                     {"srch", conversion.SourceHeight},
+                                                                     {"src_format", conversion.Format},
+                                                                     {"dstw", conversion.Width},
+                                                                     {"dsth", conversion.Height},
+                                                                     {"dst_format", scaledFormat},
+                                                                     {"sws_flags", FlagsFor(described)},
+                                                                     {"threads", _threaded ? _scalerThreads : 1}}) {
+        if (av_opt_set_int(_scaler.get(), name, value, 0) < 0) {
+            _scaler.reset();
+            return;
+        }
+    }
+    if (sws_init_context(_scaler.get(), nullptr, nullptr) < 0) {
+        _scaler.reset();
+        return;
+    }
     const int* matrix = sws_getCoefficients(conversion.Matrix);
     sws_setColorspaceDetails(_scaler.get(), matrix, conversion.FullRange || _greyToFullRange, matrix, 1, 0,
                              wide ? WideContrast(described, conversion.FullRange) : Unchanged, Unchanged);

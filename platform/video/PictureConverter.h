@@ -24,6 +24,10 @@ struct PictureLayout {
 /// the next. One thread at a time.
 class PictureConverter {
 public:
+    /// Pictures shown at their stored size, but for those of wide colours, are converted by this many threads of the
+    /// scaler's own, in slices of rows, which gives the same pixels as one thread.
+    explicit PictureConverter(int scalerThreads = 1) : _scalerThreads(scalerThreads) {}
+
     /// Follows the picture's colour matrix and range; without a matrix, the one usual for its size. Colours made for
     /// BT.2020's or P3's primaries are shown with BT.709's, those of sRGB's curve by it, and those of high dynamic
     /// range in standard range. Its planes must be padded as FFmpeg pads them. None when its format cannot be
@@ -51,6 +55,11 @@ private:
     /// A copy of a picture of 8-bit grey of limited range, brought to full range.
     const AVFrame& GreyAtFullRange(const AVFrame& picture);
 
+    /// Scales the whole picture into the RGBA picture whose top row and stride these are.
+    bool Scale(const AVFrame& source, std::uint8_t* topRow, int stride);
+
+    int _scalerThreads = 1;
+    bool _threaded = false;
     Conversion _prepared;
     ffmpeg::Owned<SwsContext> _scaler;
     ffmpeg::Owned<AVFrame> _scratch;

@@ -123,6 +123,37 @@ TEST(PictureConverter, AnyTagsOnAnyFormatGiveSaneGreysAndEachPictureItsOwnConver
     }
 }
 
+TEST(PictureConverter, ThreadsOfTheScalerGiveThePixelsOfOne) {
+    // Noise, so that every pixel depends on its own samples, in the formats of webcams and videos, at a size of whole
+    // groups of pixels written in place, at odd sizes, scaled and turned.
+    const test::TestPlatform platform;
+    for (const AVPixelFormat format :
+         {AV_PIX_FMT_YUYV422, AV_PIX_FMT_UYVY422, AV_PIX_FMT_NV12, AV_PIX_FMT_NV21, AV_PIX_FMT_YUV420P,
+          AV_PIX_FMT_YUV422P, AV_PIX_FMT_GRAY8, AV_PIX_FMT_BGR0, AV_PIX_FMT_P010LE}) {
+        for (const auto& [width, height] : {std::pair(320, 180), std::pair(201, 121), std::pair(333, 78)}) {
+            auto picture = ffmpeg::NewPicture(format, width, height);
+            unsigned noise = 1;
+            for (AVBufferRef* buffer : picture->buf)
+                for (std::size_t at = 0; buffer && at < buffer->size; ++at)
+                    buffer->data[at] = static_cast<std::uint8_t>((noise = noise * 1103515245 + 12345) >> 16);
+            for (const PictureLayout layout : {PictureLayout{width, height}, PictureLayout{width / 2, height / 3},
+                                               PictureLayout{width, height, true, true, false}}) {
+                // Scaled, packed RGB of odd sizes does not come out the same twice, even from one thread.
+                if (format == AV_PIX_FMT_BGR0 && layout.ScaledWidth != width)
+                    continue;
+                SCOPED_TRACE(testing::Message() << av_get_pix_fmt_name(format) << ' ' << width << 'x' << height
+                                                << " shown " << layout.ScaledWidth << 'x' << layout.ScaledHeight
+                                                << (layout.Transposed ? ", turned" : ""));
+                PictureConverter one;
+                PictureConverter four(4);
+                const Texture alone = one.Convert(*picture, layout);
+                ASSERT_TRUE(alone);
+                EXPECT_TRUE(std::ranges::equal(alone.Pixels(), four.Convert(*picture, layout).Pixels()));
+            }
+        }
+    }
+}
+
 TEST(PictureConverter, VideoColoursShowTheLevelsOfTheirMatrixAndRangeWhateverTheirDepthAndChromasWidth) {
     // Pictures of one colour, as phones and cameras record them. The levels are worked out from the matrices, each to
     // be shown within a level: at 10 bits limited range has black at 64, white at 940 and no colour at 512, with 448
