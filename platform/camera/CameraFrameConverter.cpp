@@ -1,12 +1,12 @@
 #include "platform/camera/CameraFrameConverter.h"
 
 #include "platform/image/QtImage.h"
+#include "platform/loop/WorkerPool.h"
 
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
-#include <thread>
 
 namespace quorvane::platform {
 
@@ -52,10 +52,10 @@ bool IsFullRange(const Format& format) {
 }
 
 /// A frame is converted on the main thread as the preview paints; shared out over this many threads, a large one
-/// takes a quarter of a frame's time rather than half of it.
+/// takes a quarter of a frame's time rather than half of it. No more than the cores that the program may run on.
 int ScalerThreads() {
     constexpr int Most = 4;
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, Most);
+    return std::min(WorkerPool::SizeForMachine(), Most);
 }
 
 /// How many whole rows of this length a plane holds.
@@ -75,6 +75,8 @@ bool CopyPlanes(std::span<const MappedPlane> planes, AVFrame& picture) {
     const bool planarChroma = (described->flags & AV_PIX_FMT_FLAG_PLANAR) != 0;
     std::array<int, 4> rows{};
     std::array<int, 4> rowBytes{};
+    // The rows copied from each plane: all of them, but where it lacks the last.
+    std::array<int, 4> copied{};
     for (int plane = 0; plane < std::ssize(planes); ++plane) {
         const bool chroma = planarChroma && (plane == 1 || plane == 2);
         rows.at(plane) = chroma ? AV_CEIL_RSHIFT(picture.height, described->log2_chroma_h) : picture.height;
@@ -84,9 +86,10 @@ bool CopyPlanes(std::span<const MappedPlane> planes, AVFrame& picture) {
             chroma && picture.height % 2 == 1 && described->log2_chroma_h > 0 && held == rows.at(plane) - 1 && held > 0;
         if (rowBytes.at(plane) <= 0 || (held < rows.at(plane) && !lacksLastRowOfOddHeight))
             return false;
+        copied.at(plane) = std::min(rows.at(plane), held);
     }
     for (int plane = 0; plane < std::ssize(planes); ++plane) {
-        const int held = std::min(rows.at(plane), RowsIn(planes[plane], rowBytes.at(plane)));
+        const int held = copied.at(plane);
         std::uint8_t* to = picture.data[plane];
         const int stride = picture.linesize[plane];
         av_image_copy_plane(to, stride, planes[plane].Bits, planes[plane].BytesPerLine, rowBytes.at(plane), held);
