@@ -33,6 +33,9 @@ struct ProgramTest : testing::Test {
             csv = Display.Clipboard().toStdString();
             return !csv.empty() && csv != differingFrom;
         });
+        // The popup closes as the table is copied, and takes the clicks on what it still covers until the screen
+        // shows it gone, as a user would see it.
+        app.WaitForDetail(video);
         return csv;
     }
 
