@@ -49,9 +49,13 @@ AVPixelFormat WideFormatFor(int format) {
 /// greens two levels below their reds and blues; from chroma brought to the full width first, as for pictures without
 /// subsampling, it gives their levels. Planar 4:2:0 and 4:2:2 of 8 bits and of even height shown at their stored size,
 /// as stored videos are, have a converter of their own, which this leaves as it was, bit for bit.
+/// Shown at half its width or less, RGB would have its chroma taken from pairs of pixels, and at an odd width the last
+/// pair reaches one pixel past the row: into the bytes that pad a decoder's rows, or into memory the scaler never wrote
+/// when it has copied RGB without alpha to give it one. Its chroma is taken from every pixel instead.
 int FlagsFor(const AVPixFmtDescriptor* described) {
     const bool halfChroma = described && described->log2_chroma_w > 0;
-    return SWS_BILINEAR | (halfChroma ? SWS_FULL_CHR_H_INT : 0);
+    const bool rgb = described && (described->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+    return SWS_BILINEAR | (halfChroma ? SWS_FULL_CHR_H_INT : 0) | (rgb ? SWS_FULL_CHR_H_INP : 0);
 }
 
 /// The scaler widens samples of fewer than 16 bits to 16 by shifting them, so that full range's white comes out as

@@ -138,9 +138,6 @@ TEST(PictureConverter, ThreadsOfTheScalerGiveThePixelsOfOne) {
                     buffer->data[at] = static_cast<std::uint8_t>((noise = noise * 1103515245 + 12345) >> 16);
             for (const PictureLayout layout : {PictureLayout{width, height}, PictureLayout{width / 2, height / 3},
                                                PictureLayout{width, height, true, true, false}}) {
-                // Scaled, packed RGB of odd sizes does not come out the same twice, even from one thread.
-                if (format == AV_PIX_FMT_BGR0 && layout.ScaledWidth != width)
-                    continue;
                 SCOPED_TRACE(testing::Message() << av_get_pix_fmt_name(format) << ' ' << width << 'x' << height
                                                 << " shown " << layout.ScaledWidth << 'x' << layout.ScaledHeight
                                                 << (layout.Transposed ? ", turned" : ""));
@@ -150,6 +147,54 @@ TEST(PictureConverter, ThreadsOfTheScalerGiveThePixelsOfOne) {
                 ASSERT_TRUE(alone);
                 EXPECT_TRUE(std::ranges::equal(alone.Pixels(), four.Convert(*picture, layout).Pixels()));
             }
+        }
+    }
+}
+
+TEST(PictureConverter, RgbShownAtHalfItsWidthOrLessKeepsItsColourUpToItsLastColumn) {
+    // A face's tone in rows of odd widths, with other colours in the bytes past them, as a decoder's padding may hold;
+    // packed RGB without alpha is copied by the scaler into memory of its own, whose padding nothing writes.
+    constexpr std::array<int, 3> Tone{200, 140, 110};
+    const struct {
+        int Width;
+        int Height;
+        PictureLayout Layout;
+    } sizes[] = {{201, 121, {100, 40}}, {333, 78, {111, 26, true}}};
+    const test::TestPlatform platform;
+    for (const AVPixelFormat format : {AV_PIX_FMT_RGB24, AV_PIX_FMT_BGR24, AV_PIX_FMT_RGBA, AV_PIX_FMT_ARGB,
+                                       AV_PIX_FMT_BGR0, AV_PIX_FMT_RGB0, AV_PIX_FMT_GBRP, AV_PIX_FMT_RGB48LE}) {
+        for (const auto& [width, height, layout] : sizes) {
+            SCOPED_TRACE(testing::Message() << av_get_pix_fmt_name(format) << ' ' << width << 'x' << height);
+            auto picture = ffmpeg::NewPicture(format, width, height);
+            for (AVBufferRef* buffer : picture->buf)
+                if (buffer)
+                    std::memset(buffer->data, 0, buffer->size);
+            const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(format);
+            for (int component = 0; component < described->nb_components; ++component) {
+                const double share = component < 3 ? Tone.at(component) / 255.0 : 1;
+                const auto value =
+                    static_cast<std::uint16_t>(std::lround(share * ((1 << described->comp[component].depth) - 1)));
+                const std::vector<std::uint16_t> row(static_cast<std::size_t>(width), value);
+                for (int y = 0; y < height; ++y)
+                    av_write_image_line(row.data(), picture->data, picture->linesize, described, 0, y, component,
+                                        width);
+            }
+            std::array<int, 4> bytesARow{};
+            ASSERT_GE(av_image_fill_linesizes(bytesARow.data(), format, width), 0);
+            for (int plane = 0; plane < av_pix_fmt_count_planes(format); ++plane)
+                for (int y = 0; y < height; ++y)
+                    for (int x = bytesARow.at(plane); x < picture->linesize[plane]; ++x)
+                        picture->data[plane][std::ptrdiff_t{y} * picture->linesize[plane] + x] =
+                            static_cast<std::uint8_t>(x * 89 + y);
+            PictureConverter converter;
+            const Texture shown = converter.Convert(*picture, layout);
+            ASSERT_TRUE(shown);
+            const auto off = std::ranges::find_if(shown.Pixels(), [&](const Pixel& pixel) {
+                return std::abs(pixel.R - Tone[0]) > 1 || std::abs(pixel.G - Tone[1]) > 1 ||
+                       std::abs(pixel.B - Tone[2]) > 1;
+            });
+            EXPECT_EQ(off, shown.Pixels().end()) << "pixel " << off - shown.Pixels().begin() << " shows " << int{off->R}
+                                                 << ',' << int{off->G} << ',' << int{off->B};
         }
     }
 }
