@@ -32,26 +32,34 @@ def view(width=1.0, height=None, x=0.0, y=0.0, turn=0.0):
     return np.array([[width * cos, width * sin, 0], [-height * sin, height * cos, 0], [x, y, 1]])
 
 
-def cut(image, image_side, crops, side, with_mirrors=False):
+def cut(image, image_side, crops, side, with_mirrors=False, count=None):
     """The (count, channels, side, side) pixels of some crops of one square image, black outside it, and the crops.
 
     `with_mirrors` appends the mirror image of each, which is far cheaper than cutting it. Crops given as an array,
     not as a value of the graph, are known when the graph is built, and are sliced from the image where they can be.
+    Given their `count`, crops that are a value of the graph are each sampled on their own, which is faster for many
+    (see `_sampled`).
     """
     pixels = _sliced(image, image_side, crops, side) if isinstance(crops, np.ndarray) else None
     if pixels is None:
-        pixels = _sampled(image, image_side, crops, side)
+        pixels = _sampled(image, image_side, crops, side, count)
     if with_mirrors:
         return concat([pixels, pixels[:, :, :, ::-1]]), concat([crops, view(-1) @ crops])
     return pixels, crops
 
 
-def _sampled(image, image_side, crops, side):
+def _sampled(image, image_side, crops, side, count=None):
     steps = (np.arange(side) + 0.5) / side - 0.5
     # Each sample's (x, y, 1) in its crop, row by row, times the crops' rows is where it lies in the image, in the
     # sampler's units: one product makes the whole grid.
     samples = np.stack([np.tile(steps, side), np.repeat(steps, side), np.ones(side * side)], 1)
     places = shared(samples) @ (crops * (2 / image_side) - [[0, 0], [0, 0], [1, 1]])
+    if count:
+        # The runtime works through all of one sampler's places on a single thread before it shares the channels out
+        # among its threads. Sixteen crops of 192 pixels are cut a tenth faster one by one than in one grid on four
+        # threads, and a fifth faster on one, into the same pixels.
+        grids = op("Split", places.reshape(count, side, side, 2), axis=0, results=count)
+        return concat([op("GridSample", image, grid) for grid in grids])
     pixels = op("GridSample", image, places.reshape(1, -1, side, 2))
     return pixels.reshape(0, 0, -1, side, side)[0].transpose(1, 0, 2, 3)  # 0 keeps a size
 

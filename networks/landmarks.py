@@ -35,8 +35,8 @@ _SIDE_VIEWS = np.array([view(width, height, x, y) for width, height, x, y
 _LOGIT_SOFTENING = 8  # a crop counts e times more for every so much of its logit
 
 
-def _mesh(image, image_from_crops, with_mirrors, refine):
-    return mesh.run(*crops.cut(image, _WINDOW, image_from_crops, mesh.SIDE, with_mirrors), refine)
+def _mesh(image, image_from_crops, with_mirrors, refine, count=None):
+    return mesh.run(*crops.cut(image, _WINDOW, image_from_crops, mesh.SIDE, with_mirrors, count), refine)
 
 
 def _front(image, rough):
@@ -48,7 +48,8 @@ def _front(image, rough):
 
 def _side(image, first_box):
     face = detector.find(image, _WINDOW, _SIDE_SEARCH_VIEWS @ first_box)
-    answers, logits = _mesh(image, _SIDE_VIEWS @ crops.flipped(face.box, face.facing), with_mirrors=False, refine=True)
+    answers, logits = _mesh(image, _SIDE_VIEWS @ crops.flipped(face.box, face.facing), with_mirrors=False, refine=True,
+                            count=len(_SIDE_VIEWS))
     points = (answers * op("Softmax", logits / _LOGIT_SOFTENING, axis=0).reshape(-1, 1, 1)).sum(0)
     fitted = silhouette.fit(points, matte.person(image, _WINDOW), _WINDOW, face.facing)
     return where(face.facing < 0, wflw.from_mesh("right"), wflw.from_mesh("left")) @ fitted, mesh.pose(points)

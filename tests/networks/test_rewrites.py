@@ -113,6 +113,25 @@ class RewriteTest(unittest.TestCase):
                 if sliced:
                     self.assertSameAnswers(_model(cut(tensor), image), constant, image)
 
+    def test_crops_sampled_one_by_one_are_the_crops_of_one_grid(self):
+        box = np.array([[110, 20], [-20, 110], [120, 136]])  # a square, turned, whose crops reach out of the window
+        cases = [  # crops of the window, sampled so many to a side
+            (np.array([view(w, h, x, y) for w, h, x, y in ((1.0, 1.6, 0.15, -0.03), (1.25, 1.85, 0.25, 0.05),
+                                                           (-1.0, 1.0, 0.0, 0.0), (2.5, 2.5, 0.4, 0.6))]) @ box, 192),
+            (np.array([view(1.5, turn=turn) for turn in (-6, 6, 30)]) @ box, 17),
+            (view(1.0)[None] @ box, 64),
+        ]
+        image = {"image": _face_window()}
+        for known, side in cases:
+            with self.subTest(count=len(known), side=side):
+                def cut(count):
+                    return lambda image: [(crops.cut(image, 256, tensor(known), side, count=count)[0],
+                                           [len(known), 3, side, side])]
+
+                apart = _model(cut(len(known)), image)
+                self.assertEqual(_kinds(apart)["GridSample"], len(known))
+                self.assertSameAnswers(_model(cut(None), image), apart, image)
+
     def test_the_landmark_network_answers_a_face_as_its_plain_graph_does(self):
         """Each faster form on its own; a crop's pixels can differ by more, where a sample's place rounds otherwise."""
         inputs = {"image": _face_window(), "model3d": np.zeros((1, 98, 3)), "cam_matrix": np.eye(3)[None]}
@@ -136,6 +155,21 @@ class RewriteTest(unittest.TestCase):
                 np.testing.assert_allclose(np.radians(faster_pose), np.radians(pose), rtol=0, atol=_TOLERANCE)
 
 
+    def test_the_landmark_network_answers_a_side_view_as_its_plain_graph_does(self):
+        """With its side crops cut in one grid; the front of the portrait is taken as a side view."""
+        inputs = {"image": _face_window(), "model3d": np.zeros((1, 98, 3)), "cam_matrix": np.eye(3)[None]}
+        sampled = crops._sampled
+        as_side = mock.patch.multiple(landmarks, _SIDE_EYE_DISTANCE=1, _FRONT_EYE_DISTANCE=1)  # no eyes so far apart
+        in_one_grid = mock.patch.object(crops, "_sampled", lambda *arguments: sampled(*arguments[:4]))
+        with as_side:
+            faster = rewrite.faster(landmarks.build())
+            with in_one_grid:
+                plain = rewrite.faster(landmarks.build())
+        self.assertGreater(_kinds(faster)["GridSample"], _kinds(plain)["GridSample"])
+        for expected, actual in zip(self.answers(plain, inputs), self.answers(faster, inputs), strict=True):
+            np.testing.assert_allclose(actual, expected, rtol=0, atol=_TOLERANCE)
+
+
 def _plain(patch):
     """Builds the landmark network with a function replaced."""
     def build():
@@ -150,8 +184,8 @@ def _prelu_in_three_passes(layer, x, slopes):
     return op("Conv", x, slopes, group=len(slopes)) + op("Conv", op("Relu", x), 1 - slopes, group=len(slopes))
 
 
-def _grid_of_rows_and_columns(image, image_side, image_from_crops, side):
-    """The crops' grid as two products, a Tile and a sum."""
+def _grid_of_rows_and_columns(image, image_side, image_from_crops, side, count=None):
+    """The crops' grid as two products, a Tile and a sum, all in one grid."""
     steps = (np.arange(side) + 0.5) / side - 0.5
     axes = image_from_crops * (2 / image_side) - [[0, 0], [0, 0], [1, 1]]
     columns = (np.stack([steps, 0 * steps, 0 * steps], 1) @ axes).reshape(-1, 1, 2 * side)
