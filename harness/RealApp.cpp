@@ -295,6 +295,11 @@ ui::Rect RealApp::ActionButton(int index, bool video) const {
         .RectIn({_metrics.Width, _metrics.Height});
 }
 
+ui::Rect RealApp::TransportControl(ui::Placement DetailLayout::TransportControls::*control) const {
+    const Point strip = DetailLayout::MeasurementLayout(_metrics, true).Transport.Size();
+    return (DetailLayout::TransportLayout(_metrics).*control).RectIn(strip);
+}
+
 Point RealApp::OnCard(const Card& card, Point fromMiddle) const {
     const float scale = card.Shrinks ? std::min(1.0f, _metrics.Height / (card.Height + CardMargin)) : 1.0f;
     return Point{_metrics.Width / 2, _metrics.Height / 2} + fromMiddle * scale;
@@ -313,6 +318,15 @@ void RealApp::ChoosePopupRow(Point opener, float cardHeight, int index) {
     Click(opener);
     WaitForCard("the popup", card, margin, Theme::Card);
     Click(PopupRow(cardHeight, index));
+}
+
+void RealApp::SeekToMiddle() {
+    const ui::Rect slider = TransportControl(&DetailLayout::TransportControls::Slider);
+    Click(slider.Centre());
+    // Filled up to the handle, whether it came from the start or from the end.
+    WaitUntil("the seek", [&] {
+        return Shows(slider.At({0.4f, 0.5f}), SliderFill) && !Shows(slider.At({0.6f, 0.5f}), SliderFill);
+    });
 }
 
 int RealApp::Quit() {

@@ -100,11 +100,16 @@ public:
     [[nodiscard]] ui::Point Cell(int index) const;
     [[nodiscard]] ui::Rect ActionButton(int index, bool video) const;
     [[nodiscard]] ui::Rect DeleteButton(bool video) const { return ActionButton(video ? 3 : 4, video); }
+    /// A control of a video's transport strip.
+    [[nodiscard]] ui::Rect TransportControl(ui::Placement DetailLayout::TransportControls::*control) const;
     /// A point of the card, from its middle in its own units.
     [[nodiscard]] ui::Point OnCard(const Card& card, ui::Point fromMiddle) const;
     [[nodiscard]] ui::Point PopupRow(float cardHeight, int index) const;
     /// Clicks `opener`, then the row of the popup that it brings up once the popup is drawn.
     void ChoosePopupRow(ui::Point opener, float cardHeight, int index);
+    /// Taps the middle of a video's frame slider, and waits until the slider shows the frame there: a cut keeps the
+    /// frames from or up to the one shown, which a user sees before cutting.
+    void SeekToMiddle();
 
     /// Returns the exit code, or -1 after a crash.
     int Quit();
@@ -134,6 +139,9 @@ private:
 constexpr ui::Point BesideRow(float aboveMiddle) {
     return {-330, aboveMiddle};
 }
+
+/// The part of a video's frame slider before its handle.
+inline constexpr ui::Color SliderFill{0.2f, 0.6f, 1};
 
 /// The card of the app's questions, and of its dialogs with OK alone.
 inline constexpr Card Question{640};

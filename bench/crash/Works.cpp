@@ -21,11 +21,6 @@ constexpr float PhotoToolsCardHeight = 460;
 constexpr int ImageToPhotosRow = 1;
 constexpr int VideoRow = 4;
 
-ui::Rect Transport(const RealApp& app, ui::Placement DetailLayout::TransportControls::*control) {
-    const ui::Point strip = DetailLayout::MeasurementLayout(app.Metrics(), true).Transport.Size();
-    return (DetailLayout::TransportLayout(app.Metrics()).*control).RectIn(strip);
-}
-
 /// The entry has changed since it was examined.
 std::function<bool()> Changes(const Home& home, const StoredEntry& entry) {
     return [folder = home.DataDir() / "catalog" / entry.Id, entry] { return LastChange(folder) > entry.Changed; };
@@ -136,14 +131,14 @@ Begun BeginOnCatalog(RealApp& app, const Home& home, const Work& work, const Aud
         }};
     }
     case WorkKind::Cut: {
-        app.Click(Transport(app, &DetailLayout::TransportControls::Slider).Centre());
-        const ui::Point cutLeft = Transport(app, &DetailLayout::TransportControls::CutLeft).Centre();
+        app.SeekToMiddle();
+        const ui::Point cutLeft = app.TransportControl(&DetailLayout::TransportControls::CutLeft).Centre();
         return {Changes(home, entry), std::nullopt, [&app, cutLeft] { app.ClickNoWait(cutLeft); }};
     }
     case WorkKind::Undo:
         // Waited for, so that an undo mostly ends: a cut, which only a video that is not cut can have, then comes in
         // every pass over the kinds.
-        app.Click(Transport(app, &DetailLayout::TransportControls::Restore).Centre());
+        app.Click(app.TransportControl(&DetailLayout::TransportControls::Restore).Centre());
         return {Changes(home, entry)};
     case WorkKind::ImageExport:
     case WorkKind::VideoExport:

@@ -19,7 +19,6 @@ constexpr int MeasurementsButton = 1;
 constexpr float ExportCardHeight = 720;
 constexpr int MeasuresCsvRow = 3;
 constexpr int VideoRow = 4;
-constexpr ui::Color SliderFill{0.2f, 0.6f, 1};
 
 struct ProgramTest : testing::Test {
     VirtualDisplay Display;
@@ -44,17 +43,20 @@ struct ProgramTest : testing::Test {
         app.ClickThenChoose(app.ActionButton(MeasurementsButton, false).Centre(),
                             {200, app.Metrics().Height - FirstMeasureFromTop});
         app.Click({app.Metrics().Width - 20, app.Metrics().Height / 2});
+        // The buttons that the panel hides are clicked next, once the screen shows them again.
+        app.WaitForDetail(false);
     }
 
     /// Plays to the end, seeks to the middle and cuts away what comes before it.
     static void PlayAndCut(RealApp& app) {
-        const DetailLayout::TransportControls controls = DetailLayout::TransportLayout(app.Metrics());
-        const ui::Point strip = DetailLayout::MeasurementLayout(app.Metrics(), true).Transport.Size();
-        const ui::Rect slider = controls.Slider.RectIn(strip);
-        app.Click(controls.Play.RectIn(strip).Centre());
+        using Controls = DetailLayout::TransportControls;
+        const ui::Rect slider = app.TransportControl(&Controls::Slider);
+        app.Click(app.TransportControl(&Controls::Play).Centre());
         app.WaitUntil("the end of the video", [&] { return app.Shows(slider.At({0.95f, 0.5f}), SliderFill); });
-        app.Click(slider.Centre());
-        app.Click(controls.CutLeft.RectIn(strip).Centre());
+        app.SeekToMiddle();
+        app.Click(app.TransportControl(&Controls::CutLeft).Centre());
+        // The slider then spans the frames kept, from the one shown.
+        app.WaitUntil("the cut", [&] { return !app.Shows(slider.At({0.4f, 0.5f}), SliderFill); });
     }
 };
 
