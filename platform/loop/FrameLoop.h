@@ -14,8 +14,8 @@
 
 namespace quorvane::platform {
 
-/// One exists at a time, on the main thread. It has no timer of its own: the window steps it sixty times a second,
-/// a test steps it by hand.
+/// One exists at a time, on the main thread. It has no timer of its own: the window steps it StepRate() times a second,
+/// sixty while nothing is Unpaced, and a test steps it by hand.
 class FrameLoop {
 public:
     /// Seconds since the loop was made.
