@@ -1,6 +1,7 @@
 #include "platform/video/PictureConverter.h"
 
 #include "platform/loop/FrameLoop.h"
+#include "platform/video/PlanarVideo.h"
 #include "platform/video/Primaries.h"
 
 #include <algorithm>
@@ -47,8 +48,9 @@ AVPixelFormat WideFormatFor(int format) {
 /// From chroma of half the width, the scaler makes 8-bit pixels by its tables, which show limited range two levels too
 /// dark (a camera's NV12 or YUYV, a picture of odd height, samples of more than 8 bits) and scaled pictures with their
 /// greens two levels below their reds and blues; from chroma brought to the full width first, as for pictures without
-/// subsampling, it gives their levels. Planar 4:2:0 and 4:2:2 of 8 bits and of even height shown at their stored size,
-/// as stored videos are, have a converter of their own, which this leaves as it was, bit for bit.
+/// subsampling, it gives their levels. Planar 4:2:0 and 4:2:2 of 8 bits and of even height shown at their stored size
+/// have a converter of the scaler's own whatever the flags, which gives them the same faults; those of even width and
+/// shown upright, as stored videos are, are converted by ConvertPlanarVideo instead.
 /// Shown at half its width or less, RGB would have its chroma taken from pairs of pixels, and at an odd width the last
 /// pair reaches one pixel past the row: into the bytes that pad a decoder's rows, or into memory the scaler never wrote
 /// when it has copied RGB without alpha to give it one. Its chroma is taken from every pixel instead.
@@ -127,7 +129,11 @@ Texture PictureConverter::Convert(const AVFrame& picture, const PictureLayout& l
 
     const std::shared_ptr<Pixel[]> pixels = _frames.NewFrame(static_cast<std::size_t>(width) * height);
     const bool turned = layout.Transposed || layout.MirroredLeftRight || layout.MirroredTopBottom;
-    if (!_prepared.Colours.AreConverted() && !turned && width % PixelsPerGroup == 0) {
+    if (_planarVideo && !turned) {
+        ConvertPlanarVideo(picture, _prepared.Matrix, _prepared.FullRange,
+                           reinterpret_cast<std::uint8_t*>(pixels.get() + static_cast<std::size_t>(height - 1) * width),
+                           -std::ptrdiff_t{width} * std::ptrdiff_t{sizeof(Pixel)}, FrameLoop::CurrentWorkers());
+    } else if (!_prepared.Colours.AreConverted() && !turned && width % PixelsPerGroup == 0) {
         if (!scaleInto(pixels.get() + static_cast<std::size_t>(height - 1) * width, -width * int{sizeof(Pixel)}))
             return {};
     } else {
@@ -224,6 +230,9 @@ void PictureConverter::Prepare(const Conversion& conversion) {
     // The scaler shows 8-bit grey at its stored size by its samples as they are, whatever their range, so that limited
     // range's black would show as 16 and its white as 235; such grey is brought to full range first.
     _greyToFullRange = conversion.Format == AV_PIX_FMT_GRAY8 && !conversion.FullRange && !scaled && !wide;
+    // The scaler converts these by tables of its own, up to almost three levels dark at limited range.
+    _planarVideo =
+        IsPlanarVideo(conversion.Format, conversion.SourceWidth, conversion.SourceHeight) && !scaled && !wide;
     // Wide colours and high dynamic range are converted from 16 bits a channel: a saturated colour's weakest channel is
     // the small difference of two large ones, which 8 bits would leave far off.
     _scaler.reset(sws_alloc_context());

@@ -25,7 +25,8 @@ struct PictureLayout {
 class PictureConverter {
 public:
     /// Pictures shown at their stored size, but for those of wide colours, are converted by this many threads of the
-    /// scaler's own, in slices of rows, which gives the same pixels as one thread.
+    /// scaler's own, in slices of rows, which gives the same pixels as one thread; those of stored videos in bands on
+    /// the frame loop's workers instead.
     explicit PictureConverter(int scalerThreads = 1) : _scalerThreads(scalerThreads) {}
 
     /// Follows the picture's colour matrix and range; without a matrix, the one usual for its size. Colours made for
@@ -65,6 +66,8 @@ private:
     ffmpeg::Owned<AVFrame> _scratch;
     ffmpeg::Owned<AVFrame> _wideScratch;
     bool _greyToFullRange = false;
+    /// Planar 8-bit 4:2:0 or 4:2:2 shown upright at its stored size, as stored videos are: not converted by the scaler.
+    bool _planarVideo = false;
     ffmpeg::Owned<AVFrame> _greyScratch;
     FrameMemory _frames;
 };

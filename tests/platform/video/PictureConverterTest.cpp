@@ -264,10 +264,10 @@ TEST(PictureConverter, VideoColoursShowTheLevelsOfTheirMatrixAndRangeWhateverThe
                 const auto share = [bits](int sample) { return sample / double((1 << bits) - 1); };
                 const ffmpeg::Owned<AVFrame> picture =
                     Flat(format, share(samples[0]), {share(samples[1]), share(samples[2])}, tags, 1, rows);
-                // Planar pictures of 8 bits and of even height, of standard colours at their stored size, as stored
-                // videos are, keep the levels that the analyses already made rest on.
+                // Planar pictures of 8 bits and of even height, of standard colours, turned at their stored size,
+                // keep the scaler's own levels.
                 const bool stored = layout.ScaledWidth == picture->width && layout.ScaledHeight == picture->height;
-                if (bits == 8 && av_pix_fmt_count_planes(format) == 3 && rows % 2 == 0 && stored &&
+                if (bits == 8 && av_pix_fmt_count_planes(format) == 3 && rows % 2 == 0 && stored && layout.Transposed &&
                     !Primaries::ColoursOf(*picture).AreConverted())
                     continue;
                 SCOPED_TRACE(testing::Message()
@@ -279,6 +279,130 @@ TEST(PictureConverter, VideoColoursShowTheLevelsOfTheirMatrixAndRangeWhateverThe
                 const Levels levels = MiddleLevels(converted);
                 for (int channel = 0; channel < 3; ++channel)
                     EXPECT_LT(std::abs(levels[channel] - shown[channel]), 1) << "channel " << channel;
+            }
+        }
+    }
+}
+
+/// A stored video's picture of noise within the samples' range: luma of 16 to 235 and chroma of 16 to 240 at limited
+/// range, anything at full range.
+ffmpeg::Owned<AVFrame> StoredNoise(AVPixelFormat format, int width, int height, AVColorSpace matrix, bool fullRange) {
+    auto picture = ffmpeg::NewPicture(format, width, height);
+    picture->colorspace = matrix;
+    picture->color_range = fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(format);
+    unsigned noise = 1;
+    for (int plane = 0; plane < av_pix_fmt_count_planes(format); ++plane) {
+        const bool chroma = plane == 1 || plane == 2;
+        const int span = fullRange || plane == 3 ? 256 : chroma ? 225 : 220;
+        const int lowest = fullRange || plane == 3 ? 0 : 16;
+        for (int y = 0; y < (chroma ? height >> described->log2_chroma_h : height); ++y)
+            for (int x = 0; x < (chroma ? width >> described->log2_chroma_w : width); ++x)
+                picture->data[plane][std::ptrdiff_t{y} * picture->linesize[plane] + x] =
+                    static_cast<std::uint8_t>(lowest + ((noise = noise * 1103515245 + 12345) >> 16) % span);
+    }
+    return picture;
+}
+
+TEST(PictureConverter, StoredVideosShowEveryToneAtItsLevelsRoundedToTheNearest) {
+    // Planar 8-bit 4:2:0 and 4:2:2, as stored videos are, with blocks of 8 x 8 pixels of a tone each: the textbook's
+    // levels of each tone's samples, from its matrix's shares of red and blue, are shown rounded to the nearest.
+    const struct {
+        const char* What;
+        AVColorSpace Matrix;
+        bool FullRange;
+        double Red;
+        double Blue;
+    } matrices[] = {{"limited BT.601", AVCOL_SPC_BT470BG, false, 0.299, 0.114},
+                    {"limited BT.709", AVCOL_SPC_BT709, false, 0.2126, 0.0722},
+                    {"full BT.601", AVCOL_SPC_BT470BG, true, 0.299, 0.114},
+                    {"full BT.709", AVCOL_SPC_BT709, true, 0.2126, 0.0722}};
+    constexpr std::array<int, 6> Lumas{16, 60, 100, 140, 190, 235};
+    constexpr std::array<std::array<int, 2>, 6> Chromas{
+        {{128, 128}, {110, 155}, {113, 150}, {96, 140}, {150, 112}, {140, 100}}};
+    constexpr int Block = 8;
+    constexpr int Width = Block * int{Lumas.size()};
+    constexpr int Height = Block * int{Chromas.size()};
+    const test::TestPlatform platform;
+    for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUVA420P}) {
+        const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(format);
+        for (const auto& [what, matrix, fullRange, red, blue] : matrices) {
+            SCOPED_TRACE(testing::Message() << av_get_pix_fmt_name(format) << ", " << what);
+            auto picture = ffmpeg::NewPicture(format, Width, Height);
+            picture->colorspace = matrix;
+            picture->color_range = fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+            for (int y = 0; y < Height; ++y) {
+                for (int x = 0; x < Width; ++x) {
+                    const std::array<int, 2> chroma = Chromas.at(y / Block);
+                    picture->data[0][y * picture->linesize[0] + x] = static_cast<std::uint8_t>(Lumas.at(x / Block));
+                    for (int plane = 1; plane <= 2; ++plane)
+                        picture->data[plane][(y >> described->log2_chroma_h) * picture->linesize[plane] + x / 2] =
+                            static_cast<std::uint8_t>(chroma.at(plane - 1));
+                    if (format == AV_PIX_FMT_YUVA420P)
+                        picture->data[3][y * picture->linesize[3] + x] = static_cast<std::uint8_t>(x * 5);
+                }
+            }
+            PictureConverter converter;
+            const Texture shown = converter.Convert(*picture, {Width, Height});
+            ASSERT_TRUE(shown);
+            for (int y = Block / 2; y < Height; y += Block) {
+                for (int x = Block / 2; x < Width; x += Block) {
+                    const double luma = fullRange ? Lumas.at(x / Block) / 255.0 : (Lumas.at(x / Block) - 16) / 219.0;
+                    const double chromaSpan = fullRange ? 255.0 : 224.0;
+                    const double r = luma + 2 * (1 - red) * (Chromas.at(y / Block)[1] - 128) / chromaSpan;
+                    const double b = luma + 2 * (1 - blue) * (Chromas.at(y / Block)[0] - 128) / chromaSpan;
+                    const double g = (luma - red * r - blue * b) / (1 - red - blue);
+                    const Pixel pixel = shown.Pixels()[static_cast<std::size_t>(Height - 1 - y) * Width + x];
+                    const std::array<double, 3> hand{r, g, b};
+                    const std::array<int, 3> levels{pixel.R, pixel.G, pixel.B};
+                    for (int channel = 0; channel < 3; ++channel)
+                        EXPECT_LE(std::abs(levels.at(channel) - std::clamp(hand.at(channel) * 255, 0.0, 255.0)), 0.51)
+                            << "luma " << Lumas.at(x / Block) << ", chroma " << Chromas.at(y / Block)[0] << ','
+                            << Chromas.at(y / Block)[1] << ", channel " << channel;
+                    EXPECT_EQ(pixel.A, format == AV_PIX_FMT_YUVA420P ? x * 5 : 255);
+                }
+            }
+        }
+    }
+}
+
+TEST(PictureConverter, StoredVideosPlaceTheirChromaWhereTheScalerPlacesChromaOfTheFullWidth) {
+    // Noise, so that every pixel shows where its chroma comes from, against the scaler's exactly rounded conversion
+    // of chroma brought to the full width first, which every other format of half-width chroma takes. A frame of
+    // 720 lines is converted in bands; the small one shows the edges.
+    const test::TestPlatform platform;
+    for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV422P}) {
+        for (const auto& [width, height] : {std::pair(1280, 720), std::pair(202, 120)}) {
+            for (const bool fullRange : {false, true}) {
+                SCOPED_TRACE(testing::Message() << av_get_pix_fmt_name(format) << ' ' << width << 'x' << height
+                                                << (fullRange ? ", full range" : ", limited range"));
+                const auto picture = StoredNoise(format, width, height, AVCOL_SPC_BT709, fullRange);
+                PictureConverter converter;
+                const Texture shown = converter.Convert(*picture, {width, height});
+                ASSERT_TRUE(shown);
+
+                const ffmpeg::Owned<SwsContext> scaler = ffmpeg::Own(
+                    sws_getContext(width, height, format, width, height, AV_PIX_FMT_RGBA,
+                                   SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
+                ASSERT_TRUE(scaler);
+                const int* matrix = sws_getCoefficients(SWS_CS_ITU709);
+                sws_setColorspaceDetails(scaler.get(), matrix, fullRange ? 1 : 0, matrix, 1, 0, 1 << 16, 1 << 16);
+                std::vector<Pixel> expected(static_cast<std::size_t>(width) * height);
+                // Bottom-up, as a texture's rows are.
+                const std::array<std::uint8_t*, 4> planes{
+                    reinterpret_cast<std::uint8_t*>(expected.data() + static_cast<std::size_t>(height - 1) * width)};
+                const std::array<int, 4> strides{-width * int{sizeof(Pixel)}};
+                ASSERT_GT(
+                    sws_scale(scaler.get(), picture->data, picture->linesize, 0, height, planes.data(), strides.data()),
+                    0);
+                int worst = 0;
+                for (std::size_t at = 0; at < expected.size(); ++at) {
+                    const Pixel got = shown.Pixels()[at];
+                    const Pixel want = expected[at];
+                    worst = std::max({worst, std::abs(got.R - want.R), std::abs(got.G - want.G),
+                                      std::abs(got.B - want.B), std::abs(got.A - want.A)});
+                }
+                EXPECT_LE(worst, 1);
             }
         }
     }
