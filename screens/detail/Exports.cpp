@@ -36,6 +36,9 @@ constexpr const char* PhotosAlbum = "Quorvane";
 // What could not be done, before the file or folder it names.
 constexpr std::string_view FileAs = "The file could not be saved:";
 constexpr std::string_view VideoIntoFolder = "The video could not be saved in the folder:";
+/// Save As of a photo under a video's name, which would otherwise leave the user waiting for a file that never comes.
+constexpr std::string_view PhotoAsVideo =
+    "A photo cannot be saved as a video. Choose a name that ends in .png or .jpg.";
 
 std::filesystem::path DesktopVideoExportDir() {
     const Device& device = Device::Current();
@@ -176,8 +179,10 @@ void Exports::SaveByExtension(const std::filesystem::path& path) {
     } else if (extension == ".mp4") {
         if (_shown.Item.IsVideo())
             _routines.Start(ExportVideoAsync(path));
-        else
+        else {
             Log::Warning("[SaveAs] .mp4 export needs a video clip on screen.");
+            TellFailure("Save Failed", FileAs, path, PhotoAsVideo);
+        }
     } else if (const platform::Texture& image = _shown.View.Image()) {
         const bool jpeg = extension == ".jpg" || extension == ".jpeg";
         WriteOutside(path, jpeg ? ImageCodec::EncodeJpeg(image, JpegQuality) : ImageCodec::EncodePng(image));

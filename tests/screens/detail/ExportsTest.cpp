@@ -231,8 +231,16 @@ TEST(Exports, SaveAsGoesByTheExtension) {
     app.Choose("ExportBtn", "Measures CSV");
     EXPECT_EQ(Files::ReadText(saveAs("a.csv")), app.Platform.System.CopiedText);
 
-    ExpectUntouched(saveAs("a.mp4"));
+    const path video = saveAs("a.mp4");
+    ExpectUntouched(video);
     EXPECT_THAT(app.Platform.Warnings(), ElementsAre("[SaveAs] .mp4 export needs a video clip on screen."));
+    // Told, not left to wait for a video that never comes.
+    WaitForDialog(app);
+    EXPECT_EQ(app.TextOf("ConfirmCard/Title"), "Save Failed");
+    EXPECT_EQ(app.TextOf("ConfirmCard/Body"), "The file could not be saved:\n\n" + video.string() +
+                                                  "\n\nA photo cannot be saved as a video. Choose a name that ends in "
+                                                  ".png or .jpg.");
+    app.Screenshot("save-photo-as-video");
 }
 
 TEST(Exports, AFailedSaveAsKeepsTheFileThatWasThere) {
