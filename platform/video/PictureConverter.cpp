@@ -49,8 +49,8 @@ AVPixelFormat WideFormatFor(int format) {
 /// dark (a camera's NV12 or YUYV, a picture of odd height, samples of more than 8 bits) and scaled pictures with their
 /// greens two levels below their reds and blues; from chroma brought to the full width first, as for pictures without
 /// subsampling, it gives their levels. Planar 4:2:0 and 4:2:2 of 8 bits and of even height shown at their stored size
-/// have a converter of the scaler's own whatever the flags, which gives them the same faults; those of even width and
-/// shown upright, as stored videos are, are converted by ConvertPlanarVideo instead.
+/// have a converter of the scaler's own whatever the flags, which gives them the same faults; those of even width, as
+/// stored videos are, are converted by ConvertPlanarVideo instead, and then turned as their layout says.
 /// Shown at half its width or less, RGB would have its chroma taken from pairs of pixels, and at an odd width the last
 /// pair reaches one pixel past the row: into the bytes that pad a decoder's rows, or into memory the scaler never wrote
 /// when it has copied RGB without alpha to give it one. Its chroma is taken from every pixel instead.
@@ -81,8 +81,9 @@ int MatrixOf(const AVFrame& picture) {
     return highDefinition ? SWS_CS_ITU709 : SWS_CS_ITU601;
 }
 
-/// Copies a top-down RGBA picture into bottom-up rows, turned as the layout says.
-void Arrange(const AVFrame& scaled, const PictureLayout& layout, Pixel* bottomUp) {
+/// Copies a top-down RGBA picture into bottom-up rows, turned as the layout says, in bands of rows on `pool`'s threads
+/// where there is one.
+void Arrange(const AVFrame& scaled, const PictureLayout& layout, Pixel* bottomUp, WorkerPool* pool) {
     const int width = layout.ShownWidth();
     const int height = layout.ShownHeight();
     const std::ptrdiff_t stride = scaled.linesize[0] / std::ptrdiff_t{sizeof(Pixel)};
@@ -101,15 +102,22 @@ void Arrange(const AVFrame& scaled, const PictureLayout& layout, Pixel* bottomUp
     // A transposition reads down the columns; strips keep the lines it has touched in the cache until they are used up.
     constexpr int TransposedStripWidth = 128;
     const int stripWidth = layout.Transposed ? TransposedStripWidth : width;
-    for (int left = 0; left < width; left += stripWidth) {
-        const int count = std::min(stripWidth, width - left);
-        for (int row = 0; row < height; ++row) {
-            const Pixel* from = bottomLeft + row * stepUp + left * stepRight;
-            Pixel* to = bottomUp + std::ptrdiff_t{row} * width + left;
-            for (int x = 0; x < count; ++x)
-                to[x] = from[x * stepRight];
+    // A picture of 1080 lines takes four bands, as its conversion does.
+    constexpr int PixelsABand = 1 << 19;
+    const int bands = pool ? std::clamp((width * height + PixelsABand - 1) / PixelsABand, 1, pool->Width()) : 1;
+    RunParts(pool, bands, [&](int band) {
+        const int bottom = height * band / bands;
+        const int top = height * (band + 1) / bands;
+        for (int left = 0; left < width; left += stripWidth) {
+            const int count = std::min(stripWidth, width - left);
+            for (int row = bottom; row < top; ++row) {
+                const Pixel* from = bottomLeft + row * stepUp + left * stepRight;
+                Pixel* to = bottomUp + std::ptrdiff_t{row} * width + left;
+                for (int x = 0; x < count; ++x)
+                    to[x] = from[x * stepRight];
+            }
         }
-    }
+    });
 }
 
 } // namespace
@@ -139,13 +147,16 @@ Texture PictureConverter::Convert(const AVFrame& picture, const PictureLayout& l
     } else {
         if (!_scratch)
             _scratch = ffmpeg::NewPicture(AV_PIX_FMT_RGBA, FFALIGN(width, PixelsPerGroup), height);
-        if (_prepared.Colours.AreConverted()) {
+        if (_planarVideo) {
+            ConvertPlanarVideo(picture, _prepared.Matrix, _prepared.FullRange, _scratch->data[0], _scratch->linesize[0],
+                               FrameLoop::CurrentWorkers());
+        } else if (_prepared.Colours.AreConverted()) {
             if (!ScaleWide(picture))
                 return {};
         } else if (!scaleInto(_scratch->data[0], _scratch->linesize[0])) {
             return {};
         }
-        Arrange(*_scratch, layout, pixels.get());
+        Arrange(*_scratch, layout, pixels.get(), FrameLoop::CurrentWorkers());
     }
     // A picture without alpha planes is converted opaque, which whoever encodes or lays it out then need not find out.
     return {layout.ShownWidth(), layout.ShownHeight(), pixels,

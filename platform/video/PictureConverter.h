@@ -66,7 +66,8 @@ private:
     ffmpeg::Owned<AVFrame> _scratch;
     ffmpeg::Owned<AVFrame> _wideScratch;
     bool _greyToFullRange = false;
-    /// Planar 8-bit 4:2:0 or 4:2:2 shown upright at its stored size, as stored videos are: not converted by the scaler.
+    /// Planar 8-bit 4:2:0 or 4:2:2 of even size shown at its stored size, upright or turned, as stored videos are: not
+    /// converted by the scaler.
     bool _planarVideo = false;
     ffmpeg::Owned<AVFrame> _greyScratch;
     FrameMemory _frames;

@@ -264,12 +264,6 @@ TEST(PictureConverter, VideoColoursShowTheLevelsOfTheirMatrixAndRangeWhateverThe
                 const auto share = [bits](int sample) { return sample / double((1 << bits) - 1); };
                 const ffmpeg::Owned<AVFrame> picture =
                     Flat(format, share(samples[0]), {share(samples[1]), share(samples[2])}, tags, 1, rows);
-                // Planar pictures of 8 bits and of even height, of standard colours, turned at their stored size,
-                // keep the scaler's own levels.
-                const bool stored = layout.ScaledWidth == picture->width && layout.ScaledHeight == picture->height;
-                if (bits == 8 && av_pix_fmt_count_planes(format) == 3 && rows % 2 == 0 && stored && layout.Transposed &&
-                    !Primaries::ColoursOf(*picture).AreConverted())
-                    continue;
                 SCOPED_TRACE(testing::Message()
                              << av_get_pix_fmt_name(format) << ", " << what << ", shown " << layout.ShownWidth() << "x"
                              << layout.ShownHeight() << (layout.Transposed ? " turned" : ""));
@@ -345,6 +339,10 @@ TEST(PictureConverter, StoredVideosShowEveryToneAtItsLevelsRoundedToTheNearest) 
             PictureConverter converter;
             const Texture shown = converter.Convert(*picture, {Width, Height});
             ASSERT_TRUE(shown);
+            // Turned a quarter round clockwise, as a phone's portrait video is shown: the stored picture's left column
+            // becomes the top row.
+            const Texture turned = converter.Convert(*picture, {Width, Height, true, true});
+            ASSERT_TRUE(turned);
             for (int y = Block / 2; y < Height; y += Block) {
                 for (int x = Block / 2; x < Width; x += Block) {
                     const double luma = fullRange ? Lumas.at(x / Block) / 255.0 : (Lumas.at(x / Block) - 16) / 219.0;
@@ -352,14 +350,20 @@ TEST(PictureConverter, StoredVideosShowEveryToneAtItsLevelsRoundedToTheNearest) 
                     const double r = luma + 2 * (1 - red) * (Chromas.at(y / Block)[1] - 128) / chromaSpan;
                     const double b = luma + 2 * (1 - blue) * (Chromas.at(y / Block)[0] - 128) / chromaSpan;
                     const double g = (luma - red * r - blue * b) / (1 - red - blue);
-                    const Pixel pixel = shown.Pixels()[static_cast<std::size_t>(Height - 1 - y) * Width + x];
                     const std::array<double, 3> hand{r, g, b};
-                    const std::array<int, 3> levels{pixel.R, pixel.G, pixel.B};
-                    for (int channel = 0; channel < 3; ++channel)
-                        EXPECT_LE(std::abs(levels.at(channel) - std::clamp(hand.at(channel) * 255, 0.0, 255.0)), 0.51)
-                            << "luma " << Lumas.at(x / Block) << ", chroma " << Chromas.at(y / Block)[0] << ','
-                            << Chromas.at(y / Block)[1] << ", channel " << channel;
-                    EXPECT_EQ(pixel.A, format == AV_PIX_FMT_YUVA420P ? x * 5 : 255);
+                    for (const auto& [how, pixel] :
+                         {std::pair("upright", shown.Pixels()[static_cast<std::size_t>(Height - 1 - y) * Width + x]),
+                          std::pair(
+                              "turned",
+                              turned.Pixels()[static_cast<std::size_t>(Width - 1 - x) * Height + (Height - 1 - y)])}) {
+                        const std::array<int, 3> levels{pixel.R, pixel.G, pixel.B};
+                        for (int channel = 0; channel < 3; ++channel)
+                            EXPECT_LE(std::abs(levels.at(channel) - std::clamp(hand.at(channel) * 255, 0.0, 255.0)),
+                                      0.51)
+                                << "luma " << Lumas.at(x / Block) << ", chroma " << Chromas.at(y / Block)[0] << ','
+                                << Chromas.at(y / Block)[1] << ", channel " << channel << ", " << how;
+                        EXPECT_EQ(pixel.A, format == AV_PIX_FMT_YUVA420P ? x * 5 : 255);
+                    }
                 }
             }
         }
@@ -403,6 +407,66 @@ TEST(PictureConverter, StoredVideosPlaceTheirChromaWhereTheScalerPlacesChromaOfT
                                       std::abs(got.B - want.B), std::abs(got.A - want.A)});
                 }
                 EXPECT_LE(worst, 1);
+            }
+        }
+    }
+}
+
+TEST(PictureConverter, StoredVideosTurnedOrMirroredShowTheUprightPicturesPixelsTurned) {
+    // Phones store portrait videos lying down, with a display matrix that turns or mirrors them. Each way of showing
+    // noise gives exactly the upright picture's pixels, moved: the stored pixel at (column, row from the top) that
+    // each shown pixel, counted from the shown picture's top left, comes from. A frame of 720 lines is converted in
+    // bands; the small one shows the edges.
+    const struct {
+        const char* What;
+        bool Transposed;
+        bool MirroredLeftRight;
+        bool MirroredTopBottom;
+        std::pair<int, int> (*From)(int x, int y, int width, int height);
+    } ways[] = {
+        {"mirrored left to right", false, true, false,
+         [](int x, int y, int width, int) { return std::pair(width - 1 - x, y); }},
+        {"mirrored top to bottom", false, false, true,
+         [](int x, int y, int, int height) { return std::pair(x, height - 1 - y); }},
+        {"turned half round", false, true, true,
+         [](int x, int y, int width, int height) { return std::pair(width - 1 - x, height - 1 - y); }},
+        {"turned a quarter clockwise", true, true, false,
+         [](int x, int y, int width, int) { return std::pair(y, width - 1 - x); }},
+        {"turned a quarter anticlockwise", true, false, true,
+         [](int x, int y, int, int height) { return std::pair(height - 1 - y, x); }},
+        {"mirrored about the diagonal", true, false, false, [](int x, int y, int, int) { return std::pair(y, x); }},
+        {"mirrored about the other diagonal", true, true, true,
+         [](int x, int y, int width, int height) { return std::pair(height - 1 - y, width - 1 - x); }},
+    };
+    const test::TestPlatform platform;
+    for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUVA420P}) {
+        for (const auto& [width, height] : {std::pair(1280, 720), std::pair(202, 120)}) {
+            for (const bool fullRange : {false, true}) {
+                const auto picture = StoredNoise(format, width, height, AVCOL_SPC_BT709, fullRange);
+                PictureConverter converter;
+                const Texture upright = converter.Convert(*picture, {width, height});
+                ASSERT_TRUE(upright);
+                for (const auto& [what, transposed, leftRight, topBottom, from] : ways) {
+                    SCOPED_TRACE(testing::Message() << av_get_pix_fmt_name(format) << ' ' << width << 'x' << height
+                                                    << (fullRange ? ", full range, " : ", limited range, ") << what);
+                    const PictureLayout layout{width, height, transposed, leftRight, topBottom};
+                    const Texture shown = converter.Convert(*picture, layout);
+                    ASSERT_TRUE(shown);
+                    ASSERT_EQ(shown.Width(), layout.ShownWidth());
+                    ASSERT_EQ(shown.Height(), layout.ShownHeight());
+                    int moved = 0;
+                    for (int y = 0; y < shown.Height(); ++y) {
+                        for (int x = 0; x < shown.Width(); ++x) {
+                            const auto [column, row] = from(x, y, shown.Width(), shown.Height());
+                            const Pixel got =
+                                shown.Pixels()[static_cast<std::size_t>(shown.Height() - 1 - y) * shown.Width() + x];
+                            const Pixel want =
+                                upright.Pixels()[static_cast<std::size_t>(height - 1 - row) * width + column];
+                            moved += std::memcmp(&got, &want, sizeof(Pixel)) != 0;
+                        }
+                    }
+                    EXPECT_EQ(moved, 0);
+                }
             }
         }
     }
