@@ -102,9 +102,8 @@ void Arrange(const AVFrame& scaled, const PictureLayout& layout, Pixel* bottomUp
     // A transposition reads down the columns; strips keep the lines it has touched in the cache until they are used up.
     constexpr int TransposedStripWidth = 128;
     const int stripWidth = layout.Transposed ? TransposedStripWidth : width;
-    // A picture of 1080 lines takes four bands, as its conversion does.
-    constexpr int PixelsABand = 1 << 19;
-    const int bands = pool ? std::clamp((width * height + PixelsABand - 1) / PixelsABand, 1, pool->Width()) : 1;
+    // As many bands as its conversion takes.
+    const int bands = BandsFor(width, height, pool);
     RunParts(pool, bands, [&](int band) {
         const int bottom = height * band / bands;
         const int top = height * (band + 1) / bands;

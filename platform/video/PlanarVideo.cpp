@@ -106,6 +106,12 @@ bool IsPlanarVideo(int format, int width, int height) {
     }
 }
 
+int BandsFor(int width, int height, const WorkerPool* pool) {
+    // A thread converts about this many pixels in two thirds of a millisecond.
+    constexpr int PixelsABand = 1 << 19;
+    return pool ? std::clamp((width * height + PixelsABand - 1) / PixelsABand, 1, pool->Width()) : 1;
+}
+
 void ConvertPlanarVideo(const AVFrame& picture, int matrix, bool fullRange, std::uint8_t* topRow, std::ptrdiff_t stride,
                         WorkerPool* pool) {
     const Weights weights = WeightsOf(matrix, fullRange);
@@ -114,9 +120,7 @@ void ConvertPlanarVideo(const AVFrame& picture, int matrix, bool fullRange, std:
     const bool halfHeight = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture.format))->log2_chroma_h > 0;
     const bool alpha = picture.format == AV_PIX_FMT_YUVA420P;
     const int chromaWidth = (width + 1) / 2;
-    // A thread converts about this many pixels in two thirds of a millisecond: a picture of 1080 lines takes four.
-    constexpr int PixelsABand = 1 << 19;
-    const int bands = pool ? std::clamp((width * height + PixelsABand - 1) / PixelsABand, 1, pool->Width()) : 1;
+    const int bands = BandsFor(width, height, pool);
     RunParts(pool, bands, [&](int band) {
         std::vector<std::int16_t> sums(2 * static_cast<std::size_t>(chromaWidth));
         std::vector<std::int16_t> widened(2 * static_cast<std::size_t>(width));
