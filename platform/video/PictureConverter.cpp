@@ -126,7 +126,7 @@ Texture PictureConverter::Convert(const AVFrame& picture, const PictureLayout& l
     const int height = layout.ScaledHeight;
     Prepare({picture.width, picture.height, picture.format, MatrixOf(picture), picture.color_range == AVCOL_RANGE_JPEG,
              width, height, Primaries::ColoursOf(picture)});
-    if (!_scaler)
+    if (!_scaler && !_planarVideo)
         return {};
 
     const AVFrame& source = _greyToFullRange ? GreyAtFullRange(picture) : picture;
@@ -243,6 +243,11 @@ void PictureConverter::Prepare(const Conversion& conversion) {
     // The scaler converts these by tables of its own, up to almost three levels dark at limited range.
     _planarVideo =
         IsPlanarVideo(conversion.Format, conversion.SourceWidth, conversion.SourceHeight) && !scaled && !wide;
+    // Those need no scaler, nor its threads.
+    if (_planarVideo) {
+        _scaler.reset();
+        return;
+    }
     // Wide colours and high dynamic range are converted from 16 bits a channel: a saturated colour's weakest channel is
     // the small difference of two large ones, which 8 bits would leave far off.
     _scaler.reset(sws_alloc_context());
