@@ -127,6 +127,8 @@ TEST(SettingsPanel, ATapMadeBeforeTheScreenShowsItOpenOrClosedReachesNothingElse
             app.DoubleTap("MeasSettingsBtn");
             EXPECT_EQ(screen(), open) << "opened by a double tap";
             reopen(true);
+            app.Tap("SettingsPanel/Header");
+            EXPECT_EQ(screen(), open) << "a tap on the panel between its controls";
             app.DoubleTap("SettingsPanel/Done");
             EXPECT_EQ(screen(), closed) << "closed by a double tap on Done";
             for (const std::string& button : dimmed) {
