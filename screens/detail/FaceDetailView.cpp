@@ -242,8 +242,11 @@ void FaceDetailView::OnPoseRowTapped(std::size_t index) {
 
 void FaceDetailView::BeforeVideoExport() {
     _transport.SetPlaying(false);
-    // The desktop menu can start an export under an open popup, which would stay in front of the processing overlay.
+    // The desktop menu can start an export under an open popup or the settings panel, which would stay in front of the
+    // processing overlay.
     ClosePopups();
+    if (_settings.IsOpen())
+        CloseSettingsPanel();
 }
 
 } // namespace quorvane

@@ -79,7 +79,7 @@ private:
     ShownItem _item;
     MeasureSelection _selection;
 
-    // From back to front; a popup comes to the very front when it opens.
+    // From back to front; a popup or the settings panel comes to the very front when it opens.
     Viewport _viewport;
     StatisticsPanel _statistics;
     SettingsPanel _settings;

@@ -58,12 +58,20 @@ void BuildStepperButton(ui::Node& row, const std::string& label, bool left, Acti
     BuildRowEndButton(row, label, left, 0.25f, 0, std::move(action)).SetFontSize(52);
 }
 
+ui::Node& MakePanelBase(ui::Node& dim) {
+    auto& base = dim.Add<ui::Button>("SettingsBase", {}, ui::Clear, [] {});
+    base.SetShowsPress(false);
+    return base;
+}
+
 } // namespace
 
 SettingsPanel::SettingsPanel(ui::Node& canvas, MeasureSelection& selection, Actions actions)
     : _selection(selection), _actions(std::move(actions)),
-      _dim(MakeBackdrop(canvas, "SettingsDim", ui::Clear, _actions.Close)),
-      _panel(canvas.Add<ui::ScrollView>("SettingsPanel", {}, ui::Black.WithAlpha(0.92f))) {
+      _dim(MakeBackdrop(canvas, "SettingsDim", ui::Clear, _actions.Close)), _base(MakePanelBase(_dim)),
+      _panel(_base.Add<ui::ScrollView>("SettingsPanel", Placement::Fill(), ui::Black.WithAlpha(0.92f))) {
+    // Escape leaves the panel open on the desktop, as Return does: Done and a tap beside it close it.
+    _dim.SetKeyChoices({}, [] {});
     _panel.Add<ui::Text>("Header", Placement::AlongTop(16, 70), "MEASUREMENTS", Heading(44));
     ui::Node& list = MakeScrollContent(_panel, "Viewport", "List", {.Bottom = 12, .Top = 102});
     list.SetLayout(ui::ListLayout{.Spacing = RowSpacing, .Padding = {20, 4, 20, 4}});
@@ -74,7 +82,6 @@ SettingsPanel::SettingsPanel(ui::Node& canvas, MeasureSelection& selection, Acti
     BuildPoseRows(list);
     BuildTextSizeRow(list);
     AddExportRow(list, "Done", Theme::Primary, _actions.Close);
-    Close();
 }
 
 void SettingsPanel::BuildAllNoneRow(ui::Node& list) {
@@ -105,13 +112,8 @@ void SettingsPanel::Open(const std::optional<std::string>& forcedPose) {
     RebuildMeasureRows();
     UpdatePoseRows(forcedPose);
     ShowTextSize();
+    _dim.MoveToFront();
     _dim.SetActive(true);
-    _panel.SetActive(true);
-}
-
-void SettingsPanel::Close() {
-    _dim.SetActive(false);
-    _panel.SetActive(false);
 }
 
 void SettingsPanel::RebuildMeasureRows() {

@@ -24,11 +24,12 @@ public:
     SettingsPanel(ui::Node& canvas, MeasureSelection& selection, Actions actions);
 
     /// The pose rows are offered only with a `forcedPose`, the entry's key.
+    /// Shows it in front of its siblings.
     void Open(const std::optional<std::string>& forcedPose);
-    void Close();
-    [[nodiscard]] bool IsOpen() const { return _panel.IsActive(); }
+    void Close() { _dim.SetActive(false); }
+    [[nodiscard]] bool IsOpen() const { return _dim.IsActive(); }
 
-    void ApplyLayout(const ui::Rect& rect) { _panel.Place(ui::Placement::Exactly(rect)); }
+    void ApplyLayout(const ui::Rect& rect) { _base.Place(ui::Placement::Exactly(rect)); }
 
 private:
     void BuildAllNoneRow(ui::Node& list);
@@ -46,7 +47,11 @@ private:
 
     MeasureSelection& _selection;
     Actions _actions;
-    ui::Node& _dim;
+    /// A dialog to the canvas, which holds the panel: a press on the screen as it was before the panel last came
+    /// or went reaches neither the panel nor what lies behind it.
+    ui::Backdrop& _dim;
+    /// Keeps the presses between the panel's controls, which would otherwise close it as the dim's.
+    ui::Node& _base;
     ui::ScrollView& _panel;
     ui::Node* _measureRows = nullptr;
     ui::Node* _poseHeader = nullptr;

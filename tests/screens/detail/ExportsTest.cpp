@@ -452,15 +452,18 @@ TEST(Exports, ACancelledVideoKeepsTheFileThatWasThere) {
     DetailDriver app(Desktop);
     app.OpenClip(std::vector(10, true));
     const path file = OlderFile(app, "a.mp4");
-    // From the menu, under a popup that must not keep Cancel from the user.
-    app.Tap("ExportBtn");
-    app.App().OnNativeMenuSaveFile(file);
-    EXPECT_FALSE(app.App().NativeMenuState().CanOpen);
-    app.Platform.StepUntil([&] { return app.TextOf("ProcessingOverlay/Status").starts_with("Frame 2"); });
-    app.Tap("ProcessingOverlay/CancelBtn");
-    app.FinishWork();
-    ExpectUntouched(file);
-    EXPECT_THAT(app.Platform.Warnings(), IsEmpty());
+    // From the menu, under a popup or the settings panel, neither of which must keep Cancel from the user.
+    for (const char* opener : {"ExportBtn", "MeasSettingsBtn"}) {
+        SCOPED_TRACE(opener);
+        app.Tap(opener);
+        app.App().OnNativeMenuSaveFile(file);
+        EXPECT_FALSE(app.App().NativeMenuState().CanOpen);
+        app.Platform.StepUntil([&] { return app.TextOf("ProcessingOverlay/Status").starts_with("Frame 2"); });
+        app.Tap("ProcessingOverlay/CancelBtn");
+        app.FinishWork();
+        ExpectUntouched(file);
+        EXPECT_THAT(app.Platform.Warnings(), IsEmpty());
+    }
 }
 
 TEST(Exports, FramesThatCannotBeDrawnAreLeftOutButAVideoOfNoneFails) {

@@ -112,9 +112,11 @@ TEST(FaceDetailView, NoPanelOrPopupOutlivesItsItem) {
     DetailDriver app(Phone);
     app.OpenPhoto();
     app.OpenVideo();
+    // The user sees the screen before tapping it: a tap on it as it was, with a popup or panel still shown, is none.
     const auto open = [&](bool video) {
         FaceCatalog& catalog = FaceCatalog::Instance();
         app.App().ShowDetailFromCatalog(catalog.LoadClip(catalog.Entries()[video ? 0 : 1]->Id));
+        app.Platform.Step();
     };
     const std::vector<Action> ways = {[&] { open(true); }, [&] { app.App().ShowFaceNotFound(true, {}); },
                                       [&] { app.App().ShowCatalog(); }};
@@ -125,8 +127,10 @@ TEST(FaceDetailView, NoPanelOrPopupOutlivesItsItem) {
         const auto expected = visible();
         for (const auto& [video, taps] : cases) {
             open(video);
+            const auto before = visible();
             for (const char* tap : taps)
                 app.Tap(tap);
+            EXPECT_NE(visible(), before) << taps.back();
             leave();
             EXPECT_EQ(visible(), expected) << taps.back();
         }

@@ -87,5 +87,64 @@ TEST(SettingsPanel, AVideosChartKeepsOutOfTheWayAndThenShowsTheNewSelection) {
     EXPECT_GE(app.Get("ChartLegend").CanvasRect().Y, app.Get("ChartPanel").CanvasRect().Y);
 }
 
+TEST(SettingsPanel, ATapMadeBeforeTheScreenShowsItOpenOrClosedReachesNothingElse) {
+    // A quick double click or double tap on what opens or closes the panel, or on the dim beside it over a button of
+    // the screen, does what one tap does: the second tap comes before the screen has shown what the first one did.
+    const char* const buttons[] = {"DetailBackBtn", "ExportBtn", "MeasSettingsBtn", "LandmarkToggle",
+                                   "RotateBtn",     "DeleteBtn", "PhotoToolsBtn"};
+    for (const auto kind : {Desktop, Phone}) {
+        for (const bool video : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << (kind == Desktop ? "desktop, " : "phone, ") << (video ? "video" : "photo"));
+            DetailDriver app(kind);
+            if (video)
+                app.OpenVideo();
+            else
+                app.OpenPhoto();
+            const auto screen = [&] {
+                return std::tuple(ActiveChildren(app.Canvas()), app.Rows("SafeArea"),
+                                  app.TextOf("LandmarkToggle/Label"));
+            };
+            const auto reopen = [&](bool withPanel) {
+                app.App().ShowDetailFromCatalog(FaceCatalog::Instance().LoadClip(app.Newest().Id));
+                app.Platform.Step();
+                if (withPanel)
+                    app.Tap("MeasSettingsBtn");
+            };
+            reopen(false);
+            const auto closed = screen();
+            const ui::Rect panel = app.Get("SettingsPanel").CanvasRect();
+            std::vector<std::string> dimmed;
+            for (const char* button : buttons) {
+                if (app.IsShown(button) && !panel.Contains(app.Get(button).CanvasRect().Centre()))
+                    dimmed.emplace_back(button);
+            }
+            ASSERT_THAT(dimmed, Not(testing::IsEmpty()));
+            app.Tap("MeasSettingsBtn");
+            const auto open = screen();
+
+            reopen(false);
+            app.DoubleTap("MeasSettingsBtn");
+            EXPECT_EQ(screen(), open) << "opened by a double tap";
+            reopen(true);
+            app.Tap("SettingsPanel/Header");
+            EXPECT_EQ(screen(), open) << "a tap on the panel between its controls";
+            app.DoubleTap("SettingsPanel/Done");
+            EXPECT_EQ(screen(), closed) << "closed by a double tap on Done";
+            for (const std::string& button : dimmed) {
+                reopen(true);
+                app.DoubleTapAt(app.PointOn(button));
+                EXPECT_EQ(screen(), closed) << "closed by a double tap on the dim over " << button;
+            }
+
+            // Back leaves a phone's screen with the panel open, and Escape leaves the panel open on the desktop.
+            reopen(true);
+            app.PressBack();
+            EXPECT_EQ(app.IsShown("SettingsPanel"), kind == Desktop);
+            EXPECT_EQ(app.IsShown("CatalogView"), kind == Phone);
+        }
+    }
+}
+
 } // namespace
 } // namespace quorvane::test

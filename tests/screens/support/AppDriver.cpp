@@ -89,6 +89,14 @@ void AppDriver::PointerUp(Point screen) {
 }
 
 void AppDriver::Tap(std::string_view path, Point fraction) {
+    TapAt(PointToTap(path, fraction));
+}
+
+void AppDriver::DoubleTap(std::string_view path, Point fraction) {
+    DoubleTapAt(PointToTap(path, fraction));
+}
+
+Point AppDriver::PointToTap(std::string_view path, Point fraction) {
     if (!Get(path).IsShown())
         throw std::runtime_error("Not shown: " + std::string(path));
     ScrollIntoView(Get(path));
@@ -99,13 +107,19 @@ void AppDriver::Tap(std::string_view path, Point fraction) {
             break;
         }
     }
-    TapAt(PointOn(path, fraction));
+    return PointOn(path, fraction);
 }
 
 void AppDriver::TapAt(Point screen) {
     PointerDown(screen);
     PointerUp(screen);
     Platform.Step();
+}
+
+void AppDriver::DoubleTapAt(Point screen) {
+    PointerDown(screen);
+    PointerUp(screen);
+    TapAt(screen);
 }
 
 void AppDriver::Drag(Point from, Point to) {

@@ -41,6 +41,10 @@ public:
     /// shown; whatever covers it gets the tap.
     void Tap(std::string_view path, ui::Point fraction = ui::Centre);
     void TapAt(ui::Point screen);
+    // As Tap and TapAt, tapping twice within one frame, as a quick double click or double tap does: the second tap
+    // comes before the screen has shown what the first one did.
+    void DoubleTap(std::string_view path, ui::Point fraction = ui::Centre);
+    void DoubleTapAt(ui::Point screen);
     /// Over several frames, resting before it lets go.
     void Drag(ui::Point from, ui::Point to);
     /// Two fingers, side by side about `middle`, whose distance changes.
@@ -64,6 +68,8 @@ public:
 
 private:
     void Start();
+    /// Where Tap taps, once the object is in view and shown as it is.
+    [[nodiscard]] ui::Point PointToTap(std::string_view path, ui::Point fraction);
     void ScrollIntoView(ui::Node& node);
     void PointerDown(ui::Point screen);
     void PointerMove(ui::Point screen);
