@@ -107,6 +107,9 @@ std::unique_ptr<FaceClip> LoadVideoClip(const EntryFolder& folder, const std::sh
 
     std::unique_ptr<FaceClip> clip = MakeClip(entry, std::move(stored), std::move(decoder));
     ApplyKeptRange(*entry, *clip);
+    // The next start checks the kept range against the count that "meta.json" holds, which a file changed elsewhere
+    // may have too low: a range stored with it would then be dropped. The frames that are there are the count.
+    entry->FrameCount = clip->Count();
     return clip;
 }
 

@@ -334,6 +334,25 @@ TEST_F(FaceCatalogTest, TheKeptRangeAndTheForcedPoseAreStored) {
     EXPECT_THAT(NewWarnings(), ElementsAre("[FaceCatalog] UpdateCutRange: unknown entry gone; cut not persisted"));
 }
 
+TEST_F(FaceCatalogTest, AKeptRangeSurvivesARecordThatMiscountsTheFrames) {
+    const std::string id = SaveVideo(Frames(10));
+    const std::string meta = Stored(id, "meta.json");
+    const std::string stored = R"("frameCount":10,)";
+    ASSERT_NE(meta.find(stored), std::string::npos);
+    // Each too few for a range that ends at the last of the ten frames, which the next start would reset.
+    for (const int count : {-7, 0, 1, 9}) {
+        SCOPED_TRACE(count);
+        std::string changed = meta;
+        changed.replace(changed.find(stored), stored.size(), fmt::format(R"("frameCount":{},)", count));
+        PutFile(_dir / id / "meta.json", changed);
+        ASSERT_TRUE(Reopen().LoadClip(id));
+        Catalog().UpdateCutRange(id, 2, 9);
+        const auto clip = Reopen().LoadClip(id);
+        ASSERT_TRUE(clip);
+        EXPECT_EQ(Vec2i(clip->CutStart, clip->CutEnd), Vec2i(2, 9));
+    }
+}
+
 TEST(FrameStore, LaysItsFieldsOutLittleEndianAndReadsEarlierVersions) {
     using namespace std::string_literals;
     const std::vector<Vec2> landmarks(LandmarkLayout::Count, {1, -2});
