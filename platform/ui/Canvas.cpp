@@ -45,8 +45,7 @@ Rect Canvas::RootRect() const {
 }
 
 void Canvas::SettleDueLooks() {
-    if (std::exchange(_looksDue, false))
-        SettleTree();
+    SettleAskers();
 }
 
 std::optional<Rect> Canvas::ChangedArea() {

@@ -154,13 +154,15 @@ void Node::InvalidateLooks(const QRectF& local) {
 }
 
 void Node::SettleLooksBeforePaint() {
-    Root()._looksDue = true;
+    Root()._looksDue.push_back(weak_from_this());
 }
 
-void Node::SettleTree() {
-    SettleLooks();
-    for (const std::shared_ptr<Node>& child : _children)
-        child->SettleTree();
+void Node::SettleAskers() {
+    for (const std::weak_ptr<Node>& asked : std::exchange(_looksDue, {})) {
+        // One that has left the tree since is drawn no more.
+        if (const std::shared_ptr<Node> node = asked.lock(); node && &node->Root() == this)
+            node->SettleLooks();
+    }
 }
 
 void Node::EnsureArranged() {

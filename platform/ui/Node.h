@@ -186,7 +186,8 @@ private:
     /// The first child that a paint draws: the last one that hides all beneath it, or the first of all.
     [[nodiscard]] size_t FirstPainted(QPainter& painter);
     void CountChange();
-    void SettleTree();
+    /// Calls SettleLooks of the nodes that asked for it since the last time, those that are still in this tree.
+    void SettleAskers();
     Node* HitTest(Point screen);
     /// Shown, and `screen` lies on it within every ancestor that clips it, whatever lies in front of it.
     [[nodiscard]] bool ShowsAt(Point screen);
@@ -207,8 +208,9 @@ private:
     // Only the root's are used.
     bool _needsLayout = true;
     bool _needsPaint = true;
-    /// Some node has asked for SettleLooks.
-    bool _looksDue = false;
+    /// The nodes that have asked for SettleLooks, as a line of progress does before every paint: the whole tree,
+    /// every screen's, is not worth walking to find them.
+    std::vector<std::weak_ptr<Node>> _looksDue;
     /// A dialog has come up since the canvas last presented a frame that paints, which may not show it yet.
     bool _dialogCameUp = false;
     /// The part of the canvas to paint when not all of it needs that.

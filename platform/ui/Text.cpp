@@ -71,6 +71,14 @@ struct Text::Drawn {
     QRectF Ink;
     std::vector<Glyph> Glyphs;
     bool OneLine = false;
+    // What the glyphs were laid out from.
+    std::string Text;
+    Point Size;
+    TextStyle Style;
+
+    [[nodiscard]] bool LaidOutFrom(const std::string& text, Point size, const TextStyle& style) const {
+        return Text == text && Size == size && Style == style;
+    }
 };
 
 Text::Text(std::string text, const TextStyle& style) : _text(std::move(text)), _style(style) {
@@ -94,7 +102,11 @@ void Text::SetText(const std::string& text) {
     // screen and those painted next differ is painted again. The text painted next is laid out once, at the paint,
     // however many came between.
     if (!std::exchange(_inkDue, true)) {
-        _shown = std::make_unique<Drawn>(DrawnIn(Size()));
+        // What the last settling found is what is shown, unless the text has been laid out otherwise since.
+        std::unique_ptr<Drawn> settled = std::exchange(_settled, nullptr);
+        const Point size = Size();
+        _shown = settled && settled->LaidOutFrom(_text, size, _style) ? std::move(settled)
+                                                                      : std::make_unique<Drawn>(DrawnIn(size));
         SettleLooksBeforePaint();
     }
     _text = text;
@@ -107,19 +119,25 @@ void Text::SettleLooks() {
     const std::unique_ptr<Drawn> before = std::exchange(_shown, nullptr);
     if (!before || !LooksChangeAlone())
         return Invalidate();
-    const Drawn after = DrawnIn(Size());
-    if (before->OneLine && after.OneLine) {
-        if (const std::optional<QRectF> differing = Differing(*before, after))
+    auto after = std::make_unique<Drawn>(DrawnIn(Size()));
+    if (before->OneLine && after->OneLine) {
+        if (const std::optional<QRectF> differing = Differing(*before, *after))
             InvalidateLooks(*differing);
-        return;
+    } else {
+        InvalidateLooks(before->Ink);
+        InvalidateLooks(after->Ink);
     }
-    InvalidateLooks(before->Ink);
-    InvalidateLooks(after.Ink);
+    _settled = std::move(after);
 }
 
 Text::Drawn Text::DrawnIn(Point size) {
     const Placed placed = LaidOut(size);
-    Drawn drawn{.Ink = Ink(size), .Glyphs = {}, .OneLine = placed.Count == 1 && placed.Lines->lineCount() == 1};
+    Drawn drawn{.Ink = Ink(size),
+                .Glyphs = {},
+                .OneLine = placed.Count == 1 && placed.Lines->lineCount() == 1,
+                .Text = _text,
+                .Size = size,
+                .Style = _style};
     if (!drawn.OneLine)
         return drawn;
     const QTextLine line = placed.Lines->lineAt(0);

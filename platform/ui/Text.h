@@ -84,6 +84,9 @@ private:
     bool _inkDue = false;
     /// While that is due: what the screen shows of the text.
     std::unique_ptr<Drawn> _shown;
+    /// What the last settling found the text drawn as, for the next change of a text told of every frame, which
+    /// would otherwise lay the text out once more to find it.
+    std::unique_ptr<Drawn> _settled;
 };
 
 /// The outline of an icon in a unit square; null stands for a missing icon.

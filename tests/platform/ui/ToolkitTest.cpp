@@ -576,6 +576,13 @@ TEST_F(ToolkitTest, OnlyWhatVisiblyChangedNeedsPaint) {
             EXPECT_LT(width(), step.Most) << step.Text;
         })) << step.Text;
     }
+    // A text told while a layout is due is painted whole, and the next line of progress is found against that, not
+    // against the line before it, which it repeats.
+    EXPECT_TRUE(paintedAfter([&] {
+        shown.SetColor(Grey(0.2f));
+        text.SetText("Frame 500 of 240 (50%)");
+    }));
+    EXPECT_TRUE(paintedAfter([&] { text.SetText("Frame 1,119 of 2,400 (50%)"); }));
     EXPECT_TRUE(paintedAfter([&] { text.SetText(""); }));
     shown.SetActive(false);
     EXPECT_EQ(Root.ChangedArea(), Root.CanvasRect());
