@@ -271,8 +271,11 @@ void PictureConverter::Prepare(const Conversion& conversion) {
     // Scaled across the edges of its slices, a picture would not always come out as from one thread.
     _threaded = !wide && !scaled && _scalerThreads > 1;
     _scaler = NewScaler(scaledFormat, wide ? WideContrast(described, conversion.FullRange) : Unchanged);
-    // At 16 bits a channel, the scaler's sums leave room for every sample.
-    _overflow = wide ? ScalerOverflow() : ScalerOverflow(conversion.Format, conversion.Matrix, conversion.FullRange);
+    // At 16 bits a channel the scaler's sums leave room for every sample, and the tables of its own that it takes for
+    // the formats of stored videos at an even height, whatever the width, shown at their stored size saturate.
+    const bool saturates = wide || (IsPlanarVideo(conversion.Format, 0, conversion.SourceHeight) && !scaled);
+    _overflow =
+        saturates ? ScalerOverflow() : ScalerOverflow(conversion.Format, conversion.Matrix, conversion.FullRange);
 }
 
 ffmpeg::Owned<SwsContext> PictureConverter::NewScaler(AVPixelFormat scaledFormat, int contrast) const {
