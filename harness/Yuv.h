@@ -32,6 +32,17 @@ inline Yuv ToYuv(Rgb rgb, LumaMatrix matrix, bool fullRange) {
             128 + (red - luma) / (1 - redShare) * chromaScale};
 }
 
+/// ToYuv's inverse, not clamped: what samples beyond white or black, or chroma stronger than any colour's, stand for.
+inline Rgb FromYuv(Yuv yuv, LumaMatrix matrix, bool fullRange) {
+    const float redShare = matrix == LumaMatrix::Bt601 ? 0.299f : matrix == LumaMatrix::Bt709 ? 0.2126f : 0.2627f;
+    const float blueShare = matrix == LumaMatrix::Bt601 ? 0.114f : matrix == LumaMatrix::Bt709 ? 0.0722f : 0.0593f;
+    const float chromaScale = (fullRange ? 254.f : 224.f) / 255 / 2;
+    const float luma = fullRange ? yuv.Y : (yuv.Y - 16) * 255 / 219;
+    const float red = luma + (yuv.V - 128) * (1 - redShare) / chromaScale;
+    const float blue = luma + (yuv.U - 128) * (1 - blueShare) / chromaScale;
+    return {red, (luma - redShare * red - blueShare * blue) / (1 - redShare - blueShare), blue};
+}
+
 inline Yuv ToYuv(platform::Pixel pixel, LumaMatrix matrix, bool fullRange) {
     return ToYuv(Rgb{static_cast<float>(pixel.R), static_cast<float>(pixel.G), static_cast<float>(pixel.B)}, matrix,
                  fullRange);

@@ -163,11 +163,26 @@ Texture PictureConverter::Convert(const AVFrame& picture, const PictureLayout& l
 }
 
 bool PictureConverter::Scale(const AVFrame& source, std::uint8_t* topRow, int stride) {
+    if (!RunScaler(*_scaler, source, topRow, stride))
+        return false;
+    if (!_overflow.MayOverflow(source))
+        return true;
+    if (!_halfScaler)
+        _halfScaler = NewScaler(AV_PIX_FMT_RGBA, Unchanged / 2);
+    if (!_halfScratch)
+        _halfScratch = ffmpeg::NewPicture(AV_PIX_FMT_RGBA, FFALIGN(_prepared.Width, PixelsPerGroup), _prepared.Height);
+    // Without it, the picture is as the scaler made it.
+    if (_halfScaler && RunScaler(*_halfScaler, source, _halfScratch->data[0], _halfScratch->linesize[0]))
+        MendOverflowed(topRow, stride, _halfScratch->data[0], _halfScratch->linesize[0], _prepared.Width,
+                       _prepared.Height);
+    return true;
+}
+
+bool PictureConverter::RunScaler(SwsContext& scaler, const AVFrame& source, std::uint8_t* topRow, int stride) const {
     if (!_threaded) {
         const std::array<std::uint8_t*, 4> planes{topRow};
         const std::array<int, 4> strides{stride};
-        return sws_scale(_scaler.get(), source.data, source.linesize, 0, source.height, planes.data(), strides.data()) >
-               0;
+        return sws_scale(&scaler, source.data, source.linesize, 0, source.height, planes.data(), strides.data()) > 0;
     }
     // The scaler shares out its slices only for whole frames, and allocates the frame to scale into unless it holds a
     // buffer; this one stands for memory that the caller owns.
@@ -179,7 +194,7 @@ bool PictureConverter::Scale(const AVFrame& source, std::uint8_t* topRow, int st
     scaled->linesize[0] = stride;
     scaled->buf[0] = av_buffer_create(
         topRow, 0, [](void*, std::uint8_t*) {}, nullptr, 0);
-    return scaled->buf[0] && sws_scale_frame(_scaler.get(), scaled.get(), &source) >= 0;
+    return scaled->buf[0] && sws_scale_frame(&scaler, scaled.get(), &source) >= 0;
 }
 
 const AVFrame& PictureConverter::GreyAtFullRange(const AVFrame& picture) {
@@ -234,6 +249,8 @@ void PictureConverter::Prepare(const Conversion& conversion) {
     _scratch.reset();
     _wideScratch.reset();
     _greyScratch.reset();
+    _halfScaler.reset();
+    _halfScratch.reset();
     const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(conversion.Format));
     const bool wide = conversion.Colours.AreConverted();
     const bool scaled = conversion.Width != conversion.SourceWidth || conversion.Height != conversion.SourceHeight;
@@ -250,33 +267,40 @@ void PictureConverter::Prepare(const Conversion& conversion) {
     }
     // Wide colours and high dynamic range are converted from 16 bits a channel: a saturated colour's weakest channel is
     // the small difference of two large ones, which 8 bits would leave far off.
-    _scaler.reset(sws_alloc_context());
-    if (!_scaler)
-        return;
     const AVPixelFormat scaledFormat = wide ? WideFormatFor(conversion.Format) : AV_PIX_FMT_RGBA;
     // Scaled across the edges of its slices, a picture would not always come out as from one thread.
     _threaded = !wide && !scaled && _scalerThreads > 1;
+    _scaler = NewScaler(scaledFormat, wide ? WideContrast(described, conversion.FullRange) : Unchanged);
+    // At 16 bits a channel the scaler's sums leave room for every sample, and the tables of its own that it takes for
+    // the formats of stored videos at an even height, whatever the width, shown at their stored size saturate.
+    const bool saturates = wide || (IsPlanarVideo(conversion.Format, 0, conversion.SourceHeight) && !scaled);
+    _overflow =
+        saturates ? ScalerOverflow() : ScalerOverflow(conversion.Format, conversion.Matrix, conversion.FullRange);
+}
+
+ffmpeg::Owned<SwsContext> PictureConverter::NewScaler(AVPixelFormat scaledFormat, int contrast) const {
+    ffmpeg::Owned<SwsContext> scaler(sws_alloc_context());
+    if (!scaler)
+        return nullptr;
+    const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(_prepared.Format));
     for (const auto& [name, value] :
-         std::initializer_list<std::pair<const char*, std::int64_t>>{{"srcw", conversion.SourceWidth},
-                                                                     {"srch", conversion.SourceHeight},
-                                                                     {"src_format", conversion.Format},
-                                                                     {"dstw", conversion.Width},
-                                                                     {"dsth", conversion.Height},
+         std::initializer_list<std::pair<const char*, std::int64_t>>{{"srcw", _prepared.SourceWidth},
+                                                                     {"srch", _prepared.SourceHeight},
+                                                                     {"src_format", _prepared.Format},
+                                                                     {"dstw", _prepared.Width},
+                                                                     {"dsth", _prepared.Height},
                                                                      {"dst_format", scaledFormat},
                                                                      {"sws_flags", FlagsFor(described)},
                                                                      {"threads", _threaded ? _scalerThreads : 1}}) {
-        if (av_opt_set_int(_scaler.get(), name, value, 0) < 0) {
-            _scaler.reset();
-            return;
-        }
+        if (av_opt_set_int(scaler.get(), name, value, 0) < 0)
+            return nullptr;
     }
-    if (sws_init_context(_scaler.get(), nullptr, nullptr) < 0) {
-        _scaler.reset();
-        return;
-    }
-    const int* matrix = sws_getCoefficients(conversion.Matrix);
-    sws_setColorspaceDetails(_scaler.get(), matrix, conversion.FullRange || _greyToFullRange, matrix, 1, 0,
-                             wide ? WideContrast(described, conversion.FullRange) : Unchanged, Unchanged);
+    if (sws_init_context(scaler.get(), nullptr, nullptr) < 0)
+        return nullptr;
+    const int* matrix = sws_getCoefficients(_prepared.Matrix);
+    sws_setColorspaceDetails(scaler.get(), matrix, _prepared.FullRange || _greyToFullRange, matrix, 1, 0, contrast,
+                             Unchanged);
+    return scaler;
 }
 
 } // namespace quorvane::platform

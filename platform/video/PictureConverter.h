@@ -5,6 +5,7 @@
 #include "platform/image/Texture.h"
 #include "platform/video/FFmpeg.h"
 #include "platform/video/Primaries.h"
+#include "platform/video/ScalerOverflow.h"
 
 namespace quorvane::platform {
 
@@ -56,13 +57,23 @@ private:
     /// A copy of a picture of 8-bit grey of limited range, brought to full range.
     const AVFrame& GreyAtFullRange(const AVFrame& picture);
 
-    /// Scales the whole picture into the RGBA picture whose top row and stride these are.
+    /// Scales the whole picture into the RGBA picture whose top row and stride these are, with the channels that the
+    /// scaler's sums overflowed mended.
     bool Scale(const AVFrame& source, std::uint8_t* topRow, int stride);
+    /// Runs one of the scalers over the whole picture into the picture whose top row and stride these are.
+    bool RunScaler(SwsContext& scaler, const AVFrame& source, std::uint8_t* topRow, int stride) const;
+    /// A scaler of the prepared conversion into this format, at this contrast; none when the scaler refuses it.
+    [[nodiscard]] ffmpeg::Owned<SwsContext> NewScaler(AVPixelFormat scaledFormat, int contrast) const;
 
     int _scalerThreads = 1;
     bool _threaded = false;
     Conversion _prepared;
     ffmpeg::Owned<SwsContext> _scaler;
+    /// Of the pictures whose 8-bit RGB can overflow, and the scaler at half the contrast and its picture that mend
+    /// them, made when a picture first needs them.
+    ScalerOverflow _overflow;
+    ffmpeg::Owned<SwsContext> _halfScaler;
+    ffmpeg::Owned<AVFrame> _halfScratch;
     ffmpeg::Owned<AVFrame> _scratch;
     ffmpeg::Owned<AVFrame> _wideScratch;
     bool _greyToFullRange = false;

@@ -1,8 +1,12 @@
-// The planes of a camera's frame, copied only when they hold all that the copy reads.
+// The planes of a camera's frame, copied only when they hold all that the copy reads, and the colours they show.
 #include "platform/camera/CameraFrameConverter.h"
+
+#include "harness/Yuv.h"
+#include "tests/support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +14,7 @@ namespace quorvane::test {
 namespace {
 
 using namespace platform;
+using Format = QVideoFrameFormat;
 
 struct PlaneLayout {
     int BytesPerLine = 0;
@@ -93,6 +98,61 @@ TEST(CameraFrameConverter, CopiesOnlyPlanesThatHoldTheirRowsAndRepeatsTheLastChr
                     ASSERT_EQ(copied[column], SampleAt(plane, from, column))
                         << "plane " << plane << ", row " << row << ", byte " << column;
             }
+        }
+    }
+}
+
+TEST(CameraFrameConverter, LumaAboveWhiteWithTheStrongestBlueShowsBlueWhite) {
+    // Webcams record luma above white, here the largest luma with the strongest blue and no red difference, whose blue
+    // lies far beyond white and whose red and green are those of a light yellow. The formats that the scaler converts,
+    // packed, interleaved or of planes of an odd height, show each channel within three levels of the samples'
+    // levels clamped to white, by each matrix that webcams name, the scaler's threads sharing the frame's rows.
+    constexpr int Width = 64;
+    const struct {
+        Format::PixelFormat Kind;
+        int Height;
+        /// The bytes that repeat along each plane's rows.
+        std::vector<std::vector<std::uint8_t>> Patterns;
+    } formats[] = {
+        {Format::Format_NV12, 32, {{255}, {255, 128}}},
+        {Format::Format_NV21, 32, {{255}, {128, 255}}},
+        {Format::Format_YUYV, 32, {{255, 255, 255, 128}}},
+        {Format::Format_UYVY, 32, {{255, 255, 128, 255}}},
+        {Format::Format_YUV420P, 31, {{255}, {255}, {128}}},
+        {Format::Format_YV12, 31, {{255}, {128}, {255}}},
+        // The largest of 10 bits, 1023, and 512 for no colour, in the top bits of little-endian words.
+        {Format::Format_P010, 32, {{0xC0, 0xFF}, {0xC0, 0xFF, 0x00, 0x80}}},
+    };
+    const struct {
+        Format::ColorSpace Space;
+        LumaMatrix Matrix;
+    } spaces[] = {{Format::ColorSpace_Undefined, LumaMatrix::Bt601},
+                  {Format::ColorSpace_BT709, LumaMatrix::Bt709},
+                  {Format::ColorSpace_BT2020, LumaMatrix::Bt2020}};
+    const TestPlatform platform;
+    for (const auto& [kind, height, patterns] : formats) {
+        for (const auto& [space, matrix] : spaces) {
+            SCOPED_TRACE(testing::Message() << "format " << kind << ", colour space " << space);
+            Format format({Width, height}, kind);
+            format.setColorSpace(space);
+            QVideoFrame frame(format);
+            ASSERT_TRUE(frame.map(QVideoFrame::WriteOnly));
+            ASSERT_EQ(frame.planeCount(), std::ssize(patterns));
+            for (int plane = 0; plane < frame.planeCount(); ++plane) {
+                const std::vector<std::uint8_t>& pattern = patterns.at(plane);
+                for (int at = 0; at < frame.mappedBytes(plane); ++at)
+                    frame.bits(plane)[at] = pattern.at(at % frame.bytesPerLine(plane) % pattern.size());
+            }
+            frame.unmap();
+            CameraFrameConverter converter;
+            const Texture shown = converter.Convert(frame);
+            ASSERT_TRUE(shown);
+            const Pixel middle = shown.Pixels()[shown.Pixels().size() / 2];
+            const float largest = kind == Format::Format_P010 ? 1023 / 4.f : 255;
+            const Rgb stands = FromYuv({largest, largest, 128}, matrix, false);
+            const std::array<int, 3> levels{middle.R, middle.G, middle.B};
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(levels.at(channel), std::clamp(stands.at(channel), 0.f, 255.f), 3) << "channel " << channel;
         }
     }
 }

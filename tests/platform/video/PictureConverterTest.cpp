@@ -1,5 +1,6 @@
 #include "platform/video/PictureConverter.h"
 
+#include "harness/Yuv.h"
 #include "tests/support/TestPlatform.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,11 @@ struct Tags {
 /// The shares of a picture's blue and red differences.
 using Chroma = std::array<double, 2>;
 
-/// A picture of one colour, 64 pixels wide: `light` on the luma or on every colour channel, `chroma` on the chroma and
-/// `cover` on the alpha, each a share of the format's full scale.
+/// A picture of one colour: `light` on the luma or on every colour channel, `chroma` on the chroma and `cover` on the
+/// alpha, each a share of the format's full scale.
 ffmpeg::Owned<AVFrame> Flat(AVPixelFormat format, double light, Chroma chroma, const Tags& tags, double cover = 1,
-                            int rows = 32) {
-    constexpr int Width = 64;
-    auto picture = ffmpeg::NewPicture(format, Width, rows);
+                            int rows = 32, int columns = 64) {
+    auto picture = ffmpeg::NewPicture(format, columns, rows);
     // The samples of fewer than 9 bits are written into the bits already there.
     for (AVBufferRef* buffer : picture->buf)
         if (buffer)
@@ -43,7 +43,7 @@ ffmpeg::Owned<AVFrame> Flat(AVPixelFormat format, double light, Chroma chroma, c
         const double share = isAlpha ? cover : isChroma ? chroma.at(component - 1) : light;
         const auto value =
             static_cast<std::uint16_t>(std::lround(share * ((1 << described->comp[component].depth) - 1)));
-        const int width = isChroma ? AV_CEIL_RSHIFT(Width, described->log2_chroma_w) : Width;
+        const int width = isChroma ? AV_CEIL_RSHIFT(columns, described->log2_chroma_w) : columns;
         const int height = isChroma ? AV_CEIL_RSHIFT(rows, described->log2_chroma_h) : rows;
         const std::vector<std::uint16_t> row(static_cast<std::size_t>(width), value);
         for (int y = 0; y < height; ++y)
@@ -273,6 +273,64 @@ TEST(PictureConverter, VideoColoursShowTheLevelsOfTheirMatrixAndRangeWhateverThe
                 const Levels levels = MiddleLevels(converted);
                 for (int channel = 0; channel < 3; ++channel)
                     EXPECT_LT(std::abs(levels[channel] - shown[channel]), 1) << "channel " << channel;
+            }
+        }
+    }
+}
+
+TEST(PictureConverter, SamplesBeyondLimitedRangeShowEachChannelClampedToBlackAndWhite) {
+    // Cameras record luma above white and below black, with chroma up to the ends of its scale. Each channel shows the
+    // level that the samples stand for, clamped: where it lies beyond white, as blue does for luma above white with
+    // strong blue, it shows white and never black. Within three levels, which the scaler's tables for 4:4:0 keep to, in
+    // every layout of chroma and of bits that the scaler converts, shown as stored, turned, scaled or widened, and of
+    // odd height or width. The samples are on the scale of 8 bits, 255 standing for the largest of the format's.
+    constexpr std::array<std::array<int, 3>, 6> Samples{
+        {{235, 255, 128}, {255, 255, 128}, {254, 240, 16}, {255, 255, 255}, {0, 255, 255}, {0, 0, 0}}};
+    const struct {
+        test::LumaMatrix Matrix;
+        Tags Tagged;
+    } matrices[] = {
+        {test::LumaMatrix::Bt601, {AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT470BG, AVCOL_RANGE_MPEG}},
+        {test::LumaMatrix::Bt709, {AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG}},
+        // BT.2020's matrix on BT.709's primaries, as a webcam that names its matrix alone is shown.
+        {test::LumaMatrix::Bt2020, {AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_MPEG}}};
+    const struct {
+        int Rows;
+        int Columns;
+        PictureLayout Layout;
+    } layouts[] = {{32, 64, {64, 32}}, {32, 64, {64, 32, true, true}},
+                   {32, 64, {48, 24}}, {32, 64, {86, 32}},
+                   {31, 64, {64, 31}}, {32, 63, {63, 32}}};
+    const test::TestPlatform platform;
+    for (const AVPixelFormat format :
+         {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUV444P, AV_PIX_FMT_YUV440P, AV_PIX_FMT_YUV411P,
+          AV_PIX_FMT_YUVA420P, AV_PIX_FMT_NV12, AV_PIX_FMT_NV21, AV_PIX_FMT_NV24, AV_PIX_FMT_YUYV422,
+          AV_PIX_FMT_UYVY422, AV_PIX_FMT_YUV420P10LE, AV_PIX_FMT_YUV444P12LE, AV_PIX_FMT_P010LE, AV_PIX_FMT_Y210LE}) {
+        const int bits = av_pix_fmt_desc_get(format)->comp[0].depth;
+        const auto code = [bits](int eightBit) { return eightBit == 255 ? (1 << bits) - 1 : eightBit << (bits - 8); };
+        const auto share = [bits](int sample) { return sample / double((1 << bits) - 1); };
+        const auto onEightBits = [bits](int sample) { return static_cast<float>(sample) / float(1 << (bits - 8)); };
+        for (const auto& [rows, columns, layout] : layouts) {
+            for (const auto& [matrix, tags] : matrices) {
+                PictureConverter converter;
+                for (const auto& samples : Samples) {
+                    const std::array<int, 3> coded{code(samples[0]), code(samples[1]), code(samples[2])};
+                    const test::Rgb stands = test::FromYuv(
+                        {onEightBits(coded[0]), onEightBits(coded[1]), onEightBits(coded[2])}, matrix, false);
+                    SCOPED_TRACE(testing::Message()
+                                 << av_get_pix_fmt_name(format) << ", matrix " << tags.Matrix << ", samples "
+                                 << coded[0] << ',' << coded[1] << ',' << coded[2] << ", " << columns << 'x' << rows
+                                 << " shown " << layout.ShownWidth() << 'x' << layout.ShownHeight()
+                                 << (layout.Transposed ? " turned" : ""));
+                    const Texture shown = converter.Convert(
+                        *Flat(format, share(coded[0]), {share(coded[1]), share(coded[2])}, tags, 1, rows, columns),
+                        layout);
+                    ASSERT_TRUE(shown);
+                    const Levels levels = MiddleLevels(shown);
+                    for (int channel = 0; channel < 3; ++channel)
+                        EXPECT_NEAR(levels.at(channel), std::clamp(stands.at(channel), 0.f, 255.f), 3)
+                            << "channel " << channel;
+                }
             }
         }
     }
