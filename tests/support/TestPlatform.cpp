@@ -1,6 +1,7 @@
 #include "tests/support/TestPlatform.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <stdexcept>
 
 namespace quorvane::test {
@@ -40,6 +41,29 @@ void TestPlatform::StepUntil(const std::function<bool()>& done) {
         FrameLoop::MainDispatcher()->WaitForWork(1ms);
         Step();
     }
+}
+
+struct TestPlatform::HeldWorkers::Hold {
+    std::mutex Mutex;
+    std::condition_variable_any Released;
+    bool Over = false;
+};
+
+TestPlatform::HeldWorkers::HeldWorkers(WorkerPool& pool) : _hold(std::make_shared<Hold>()) {
+    // The pool takes its jobs in turn: a job started after these waits until each has a thread, and each keeps its
+    // thread until the hold ends, or until the pool stops, as a restart of the app stops it.
+    for (int thread = 0; thread < pool.Width(); ++thread) {
+        pool.Start([hold = _hold, stopping = pool.StopToken()] {
+            std::unique_lock lock(hold->Mutex);
+            hold->Released.wait(lock, stopping, [&] { return hold->Over; });
+        });
+    }
+}
+
+TestPlatform::HeldWorkers::~HeldWorkers() {
+    const std::scoped_lock lock(_hold->Mutex);
+    _hold->Over = true;
+    _hold->Released.notify_all();
 }
 
 void TestPlatform::Restart() {

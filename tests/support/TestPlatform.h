@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,6 +34,22 @@ public:
         StepUntil([&] { return task.IsDone(); });
         return task.Result();
     }
+
+    /// Keeps every thread of the workers busy for as long as it lives: a job started meanwhile waits for its end, and
+    /// work shared out runs on its caller. Work that needs a worker to go on cannot then end, however soon its workers
+    /// would have been done, while the test presses or taps at its stage.
+    class HeldWorkers {
+    public:
+        explicit HeldWorkers(platform::WorkerPool& pool);
+        ~HeldWorkers();
+        HeldWorkers(const HeldWorkers&) = delete;
+        HeldWorkers& operator=(const HeldWorkers&) = delete;
+
+    private:
+        struct Hold;
+        std::shared_ptr<Hold> _hold;
+    };
+    [[nodiscard]] HeldWorkers HoldWorkers() { return HeldWorkers(_loop->Workers()); }
 
     /// Ends the frame loop and starts a new one over the same folders, as the next run of the app would.
     void Restart();

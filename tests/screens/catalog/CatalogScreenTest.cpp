@@ -197,9 +197,14 @@ TEST_P(ImportTest, KeysPressedDuringAnImportAnswerOnlyItsQuestion) {
     for (const auto& [file, status] : {std::pair{Photo(), "Analyzing..."}, std::pair{Video(3), "Frame 2 of 3"}}) {
         App.BeginImport(file);
         WaitForStatus(status);
-        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Escape})
-            App.PressKey(key);
-        EXPECT_TRUE(App.App().IsProcessing()) << status;
+        {
+            // What the import starts on a worker from here on waits, so that it is still running when the keys come,
+            // however soon it would otherwise have ended.
+            const auto held = App.Platform.HoldWorkers();
+            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Escape})
+                App.PressKey(key);
+            EXPECT_TRUE(App.App().IsProcessing()) << status;
+        }
         App.FinishWork();
         EXPECT_FALSE(App.IsShown("ConfirmOverlay")) << status;
         EXPECT_EQ(App.App().Screen(), Screen::Detail) << status;
