@@ -40,6 +40,20 @@ Owned<AVFrame> NewPicture(AVPixelFormat format, int width, int height) {
     return picture;
 }
 
+ScalerShares SharesOf(int matrix, bool fullRange) {
+    // The coefficients are in 16.16 fixed point, for chroma of limited range: red from the red difference, blue from
+    // the blue one, then what green loses to the blue and to the red difference.
+    constexpr double Unit = 1 << 16;
+    const int* coefficients = sws_getCoefficients(matrix);
+    const double chroma = (fullRange ? 224.0 / 255 : 1) / Unit;
+    return {.Luma = fullRange ? 1 : 255.0 / 219,
+            .Black = fullRange ? 0.0 : 16.0,
+            .BlueFromBlue = coefficients[1] * chroma,
+            .RedFromRed = coefficients[0] * chroma,
+            .GreenFromBlue = -coefficients[2] * chroma,
+            .GreenFromRed = -coefficients[3] * chroma};
+}
+
 double SaneFps(double fps) {
     constexpr double Lowest = 0.01;
     constexpr double Highest = 10000;

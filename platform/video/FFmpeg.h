@@ -54,4 +54,18 @@ Owned<AVFrame> NewPicture(AVPixelFormat format, int width, int height);
 /// The frame rate itself when a video can have it, else 30.
 double SaneFps(double fps);
 
+/// What one step of each sample gives a channel of RGB, in full-range levels, as the scaler's own coefficients of a
+/// matrix (`SWS_CS_*`) have it: luma's steps above its black, and the blue and the red difference's steps away from no
+/// colour, with what green loses to each.
+struct ScalerShares {
+    double Luma = 1;
+    /// The luma sample that shows black.
+    double Black = 0;
+    double BlueFromBlue = 0;
+    double RedFromRed = 0;
+    double GreenFromBlue = 0;
+    double GreenFromRed = 0;
+};
+ScalerShares SharesOf(int matrix, bool fullRange);
+
 } // namespace quorvane::platform::ffmpeg

@@ -24,24 +24,19 @@ struct Weights {
 /// Chroma is weighed in eighths: half of each of two rows down, three quarters and a quarter across.
 constexpr float ChromaSteps = 8;
 
-/// From the scaler's own coefficients of the matrix, which it gives for chroma of limited range in 16.16 fixed point:
-/// red from the red difference, blue from the blue one, and what green loses to each. Half a level is added to each
-/// channel, so that truncation rounds to the nearest.
+/// From the scaler's own shares of the matrix, with chroma in eighths. Half a level is added to each channel, so that
+/// truncation rounds to the nearest.
 Weights WeightsOf(int matrix, bool fullRange) {
-    constexpr double Unit = 1 << 16;
-    constexpr double Black = 16;
     constexpr double NoColour = 128;
-    const int* coefficients = sws_getCoefficients(matrix);
-    const double luma = fullRange ? 1 : 255.0 / 219;
-    const double chroma = (fullRange ? 224.0 / 255 : 1) / Unit / ChromaSteps;
-    const double redFromRed = coefficients[0] * chroma;
-    const double blueFromBlue = coefficients[1] * chroma;
-    const double greenFromBlue = -coefficients[2] * chroma;
-    const double greenFromRed = -coefficients[3] * chroma;
-    const double black = fullRange ? 0 : -Black * luma;
+    const ffmpeg::ScalerShares shares = ffmpeg::SharesOf(matrix, fullRange);
+    const double redFromRed = shares.RedFromRed / ChromaSteps;
+    const double blueFromBlue = shares.BlueFromBlue / ChromaSteps;
+    const double greenFromBlue = shares.GreenFromBlue / ChromaSteps;
+    const double greenFromRed = shares.GreenFromRed / ChromaSteps;
+    const double black = -shares.Black * shares.Luma;
     const double neutral = NoColour * ChromaSteps;
     constexpr double Half = 0.5;
-    return {static_cast<float>(luma),
+    return {static_cast<float>(shares.Luma),
             static_cast<float>(redFromRed),
             static_cast<float>(greenFromBlue),
             static_cast<float>(greenFromRed),

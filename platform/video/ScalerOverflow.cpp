@@ -94,15 +94,8 @@ ScalerOverflow::ScalerOverflow(int format, int matrix, bool fullRange)
         _described = nullptr;
         return;
     }
-    // The scaler's coefficients are in 16.16 fixed point, for chroma of limited range: red's from the red difference
-    // first, blue's from the blue one next. Green's sums stay well within either bound.
-    constexpr double Unit = 1 << 16;
-    const int* coefficients = sws_getCoefficients(matrix);
-    const double chroma = (fullRange ? 224.0 / 255 : 1) / Unit;
-    _lumaScale = fullRange ? 1 : 255.0 / 219;
-    _black = fullRange ? 0 : 16;
-    _chromaScale[0] = coefficients[1] * chroma;
-    _chromaScale[1] = coefficients[0] * chroma;
+    // Green's sums stay well within either bound.
+    _shares = ffmpeg::SharesOf(matrix, fullRange);
     for (int channel = 0; channel < 2; ++channel) {
         const auto largest = [&](int component) {
             return EightBit((1 << _described->comp[component].depth) - 1, _described->comp[component].depth);
@@ -113,7 +106,8 @@ ScalerOverflow::ScalerOverflow(int format, int matrix, bool fullRange)
 
 double ScalerOverflow::LevelOf(double luma, double chroma, int channel) const {
     constexpr double NoColour = 128;
-    return _lumaScale * (luma - _black) + _chromaScale[channel] * (chroma - NoColour);
+    const double chromaShare = channel == 0 ? _shares.BlueFromBlue : _shares.RedFromRed;
+    return _shares.Luma * (luma - _shares.Black) + chromaShare * (chroma - NoColour);
 }
 
 bool ScalerOverflow::MayOverflow(const AVFrame& picture) const {

@@ -25,15 +25,13 @@ public:
     [[nodiscard]] bool MayOverflow(const AVFrame& picture) const;
 
 private:
-    /// The level of a channel, where white is 255, from luma and chroma samples brought to 8 bits.
+    /// The level of a channel, where white is 255, from luma and chroma samples brought to 8 bits: `channel` 0 is blue
+    /// and 1 red, the channels of the chroma components in turn.
     [[nodiscard]] double LevelOf(double luma, double chroma, int channel) const;
 
     const AVPixFmtDescriptor* _described = nullptr;
-    double _lumaScale = 0;
-    double _black = 0;
-    /// Blue's level for a step of the blue difference, and red's for one of the red difference: the channels of the
-    /// chroma components in turn.
-    double _chromaScale[2] = {0, 0};
+    /// What a step of each sample gives each channel, at the conversion's matrix and range.
+    ffmpeg::ScalerShares _shares;
     /// Whether blue and red, in turn, can reach twice white from any samples of the format at all.
     bool _reachable[2] = {false, false};
 };
